@@ -1,0 +1,48 @@
+// Asset lookup on a search path, whole-file reads, and the writable folder with atomic
+// replacement of the files written there. Everything the game reads or saves goes through it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace eng {
+
+class FileUtils {
+public:
+    static FileUtils* getInstance();
+
+    // Folders searched in order for relative names; each is stored with a trailing '/'.
+    void setSearchPaths(const std::vector<std::string>& paths);
+    void addSearchPath(const std::string& path, bool front = false);
+    const std::vector<std::string>& getSearchPaths() const { return searchPaths_; }
+
+    // The full path of an asset: an absolute path that exists is returned as it is; a
+    // relative one is looked up on the search path. Empty when not found.
+    std::string fullPathForFilename(const std::string& filename) const;
+    bool isFileExist(const std::string& filename) const;
+
+    // The whole file in binary; empty when missing or unreadable (`ok` tells which).
+    std::vector<std::uint8_t> getDataFromFile(const std::string& filename, bool* ok = nullptr) const;
+    std::string getStringFromFile(const std::string& filename) const;
+
+    // Per user on desktop, per test in tests; always ends with '/', created on first use.
+    std::string getWritablePath() const;
+    void setWritablePath(const std::string& path);
+
+    // Writes beside the target, flushes it to disk, then renames it over the target, so a
+    // crash leaves either the old or the new file whole. False on any failure (the old file
+    // is then untouched).
+    static bool writeFileAtomically(const std::string& path, const void* data, std::size_t size);
+    static bool writeFileAtomically(const std::string& path, std::string_view data) {
+        return writeFileAtomically(path, data.data(), data.size());
+    }
+
+private:
+    FileUtils();
+    std::vector<std::string> searchPaths_;
+    mutable std::string writable_;
+};
+
+}  // namespace eng

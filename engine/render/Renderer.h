@@ -1,0 +1,74 @@
+// The frame's draw list. Nodes append textured (or plain) triangles in world design units
+// while the scene is visited; consecutive triangles that share texture, blend mode and
+// scissor merge into one draw call when the frame is submitted to the render device.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/base/Color.h"
+#include "engine/base/Geometry.h"
+
+namespace eng {
+
+class Texture;
+class RenderDevice;
+
+struct Vertex {
+    float x = 0, y = 0;   // world design units, y up
+    Color4B color;        // premultiplied by nothing: straight alpha
+    float u = 0, v = 0;   // texture coordinates, 0..1, v down from the image's top
+};
+
+enum class BlendMode : std::uint8_t { Alpha, Additive };
+
+class Renderer {
+public:
+    Renderer();
+    ~Renderer();
+
+    // Starts a new draw list; the previous frame's statistics stay readable until then.
+    void beginFrame(const Color4B& clearColor);
+    // Appends two triangles: v[0] bottom-left, v[1] bottom-right, v[2] top-left, v[3] top-right.
+    // A null texture draws untextured (vertex colour only).
+    void addQuad(Texture* texture, BlendMode blend, const Vertex v[4]);
+    void addTriangles(Texture* texture, BlendMode blend, const Vertex* vertices, int vertexCount,
+                      const int* indices, int indexCount);
+    // Clips what follows to a rectangle in design units (intersected with any enclosing one).
+    void pushScissor(const Rect& designRect);
+    void popScissor();
+    // Sends the list to the device: one draw call per run of equal texture/blend/scissor.
+    void endFrame(RenderDevice& device);
+
+    // Statistics of the last submitted frame (or of the list being built).
+    int drawCalls() const { return drawCalls_; }
+    int triangleCount() const { return triangles_; }
+
+    // The list as built, for tests and benchmarks that do not submit.
+    struct Batch {
+        Texture* texture = nullptr;
+        BlendMode blend = BlendMode::Alpha;
+        bool scissored = false;
+        Rect scissor;           // design units
+        int firstIndex = 0;
+        int indexCount = 0;
+    };
+    const std::vector<Batch>& batches() const { return batches_; }
+    const std::vector<Vertex>& vertices() const { return vertices_; }
+    const std::vector<int>& indices() const { return indices_; }
+    const Color4B& clearColor() const { return clear_; }
+
+private:
+    Batch& batchFor(Texture* texture, BlendMode blend);
+
+    std::vector<Vertex> vertices_;
+    std::vector<int> indices_;
+    std::vector<Batch> batches_;
+    std::vector<Rect> scissorStack_;
+    Color4B clear_{0, 0, 0, 255};
+    int drawCalls_ = 0;
+    int triangles_ = 0;
+};
+
+}  // namespace eng

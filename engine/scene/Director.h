@@ -1,0 +1,97 @@
+// The engine's single conductor: the running scene and its replacement, the frame step
+// (timers, actions, drawing, releasing autoreleased objects), the view with the design
+// resolution, and pausing the frame loop while the app is in the background.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "engine/base/Geometry.h"
+#include "engine/base/Ref.h"
+
+namespace eng {
+
+class ActionManager;
+class EventDispatcher;
+class Renderer;
+class RenderDevice;
+class Scene;
+class Scheduler;
+class View;
+
+class Director {
+public:
+    static Director* getInstance();
+
+    // The view is made by the platform (View::create) and handed over by the app at launch.
+    View* getView() const { return view_.get(); }
+    void setView(View* view);
+
+    void runWithScene(Scene* scene);
+    // Takes effect at the start of the next frame: the old scene's onExit runs, its actions
+    // and timers stop, it is released, then the new scene's onEnter runs. No transition.
+    void replaceScene(Scene* scene);
+    Scene* getRunningScene() const { return running_.get(); }
+
+    // One frame: apply a pending scene change, advance timers and actions by dt, draw the
+    // running scene into the renderer and submit it to the device if there is one, drain
+    // the autorelease pool. Does nothing while the frame loop is stopped.
+    void mainLoop(float dt);
+
+    // The frame interval the platform drives mainLoop with (1/60 s by default).
+    void setAnimationInterval(double seconds) { interval_ = seconds; }
+    double getAnimationInterval() const { return interval_; }
+    void setDisplayStats(bool on) { displayStats_ = on; }
+    bool isDisplayStats() const { return displayStats_; }
+
+    // Background: no drawing, no timers, no actions until startAnimation.
+    void stopAnimation() { animating_ = false; }
+    void startAnimation() { animating_ = true; }
+    bool isAnimating() const { return animating_; }
+
+    // Asks the platform to end the application after the current frame.
+    void end() { ending_ = true; }
+    bool isEnding() const { return ending_; }
+
+    // Design-unit sizes (480 x 800 with the exact-fit policy).
+    Size getWinSize() const;
+    Size getVisibleSize() const;
+    Vec2 getVisibleOrigin() const;
+
+    Scheduler* getScheduler() const { return scheduler_.get(); }
+    ActionManager* getActionManager() const { return actions_.get(); }
+    EventDispatcher* getEventDispatcher() const { return events_.get(); }
+    Renderer* getRenderer() const { return renderer_.get(); }
+    // The device frames are submitted to; null when nothing draws (pure logic tests).
+    void setRenderDevice(RenderDevice* device) { device_ = device; }
+    RenderDevice* getRenderDevice() const { return device_; }
+
+    // Total frames stepped and the last dt, for tests and statistics.
+    unsigned long long getTotalFrames() const { return frames_; }
+    float getDeltaTime() const { return lastDt_; }
+
+    // Drops the scene, timers, actions, listeners and view: a clean engine for the next test.
+    void reset();
+
+private:
+    Director();
+    ~Director();
+    void applyPendingScene();
+
+    RefPtr<Scene> running_;
+    RefPtr<Scene> next_;
+    RefPtr<View> view_;
+    std::unique_ptr<Scheduler> scheduler_;
+    std::unique_ptr<ActionManager> actions_;
+    std::unique_ptr<EventDispatcher> events_;
+    std::unique_ptr<Renderer> renderer_;
+    RenderDevice* device_ = nullptr;
+    double interval_ = 1.0 / 60.0;
+    bool displayStats_ = false;
+    bool animating_ = true;
+    bool ending_ = false;
+    unsigned long long frames_ = 0;
+    float lastDt_ = 0;
+};
+
+}  // namespace eng
