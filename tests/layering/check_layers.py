@@ -1,0 +1,52 @@
+#!/usr/bin/env python3
+"""Checks the include lines of every layer against the layering rules of the project.
+
+game/ sees only the engine and the host interface; engine/ never sees game/ or host/;
+SDL, curl and pugixml stay in engine and platform .cpp files; jni.h only in host/jni/.
+Prints each offending line and exits 1 if there is any.
+"""
+import pathlib
+import re
+import sys
+
+root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else ".").resolve()
+include = re.compile(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]')
+
+third_party = ("SDL", "curl/", "pugixml", "jni.h", "png.h", "enet/")
+
+
+def rules(rel: pathlib.PurePosixPath, name: str) -> str | None:
+    top = rel.parts[0]
+    header = rel.suffix in (".h", ".hpp")
+    if top == "game":
+        if name.startswith(third_party):
+            return "game code must not include third-party platform headers"
+        if name.startswith(("platform/", "host/")) and name != "host/HostLink.h":
+            return "game code sees only the engine and host/HostLink.h"
+    if top == "engine":
+        if name.startswith(("game/", "host/", "platform/", "apps/")):
+            return "the engine knows nothing of the layers above it"
+        if header and name.startswith(third_party) and "sdl" not in rel.parts:
+            return "engine headers outside render/sdl stay free of third-party headers"
+    if top == "host" and name.startswith("jni.h") and "jni" not in rel.parts:
+        return "jni.h belongs to host/jni only"
+    if top != "host" and name.startswith("jni.h"):
+        return "jni.h belongs to host/jni only"
+    return None
+
+
+bad = []
+for top in ("engine", "game", "host", "platform"):
+    for path in sorted((root / top).rglob("*")):
+        if path.suffix not in (".h", ".hpp", ".cpp", ".cc"):
+            continue
+        rel = pathlib.PurePosixPath(path.relative_to(root).as_posix())
+        for number, line in enumerate(path.read_text(errors="replace").splitlines(), 1):
+            m = include.match(line)
+            if m and (why := rules(rel, m.group(1))):
+                bad.append(f"{rel}:{number}: {line.strip()}  -- {why}")
+
+for line in bad:
+    print(line)
+print(f"layering: {'FAILED' if bad else 'ok'} ({len(bad)} offending include lines)")
+sys.exit(1 if bad else 0)
