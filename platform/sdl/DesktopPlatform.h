@@ -1,0 +1,72 @@
+// The desktop platform: an SDL window a person plays in, with the mouse and touch screens as
+// touches, Escape/Backspace/Android back as the back key, minimising as going to the
+// background. The program's main() calls runDesktop; the event translation is public so
+// tests can feed it synthetic SDL events.
+#pragma once
+
+#include <memory>
+#include <string>
+
+union SDL_Event;
+
+namespace eng {
+
+class ApplicationDelegate;
+class View;
+
+struct DesktopOptions {
+    // Used when TILECRAFTER_ASSETS is unset; normally the build's asset folder.
+    std::string assetDir;
+    // Empty: $XDG_DATA_HOME/tilecrafter, else ~/.local/share/tilecrafter.
+    std::string writableDir;
+    // Window size the first view opens with, in pixels.
+    int width = 480;
+    int height = 800;
+    // Skip the accelerated renderer (for machines whose GL driver misbehaves).
+    bool softwareRenderer = false;
+    // Stop after this many frames; 0 runs until the window closes or Director::end().
+    unsigned long long maxFrames = 0;
+};
+
+// The asset folder and writable folder the desktop uses, resolved from the environment.
+std::string desktopAssetDir(const DesktopOptions& options);
+std::string desktopWritableDir(const DesktopOptions& options);
+
+class DesktopPlatform {
+public:
+    explicit DesktopPlatform(const DesktopOptions& options);
+    // Resets the Director and closes the window and SDL.
+    ~DesktopPlatform();
+    DesktopPlatform(const DesktopPlatform&) = delete;
+    DesktopPlatform& operator=(const DesktopPlatform&) = delete;
+
+    // Starts SDL video and installs the View factory, search path and writable folder.
+    bool start();
+    const std::string& error() const;
+
+    // Surface hook, then launch hook. False when the delegate reports failure.
+    bool launch(ApplicationDelegate& delegate);
+
+    // Handles every pending SDL event; false once the app should quit (window closed, SDL
+    // quit, or Director::end()).
+    bool pumpEvents();
+    // Translates one SDL event into touches, keys, background/foreground and size changes.
+    void handleEvent(const SDL_Event& event);
+    bool quitRequested() const;
+
+    // The frame loop at the Director's animation interval with real, clamped frame times.
+    int run();
+
+    // The window's view once the delegate has made it.
+    View* view() const;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+// start, launch, run; the process exit code.
+int runDesktop(ApplicationDelegate& delegate, const DesktopOptions& options);
+
+}  // namespace eng
