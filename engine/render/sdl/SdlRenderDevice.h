@@ -1,0 +1,78 @@
+// The render device over an SDL_Renderer: the desktop window's accelerated renderer or the
+// software renderer of an offscreen surface. The platform makes the SDL renderer and wraps it
+// here; the draw list is submitted to it each frame.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/asset/Texture.h"
+#include "engine/render/RenderDevice.h"
+
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace eng {
+
+class View;
+
+class SdlRenderDevice : public RenderDevice, private TextureBinding {
+public:
+    // Does not own the SDL renderer (it must outlive the device). The view gives the design
+    // resolution and the scale; without one, design units are pixels.
+    explicit SdlRenderDevice(SDL_Renderer* renderer, View* view);
+    ~SdlRenderDevice() override;
+    SdlRenderDevice(const SdlRenderDevice&) = delete;
+    SdlRenderDevice& operator=(const SdlRenderDevice&) = delete;
+
+    void setView(View* view) { view_ = view; }
+    View* getView() const { return view_; }
+
+    void beginFrame(const Color4B& clearColor) override;
+    void setScissor(const Rect* designRect) override;
+    void drawTriangles(Texture* texture, BlendMode blend, const Vertex* vertices,
+                       int vertexCount, const int* indices, int indexCount) override;
+    // Presents the frame (SDL_RenderPresent).
+    void endFrame() override;
+
+    // The frame drawn so far as a PNG, written beside the target and renamed over it.
+    bool saveScreenshotPng(const std::string& path);
+    // The frame drawn so far as straight RGBA, rows top to bottom.
+    bool readPixels(std::vector<std::uint8_t>& rgba, int& width, int& height);
+
+    SDL_Renderer* sdlRenderer() const { return renderer_; }
+    // Draw calls issued during the last completed frame (or the current one until it ends).
+    int drawCallsLastFrame() const { return lastFrameDrawCalls_; }
+    int drawCallsThisFrame() const { return drawCalls_; }
+
+    // Output size in pixels and pixels per design unit on each axis.
+    void outputSize(int& width, int& height) const;
+    void pixelScale(float& sx, float& sy) const;
+    // Design rectangle to an output-pixel rectangle (rounded outwards to whole pixels).
+    void designRectToPixels(const Rect& design, int& x, int& y, int& w, int& h) const;
+
+    // The device copy of a texture, created or refreshed as needed; null on failure.
+    SDL_Texture* textureFor(Texture* texture);
+
+private:
+    void textureDestroyed(Texture* texture) override;
+
+    struct Uploaded {
+        SDL_Texture* sdl = nullptr;
+        std::uint64_t generation = 0;
+        int width = 0, height = 0;
+    };
+
+    SDL_Renderer* renderer_;
+    View* view_;
+    std::unordered_map<Texture*, Uploaded> textures_;
+    std::vector<float> xy_;
+    std::vector<std::uint8_t> colors_;
+    std::vector<float> uv_;
+    int drawCalls_ = 0;
+    int lastFrameDrawCalls_ = 0;
+};
+
+}  // namespace eng

@@ -1,0 +1,78 @@
+// A text in the system font, optionally inside a box with alignment and wrapping: every
+// caption, message and number written as text. The glyphs are rendered into a texture once
+// per change of text, size or box, never per frame.
+#pragma once
+
+#include <string>
+
+#include "engine/base/Ref.h"
+#include "engine/render/Renderer.h"
+#include "engine/scene/Node.h"
+#include "engine/text/TextLayout.h"
+
+namespace eng {
+
+class Texture;
+
+class Label : public Node {
+public:
+    // `dimensions` of {0, 0}: the label is as big as its text; a width alone wraps lines at
+    // it and the height follows the text; both: a fixed box the text is aligned in.
+    static Label* createWithSystemFont(const std::string& text, const std::string& fontName,
+                                       float fontSize, const Size& dimensions = {0, 0},
+                                       TextHAlignment hAlignment = TextHAlignment::Left,
+                                       TextVAlignment vAlignment = TextVAlignment::Top);
+    static Label* create();
+
+    bool init() override;
+
+    void setString(const std::string& text);
+    const std::string& getString() const { return text_; }
+    void setSystemFontSize(float size);
+    float getSystemFontSize() const { return fontSize_; }
+    // Kept for callers that name a font; every label uses the system font.
+    void setSystemFontName(const std::string& name) { fontName_ = name; }
+    const std::string& getSystemFontName() const { return fontName_; }
+    void setDimensions(float width, float height);
+    const Size& getDimensions() const { return dimensions_; }
+    void setHorizontalAlignment(TextHAlignment h);
+    void setVerticalAlignment(TextVAlignment v);
+    void setAlignment(TextHAlignment h, TextVAlignment v);
+    TextHAlignment getHorizontalAlignment() const { return hAlign_; }
+    TextVAlignment getVerticalAlignment() const { return vAlign_; }
+    // The glyphs' colour, multiplied with the node colour when drawn.
+    void setTextColor(const Color4B& color) { textColor_ = color; }
+    const Color4B& getTextColor() const { return textColor_; }
+
+    // The content size follows every change at once (the text is measured, not rendered).
+    // Number of lines after wrapping.
+    int getStringNumLines() const { return int(block_.lines.size()); }
+    // The rendered text (null for an empty string or when no font was found).
+    Texture* getTexture();
+    // Where the text's texture sits inside the content box (design units, from bottom-left).
+    Rect getTextRect() const { return textRect_; }
+
+    void computeQuad(const AffineTransform& transform, Vertex out[4]);
+    void draw(Renderer& renderer, const AffineTransform& transform) override;
+
+protected:
+    Label() = default;
+
+private:
+    void relayout();
+    void rerender();
+
+    std::string text_;
+    std::string fontName_;
+    float fontSize_ = 12;
+    Size dimensions_;
+    TextHAlignment hAlign_ = TextHAlignment::Left;
+    TextVAlignment vAlign_ = TextVAlignment::Top;
+    Color4B textColor_{255, 255, 255, 255};
+    TextBlock block_;
+    Rect textRect_;
+    RefPtr<Texture> texture_;
+    bool renderDirty_ = true;
+};
+
+}  // namespace eng

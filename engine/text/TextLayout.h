@@ -1,0 +1,80 @@
+// Text in any script the game ships, with the system font (Noto): UTF-8 is split into runs by
+// script, each run is set in a Noto face that has its glyphs, and lines are wrapped inside a
+// width. Labels measure and render through it; it needs no render device.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/base/Geometry.h"
+
+namespace eng {
+
+enum class TextHAlignment : std::uint8_t { Left, Center, Right };
+enum class TextVAlignment : std::uint8_t { Top, Center, Bottom };
+
+// The faces text is set in. Common characters (digits, spaces, punctuation) join the run
+// around them.
+enum class FontFace : std::uint8_t { Latin, Cjk, Thai, Devanagari };
+
+struct TextRun {
+    std::string utf8;
+    FontFace face = FontFace::Latin;
+};
+
+// UTF-8 to code points; a malformed byte becomes U+FFFD and decoding goes on.
+std::u32string decodeUtf8(std::string_view text);
+void appendUtf8(std::string& out, char32_t cp);
+// The face a code point belongs in, or nothing for characters every face has.
+bool faceForCodePoint(char32_t cp, FontFace& face);
+// Consecutive characters of one face, in order; their concatenation is the input (with
+// malformed bytes replaced).
+std::vector<TextRun> splitIntoRuns(std::string_view text);
+
+// A laid-out text: lines and their runs, in pixels at the size it was set.
+struct TextLine {
+    std::vector<TextRun> runs;
+    int width = 0;
+};
+struct TextBlock {
+    std::vector<TextLine> lines;
+    int lineHeight = 0;  // distance between baselines
+    int width = 0;       // widest line
+    int height = 0;      // lines * lineHeight
+};
+
+class TextLayout {
+public:
+    static TextLayout* getInstance();
+
+    // False when no usable font was found (text then measures as empty).
+    bool isAvailable();
+    // Which CJK face to prefer, by language code ("ja", "ko", "zh-Hans"/"zh", "zh-Hant");
+    // Han characters look different in each.
+    void setCjkLanguage(const std::string& language);
+    // The file a face is read from (empty when none was found).
+    std::string fontPath(FontFace face);
+    // Whether the face chosen for this code point really has a glyph for it.
+    bool hasGlyph(char32_t cp, int fontSize);
+
+    // Breaks at '\n' and, when maxWidth > 0, between words (or between characters for
+    // scripts without spaces, and inside a word longer than the width).
+    TextBlock layout(std::string_view text, int fontSize, int maxWidth);
+    // Draws a block into an RGBA buffer of width x height, white glyphs with coverage in
+    // alpha, each line aligned inside the width.
+    bool render(const TextBlock& block, int fontSize, int width, int height,
+                TextHAlignment align, std::vector<std::uint8_t>& rgba);
+
+    // Closes every open font (at quit, or between tests).
+    void reset();
+
+private:
+    TextLayout() = default;
+    struct Impl;
+    Impl* impl();
+    Impl* impl_ = nullptr;
+};
+
+}  // namespace eng
