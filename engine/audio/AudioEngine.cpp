@@ -1,0 +1,357 @@
+// SDL_mixer back-end of the audio player. The device is opened on the first call that needs
+// it, in a fixed format (44.1 kHz, 16-bit, stereo), so decoded chunks can be resampled here
+// for pitch without asking the mixer what it chose.
+#include "engine/audio/AudioEngine.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "engine/asset/FileUtils.h"
+
+namespace eng {
+
+namespace {
+
+constexpr int kFrequency = 44100;
+constexpr int kChannels = 2;
+constexpr int kInitialMixChannels = 32;
+constexpr int kMaxMixChannels = 256;
+// Outside this range a sound is either unrecognisable or grows without bound in memory.
+constexpr float kMinPitch = 0.25f;
+constexpr float kMaxPitch = 4.0f;
+
+struct Sound {
+    Mix_Chunk* chunk = nullptr;
+    // Resampled sounds own their samples; the mixer only points at them.
+    std::vector<std::int16_t> pcm;
+};
+
+struct State {
+    enum class Device { Closed, Open, Missing } device = Device::Closed;
+    bool sdlAudioInit = false;
+    int mixChannels = 0;
+    std::vector<int> channelIds;  // effect id per mixer channel, 0 when none
+    int nextId = 1;
+    // file -> pitch key (pitch x 1000) -> sound
+    std::map<std::string, std::map<int, std::unique_ptr<Sound>>> sounds;
+    std::map<std::string, Mix_Music*> music;
+    float musicVolume = 1.0f;
+    std::set<std::string> reported;
+};
+
+State& state() {
+    static State s;
+    return s;
+}
+
+void reportOnce(const std::string& what, const std::string& detail) {
+    State& s = state();
+    if (!s.reported.insert(what).second) return;
+    std::fprintf(stderr, "audio: %s: %s\n", what.c_str(), detail.c_str());
+}
+
+bool ensureDevice() {
+    State& s = state();
+    if (s.device == State::Device::Open) return true;
+    if (s.device == State::Device::Missing) return false;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        s.device = State::Device::Missing;
+        reportOnce("no audio device", SDL_GetError());
+        return false;
+    }
+    s.sdlAudioInit = true;
+    Mix_Init(MIX_INIT_OGG);
+    // allowed_changes = 0: SDL converts to the device for us, so our buffers stay S16 stereo.
+    if (Mix_OpenAudioDevice(kFrequency, AUDIO_S16SYS, kChannels, 1024, nullptr, 0) != 0) {
+        reportOnce("no audio device", Mix_GetError());
+        Mix_Quit();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        s.sdlAudioInit = false;
+        s.device = State::Device::Missing;
+        return false;
+    }
+    s.mixChannels = Mix_AllocateChannels(kInitialMixChannels);
+    s.channelIds.assign(static_cast<std::size_t>(s.mixChannels), 0);
+    Mix_VolumeMusic(static_cast<int>(std::lround(s.musicVolume * MIX_MAX_VOLUME)));
+    s.device = State::Device::Open;
+    return true;
+}
+
+float sanePitch(float pitch) {
+    if (!std::isfinite(pitch) || pitch <= 0.0f) return 1.0f;
+    return std::clamp(pitch, kMinPitch, kMaxPitch);
+}
+
+int pitchKey(float pitch) { return static_cast<int>(std::lround(pitch * 1000.0f)); }
+
+Sound* loadBase(const std::string& file) {
+    State& s = state();
+    auto& byPitch = s.sounds[file];
+    auto it = byPitch.find(1000);
+    if (it != byPitch.end()) return it->second.get();
+    bool ok = false;
+    std::vector<std::uint8_t> data = FileUtils::getInstance()->getDataFromFile(file, &ok);
+    if (!ok || data.empty()) {
+        if (byPitch.empty()) s.sounds.erase(file);
+        reportOnce("missing sound " + file, "not found on the search path");
+        return nullptr;
+    }
+    SDL_RWops* rw = SDL_RWFromConstMem(data.data(), static_cast<int>(data.size()));
+    Mix_Chunk* chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
+    if (!chunk) {
+        if (byPitch.empty()) s.sounds.erase(file);
+        reportOnce("unreadable sound " + file, Mix_GetError());
+        return nullptr;
+    }
+    auto sound = std::make_unique<Sound>();
+    sound->chunk = chunk;
+    Sound* raw = sound.get();
+    byPitch[1000] = std::move(sound);
+    return raw;
+}
+
+Sound* loadSound(const std::string& file, float pitch) {
+    Sound* base = loadBase(file);
+    if (!base) return nullptr;
+    int key = pitchKey(pitch);
+    if (key == 1000) return base;
+    auto& byPitch = state().sounds[file];
+    auto it = byPitch.find(key);
+    if (it != byPitch.end()) return it->second.get();
+
+    std::size_t frames = base->chunk->alen / (sizeof(std::int16_t) * kChannels);
+    auto sound = std::make_unique<Sound>();
+    sound->pcm = resamplePcm16(reinterpret_cast<const std::int16_t*>(base->chunk->abuf), frames,
+                               kChannels, pitch);
+    sound->chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(sound->pcm.data()),
+                                     static_cast<Uint32>(sound->pcm.size() * sizeof(std::int16_t)));
+    if (!sound->chunk) return nullptr;
+    Sound* raw = sound.get();
+    byPitch[key] = std::move(sound);
+    return raw;
+}
+
+// The mixer channel an effect id still plays (or is paused) on, -1 when it has ended.
+int channelOf(int id) {
+    State& s = state();
+    if (id <= 0 || s.device != State::Device::Open) return -1;
+    for (std::size_t c = 0; c < s.channelIds.size(); ++c) {
+        if (s.channelIds[c] == id) return Mix_Playing(static_cast<int>(c)) ? static_cast<int>(c) : -1;
+    }
+    return -1;
+}
+
+int freeChannel() {
+    State& s = state();
+    int channel = Mix_GroupAvailable(-1);
+    while (channel < 0 && s.mixChannels < kMaxMixChannels) {
+        s.mixChannels = Mix_AllocateChannels(std::min(s.mixChannels * 2, kMaxMixChannels));
+        s.channelIds.resize(static_cast<std::size_t>(s.mixChannels), 0);
+        channel = Mix_GroupAvailable(-1);
+    }
+    return channel;
+}
+
+void freeSounds(std::map<int, std::unique_ptr<Sound>>& byPitch) {
+    State& s = state();
+    for (auto& [key, sound] : byPitch) {
+        // A chunk must not be freed while a channel still reads from it.
+        for (int c = 0; c < s.mixChannels; ++c) {
+            if (Mix_GetChunk(c) == sound->chunk) Mix_HaltChannel(c);
+        }
+        Mix_FreeChunk(sound->chunk);
+    }
+    byPitch.clear();
+}
+
+}  // namespace
+
+std::vector<std::int16_t> resamplePcm16(const std::int16_t* samples, std::size_t frames,
+                                        int channels, float pitch) {
+    std::vector<std::int16_t> out;
+    if (!samples || frames == 0 || channels <= 0) return out;
+    pitch = sanePitch(pitch);
+    auto outFrames = static_cast<std::size_t>(std::floor(static_cast<double>(frames) / pitch + 0.5));
+    outFrames = std::max<std::size_t>(outFrames, 1);
+    auto ch = static_cast<std::size_t>(channels);
+    out.resize(outFrames * ch);
+    for (std::size_t i = 0; i < outFrames; ++i) {
+        double pos = static_cast<double>(i) * pitch;
+        auto index = std::min(static_cast<std::size_t>(pos), frames - 1);
+        std::size_t next = std::min(index + 1, frames - 1);
+        double frac = std::clamp(pos - static_cast<double>(index), 0.0, 1.0);
+        for (std::size_t c = 0; c < ch; ++c) {
+            double a = samples[index * ch + c];
+            double b = samples[next * ch + c];
+            out[i * ch + c] = static_cast<std::int16_t>(std::lround(a + (b - a) * frac));
+        }
+    }
+    return out;
+}
+
+void AudioEngine::playMusic(const std::string& file, bool loop) {
+    if (!ensureDevice()) return;
+    State& s = state();
+    if (file.empty()) {
+        Mix_HaltMusic();
+        return;
+    }
+    Mix_Music* track = nullptr;
+    auto it = s.music.find(file);
+    if (it != s.music.end()) {
+        track = it->second;
+    } else {
+        std::string path = FileUtils::getInstance()->fullPathForFilename(file);
+        if (path.empty()) {
+            reportOnce("missing music " + file, "not found on the search path");
+            return;
+        }
+        track = Mix_LoadMUS(path.c_str());
+        if (!track) {
+            reportOnce("unreadable music " + file, Mix_GetError());
+            return;
+        }
+        s.music[file] = track;
+    }
+    Mix_HaltMusic();
+    if (Mix_PlayMusic(track, loop ? -1 : 1) != 0) {
+        reportOnce("cannot play music " + file, Mix_GetError());
+    }
+}
+
+void AudioEngine::stopMusic() {
+    if (state().device == State::Device::Open) Mix_HaltMusic();
+}
+
+void AudioEngine::pauseMusic() {
+    if (state().device == State::Device::Open) Mix_PauseMusic();
+}
+
+void AudioEngine::resumeMusic() {
+    if (state().device == State::Device::Open) Mix_ResumeMusic();
+}
+
+bool AudioEngine::isMusicPlaying() {
+    if (state().device != State::Device::Open) return false;
+    return Mix_PlayingMusic() != 0 && Mix_PausedMusic() == 0;
+}
+
+void AudioEngine::setMusicVolume(float volume) {
+    if (!std::isfinite(volume)) return;
+    State& s = state();
+    s.musicVolume = std::clamp(volume, 0.0f, 1.0f);
+    if (s.device == State::Device::Open) {
+        Mix_VolumeMusic(static_cast<int>(std::lround(s.musicVolume * MIX_MAX_VOLUME)));
+    }
+}
+
+float AudioEngine::getMusicVolume() { return state().musicVolume; }
+
+int AudioEngine::playEffect(const std::string& file, bool loop, float pitch, float pan,
+                            float gain) {
+    if (!ensureDevice()) return kInvalidEffect;
+    Sound* sound = loadSound(file, sanePitch(pitch));
+    if (!sound) return kInvalidEffect;
+    int channel = freeChannel();
+    if (channel < 0) return kInvalidEffect;
+
+    if (!std::isfinite(gain)) gain = 1.0f;
+    if (!std::isfinite(pan)) pan = 0.0f;
+    gain = std::clamp(gain, 0.0f, 1.0f);
+    pan = std::clamp(pan, -1.0f, 1.0f);
+    Mix_Volume(channel, static_cast<int>(std::lround(gain * MIX_MAX_VOLUME)));
+    // Full volume on the near side, the far side fading out; centre is no effect at all.
+    auto left = static_cast<Uint8>(std::lround(255.0f * std::min(1.0f, 1.0f - pan)));
+    auto right = static_cast<Uint8>(std::lround(255.0f * std::min(1.0f, 1.0f + pan)));
+    Mix_SetPanning(channel, left, right);
+
+    if (Mix_PlayChannel(channel, sound->chunk, loop ? -1 : 0) < 0) return kInvalidEffect;
+    State& s = state();
+    int id = s.nextId++;
+    if (s.nextId <= 0) s.nextId = 1;
+    s.channelIds[static_cast<std::size_t>(channel)] = id;
+    return id;
+}
+
+void AudioEngine::stopEffect(int id) {
+    int channel = channelOf(id);
+    if (channel >= 0) Mix_HaltChannel(channel);
+}
+
+void AudioEngine::pauseEffect(int id) {
+    int channel = channelOf(id);
+    if (channel >= 0) Mix_Pause(channel);
+}
+
+void AudioEngine::resumeEffect(int id) {
+    int channel = channelOf(id);
+    if (channel >= 0) Mix_Resume(channel);
+}
+
+void AudioEngine::pauseAllEffects() {
+    if (state().device == State::Device::Open) Mix_Pause(-1);
+}
+
+void AudioEngine::resumeAllEffects() {
+    if (state().device == State::Device::Open) Mix_Resume(-1);
+}
+
+void AudioEngine::stopAllEffects() {
+    if (state().device == State::Device::Open) Mix_HaltChannel(-1);
+}
+
+bool AudioEngine::isEffectPlaying(int id) { return channelOf(id) >= 0; }
+
+bool AudioEngine::isEffectPaused(int id) {
+    int channel = channelOf(id);
+    return channel >= 0 && Mix_Paused(channel) != 0;
+}
+
+bool AudioEngine::preloadEffect(const std::string& file) {
+    return ensureDevice() && loadBase(file) != nullptr;
+}
+
+void AudioEngine::unloadEffect(const std::string& file) {
+    State& s = state();
+    auto it = s.sounds.find(file);
+    if (it == s.sounds.end()) return;
+    freeSounds(it->second);
+    s.sounds.erase(it);
+}
+
+std::size_t AudioEngine::getEffectFrameCount(const std::string& file, float pitch) {
+    if (!ensureDevice()) return 0;
+    Sound* sound = loadSound(file, sanePitch(pitch));
+    if (!sound) return 0;
+    return sound->chunk->alen / (sizeof(std::int16_t) * kChannels);
+}
+
+bool AudioEngine::isAvailable() { return ensureDevice(); }
+
+void AudioEngine::end() {
+    State& s = state();
+    if (s.device == State::Device::Open) {
+        Mix_HaltMusic();
+        Mix_HaltChannel(-1);
+        for (auto& [file, byPitch] : s.sounds) freeSounds(byPitch);
+        for (auto& [file, track] : s.music) Mix_FreeMusic(track);
+        Mix_CloseAudio();
+        Mix_Quit();
+    }
+    s.sounds.clear();
+    s.music.clear();
+    if (s.sdlAudioInit) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    s.sdlAudioInit = false;
+    s.mixChannels = 0;
+    s.channelIds.clear();
+    s.device = State::Device::Closed;
+}
+
+}  // namespace eng

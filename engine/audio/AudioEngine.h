@@ -1,0 +1,62 @@
+// Music and sound effects on SDL_mixer, the engine's simple audio player. The game's sound
+// manager calls it from the main thread; the platform calls end() at quit. Without an audio
+// device every call quietly does nothing, so the game never has to ask.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace eng {
+
+class AudioEngine {
+public:
+    static constexpr int kInvalidEffect = -1;
+
+    // Music: one track at a time. `file` goes through FileUtils' search path. Playing a track
+    // again reuses its loaded data.
+    static void playMusic(const std::string& file, bool loop = true);
+    static void stopMusic();
+    static void pauseMusic();
+    static void resumeMusic();
+    // True while a track is playing and not paused.
+    static bool isMusicPlaying();
+    static void setMusicVolume(float volume);  // 0..1
+    static float getMusicVolume();
+
+    // Effects overlap freely. pitch > 1 plays higher and shorter (the sound is resampled,
+    // and cached per pitch); pan runs from -1 (left) to 1 (right); gain 0..1. Returns an id
+    // for the calls below, or kInvalidEffect when the sound is missing or nothing plays.
+    static int playEffect(const std::string& file, bool loop = false, float pitch = 1.0f,
+                          float pan = 0.0f, float gain = 1.0f);
+    static void stopEffect(int id);
+    static void pauseEffect(int id);
+    static void resumeEffect(int id);
+    static void pauseAllEffects();
+    static void resumeAllEffects();
+    static void stopAllEffects();
+    // True while the effect is playing or paused.
+    static bool isEffectPlaying(int id);
+    static bool isEffectPaused(int id);
+
+    // Decodes a sound ahead of its first play; false when it cannot be loaded.
+    static bool preloadEffect(const std::string& file);
+    // Stops every play of the sound and frees all its cached pitches.
+    static void unloadEffect(const std::string& file);
+    // Sample frames of the sound as played at `pitch` (decoding it if needed); 0 when it
+    // cannot be loaded or there is no device.
+    static std::size_t getEffectFrameCount(const std::string& file, float pitch = 1.0f);
+
+    // False when no audio device could be opened (everything above is then a no-op).
+    static bool isAvailable();
+    // Stops everything, frees every sound and closes the device; a later call opens it again.
+    static void end();
+};
+
+// Resamples interleaved 16-bit frames by linear interpolation so they play `pitch` times
+// faster: the result holds about frames / pitch frames.
+std::vector<std::int16_t> resamplePcm16(const std::int16_t* samples, std::size_t frames,
+                                        int channels, float pitch);
+
+}  // namespace eng
