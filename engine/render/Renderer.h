@@ -53,6 +53,10 @@ public:
         Rect scissor;           // design units
         int firstIndex = 0;
         int indexCount = 0;
+        // The batch's vertices; its indices count from firstVertex, so a device can be handed
+        // vertices() + firstVertex and indices() + firstIndex as they stand.
+        int firstVertex = 0;
+        int vertexCount = 0;
     };
     const std::vector<Batch>& batches() const { return batches_; }
     const std::vector<Vertex>& vertices() const { return vertices_; }

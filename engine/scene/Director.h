@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "engine/base/Color.h"
 #include "engine/base/Geometry.h"
 #include "engine/base/Ref.h"
 
@@ -66,6 +67,10 @@ public:
     void setRenderDevice(RenderDevice* device) { device_ = device; }
     RenderDevice* getRenderDevice() const { return device_; }
 
+    // What each frame is cleared to before the scene is drawn.
+    void setClearColor(const Color4B& color) { clear_ = color; }
+    const Color4B& getClearColor() const { return clear_; }
+
     // Total frames stepped and the last dt, for tests and statistics.
     unsigned long long getTotalFrames() const { return frames_; }
     float getDeltaTime() const { return lastDt_; }
@@ -92,6 +97,7 @@ private:
     bool ending_ = false;
     unsigned long long frames_ = 0;
     float lastDt_ = 0;
+    Color4B clear_{0, 0, 0, 255};
 };
 
 }  // namespace eng
