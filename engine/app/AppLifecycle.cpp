@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "engine/app/Application.h"
+#include "engine/input/EventDispatcher.h"
+#include "engine/scene/Director.h"
 
 namespace eng {
 
@@ -18,6 +20,9 @@ bool AppLifecycle::launch() {
 void AppLifecycle::enterBackground() {
     if (!launchOk_ || background_) return;
     background_ = true;
+    // A finger that is down when the app leaves the screen never sees its end; the game must
+    // not keep dragging a piece nobody holds.
+    Director::getInstance()->getEventDispatcher()->cancelAllTouches();
     delegate_.applicationDidEnterBackground();
 }
 

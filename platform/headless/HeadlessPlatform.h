@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/base/Geometry.h"
-#include "engine/input/Event.h"
+#include "engine/input/KeyCode.h"
 
 namespace eng {
 

@@ -1,0 +1,388 @@
+// The desktop platform: one resizable SDL window, SDL events turned into the engine's touches,
+// keys and life-cycle calls, and a frame loop paced at the Director's animation interval.
+#include "platform/sdl/DesktopPlatform.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <vector>
+
+#include "engine/app/AppLifecycle.h"
+#include "engine/app/Application.h"
+#include "engine/base/Ref.h"
+#include "engine/input/EventDispatcher.h"
+#include "engine/render/View.h"
+#include "engine/render/sdl/SdlRenderDevice.h"
+#include "engine/scene/Director.h"
+#include "platform/common/PlatformSetup.h"
+
+namespace eng {
+
+namespace {
+class WindowView;
+}
+
+struct DesktopPlatform::Impl {
+    DesktopOptions options;
+    std::string error;
+    bool sdlUp = false;
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    std::unique_ptr<SdlRenderDevice> device;
+    std::vector<WindowView*> views;
+    View* mainView = nullptr;
+    std::unique_ptr<AppLifecycle> lifecycle;
+    bool quit = false;
+    bool mouseDown = false;
+    std::map<SDL_FingerID, int> fingers;  // SDL finger -> the touch id the engine sees
+
+    bool openWindow(const std::string& title);
+    void viewGone(WindowView* view);
+    void dispatch(int phase, int id, float pixelX, float pixelY);
+    int freeTouchId() const;
+    void cancelAllTouches();
+};
+
+namespace {
+
+enum Phase { kBegan, kMoved, kEnded, kCancelled };
+
+class WindowView : public View {
+public:
+    WindowView(const std::string& name, DesktopPlatform::Impl* owner) : View(name), owner_(owner) {}
+    ~WindowView() override {
+        if (owner_) owner_->viewGone(this);
+    }
+    // The app may ask for a size itself (not only follow the player's resizing).
+    void setFrameSize(float width, float height) override {
+        if (!(width >= 1) || !(height >= 1)) return;
+        View::setFrameSize(width, height);
+        if (!owner_ || !owner_->window || owner_->mainView != this) return;
+        int w = 0, h = 0;
+        SDL_GetWindowSize(owner_->window, &w, &h);
+        int nw = int(std::lround(width)), nh = int(std::lround(height));
+        if (w != nw || h != nh) SDL_SetWindowSize(owner_->window, nw, nh);
+    }
+    void end() override { Director::getInstance()->end(); }
+    void detach() { owner_ = nullptr; }
+
+private:
+    DesktopPlatform::Impl* owner_;
+};
+
+bool isBackKey(SDL_Keycode key) {
+    return key == SDLK_ESCAPE || key == SDLK_BACKSPACE || key == SDLK_AC_BACK;
+}
+
+}  // namespace
+
+bool DesktopPlatform::Impl::openWindow(const std::string& title) {
+    if (window) {
+        SDL_SetWindowTitle(window, title.c_str());
+        return true;
+    }
+    int w = options.width > 0 ? options.width : 480;
+    int h = options.height > 0 ? options.height : 800;
+    window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                              SDL_WINDOW_RESIZABLE);
+    if (!window) {
+        error = std::string("cannot open a window: ") + SDL_GetError();
+        return false;
+    }
+    if (!options.softwareRenderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer) {
+        error = std::string("no renderer for the window: ") + SDL_GetError();
+        SDL_DestroyWindow(window);
+        window = nullptr;
+        return false;
+    }
+    device = std::make_unique<SdlRenderDevice>(renderer, nullptr);
+    return true;
+}
+
+void DesktopPlatform::Impl::viewGone(WindowView* view) {
+    std::erase(views, view);
+    if (mainView == view) {
+        mainView = nullptr;
+        if (device) device->setView(nullptr);
+    }
+}
+
+int DesktopPlatform::Impl::freeTouchId() const {
+    for (int id = 0;; ++id) {
+        bool used = (mouseDown && id == 0);
+        for (const auto& [finger, touch] : fingers) used = used || touch == id;
+        if (!used) return id;
+    }
+}
+
+void DesktopPlatform::Impl::dispatch(int phase, int id, float pixelX, float pixelY) {
+    Director* director = Director::getInstance();
+    View* view = director->getView();
+    if (!view) return;
+    // Window pixels to the view's frame: they differ while the app keeps its frame size
+    // after the player resized the window.
+    Vec2 pixel(pixelX, pixelY);
+    if (window) {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window, &w, &h);
+        Size frame = view->getFrameSize();
+        if (w > 0 && h > 0) pixel = Vec2(pixelX * frame.width / float(w), pixelY * frame.height / float(h));
+    }
+    Vec2 design = view->pixelsToDesign(pixel);
+    static constexpr TouchPhase kPhases[] = {TouchPhase::Began, TouchPhase::Moved,
+                                             TouchPhase::Ended, TouchPhase::Cancelled};
+    director->getEventDispatcher()->dispatchTouch(kPhases[phase], id, design);
+}
+
+void DesktopPlatform::Impl::cancelAllTouches() {
+    // The dispatcher cancels what it holds when the app goes to the background; here we
+    // only forget which buttons and fingers were down, so their late ups are not news.
+    mouseDown = false;
+    fingers.clear();
+}
+
+std::string desktopAssetDir(const DesktopOptions& options) {
+    const char* env = std::getenv("TILECRAFTER_ASSETS");
+    if (env && env[0]) return env;
+    if (!options.assetDir.empty()) return options.assetDir;
+    return defaultAssetDir();
+}
+
+std::string desktopWritableDir(const DesktopOptions& options) {
+    if (!options.writableDir.empty()) return options.writableDir;
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && xdg[0] == '/') return std::string(xdg) + "/tilecrafter/";
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/') return std::string(home) + "/.local/share/tilecrafter/";
+    return "./tilecrafter-data/";
+}
+
+DesktopPlatform::DesktopPlatform(const DesktopOptions& options) : impl_(std::make_unique<Impl>()) {
+    impl_->options = options;
+}
+
+DesktopPlatform::~DesktopPlatform() {
+    Impl& p = *impl_;
+    if (p.sdlUp) {
+        endEngineServices(true);
+        Director::getInstance()->reset();
+        AutoreleasePool::instance().drain();
+    }
+    for (WindowView* view : p.views) view->detach();
+    p.views.clear();
+    p.mainView = nullptr;
+    if (p.sdlUp) View::setFactory(nullptr);
+    Director* director = Director::getInstance();
+    if (p.device && director->getRenderDevice() == p.device.get()) director->setRenderDevice(nullptr);
+    p.device.reset();
+    if (p.renderer) SDL_DestroyRenderer(p.renderer);
+    if (p.window) SDL_DestroyWindow(p.window);
+    if (p.sdlUp) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+bool DesktopPlatform::start() {
+    Impl& p = *impl_;
+    if (p.sdlUp) return true;
+    // Touch screens report fingers, which we read directly: no mouse copies of them, and no
+    // touch copies of the mouse.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        p.error = std::string("SDL video: ") + SDL_GetError();
+        return false;
+    }
+    p.sdlUp = true;
+    Director::getInstance()->reset();
+    installFolders({desktopAssetDir(p.options)}, desktopWritableDir(p.options));
+
+    Impl* self = impl_.get();
+    View::setFactory([self](const std::string& name) -> View* {
+        if (!self->openWindow(name)) {
+            std::fprintf(stderr, "tilecrafter: %s\n", self->error.c_str());
+            return nullptr;
+        }
+        auto* view = new WindowView(name, self);
+        view->autorelease();
+        self->views.push_back(view);
+        self->mainView = view;
+        int w = 0, h = 0;
+        SDL_GetWindowSize(self->window, &w, &h);
+        view->View::setFrameSize(float(w), float(h));
+        self->device->setView(view);
+        Director::getInstance()->setRenderDevice(self->device.get());
+        return view;
+    });
+    return true;
+}
+
+const std::string& DesktopPlatform::error() const { return impl_->error; }
+
+bool DesktopPlatform::launch(ApplicationDelegate& delegate) {
+    Impl& p = *impl_;
+    if (!p.sdlUp && !start()) return false;
+    p.lifecycle = std::make_unique<AppLifecycle>(delegate);
+    p.lifecycle->prepareSurface();
+    return p.lifecycle->launch();
+}
+
+void DesktopPlatform::handleEvent(const SDL_Event& event) {
+    Impl& p = *impl_;
+    switch (event.type) {
+        case SDL_QUIT:
+            p.quit = true;
+            break;
+        case SDL_APP_WILLENTERBACKGROUND:
+            p.cancelAllTouches();
+            if (p.lifecycle) p.lifecycle->enterBackground();
+            break;
+        case SDL_APP_DIDENTERFOREGROUND:
+            if (p.lifecycle) p.lifecycle->enterForeground();
+            break;
+        case SDL_WINDOWEVENT:
+            switch (event.window.event) {
+                case SDL_WINDOWEVENT_MINIMIZED:
+                case SDL_WINDOWEVENT_HIDDEN:
+                    p.cancelAllTouches();
+                    if (p.lifecycle) p.lifecycle->enterBackground();
+                    break;
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_SHOWN:
+                case SDL_WINDOWEVENT_MAXIMIZED:
+                    if (p.lifecycle) p.lifecycle->enterForeground();
+                    break;
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    if (p.lifecycle) p.lifecycle->screenSizeChanged(event.window.data1, event.window.data2);
+                    break;
+                case SDL_WINDOWEVENT_CLOSE:
+                    p.quit = true;
+                    break;
+                default:
+                    break;
+            }
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT) break;
+            if (p.mouseDown) break;
+            if (p.freeTouchId() != 0) break;  // a finger holds id 0; the mouse waits its turn
+            p.mouseDown = true;
+            p.dispatch(kBegan, 0, float(event.button.x), float(event.button.y));
+            break;
+        case SDL_MOUSEMOTION:
+            if (event.motion.which == SDL_TOUCH_MOUSEID || !p.mouseDown) break;
+            p.dispatch(kMoved, 0, float(event.motion.x), float(event.motion.y));
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT) break;
+            if (!p.mouseDown) break;
+            p.mouseDown = false;
+            p.dispatch(kEnded, 0, float(event.button.x), float(event.button.y));
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            int w = p.options.width, h = p.options.height;
+            if (p.window) SDL_GetWindowSize(p.window, &w, &h);
+            float x = event.tfinger.x * float(w), y = event.tfinger.y * float(h);
+            auto it = p.fingers.find(event.tfinger.fingerId);
+            if (event.type == SDL_FINGERDOWN) {
+                if (it != p.fingers.end()) break;  // a repeated down: the finger is already ours
+                int id = p.freeTouchId();
+                p.fingers[event.tfinger.fingerId] = id;
+                p.dispatch(kBegan, id, x, y);
+            } else if (it != p.fingers.end()) {
+                int id = it->second;
+                if (event.type == SDL_FINGERUP) {
+                    p.fingers.erase(it);
+                    p.dispatch(kEnded, id, x, y);
+                } else {
+                    p.dispatch(kMoved, id, x, y);
+                }
+            }
+            break;
+        }
+        case SDL_KEYDOWN:
+            if (isBackKey(event.key.keysym.sym) && !event.key.repeat)
+                Director::getInstance()->getEventDispatcher()->dispatchKey(KeyCode::Back, true);
+            break;
+        case SDL_KEYUP:
+            if (isBackKey(event.key.keysym.sym))
+                Director::getInstance()->getEventDispatcher()->dispatchKey(KeyCode::Back, false);
+            break;
+        default:
+            break;
+    }
+}
+
+bool DesktopPlatform::pumpEvents() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) handleEvent(event);
+    return !quitRequested();
+}
+
+bool DesktopPlatform::quitRequested() const {
+    return impl_->quit || Director::getInstance()->isEnding();
+}
+
+View* DesktopPlatform::view() const { return impl_->mainView; }
+
+int DesktopPlatform::run() {
+    Impl& p = *impl_;
+    Director* director = Director::getInstance();
+    const double ticks = double(SDL_GetPerformanceFrequency());
+    Uint64 last = SDL_GetPerformanceCounter();
+    double nextFrame = 0;  // seconds since `start`, when the next frame is due
+    const Uint64 start = last;
+    unsigned long long frames = 0;
+
+    while (pumpEvents()) {
+        if (!director->isAnimating()) {
+            // In the background nothing is drawn or timed: sleep until something happens,
+            // and do not count the time away as a frame step when we come back.
+            SDL_Event event;
+            if (SDL_WaitEventTimeout(&event, 100)) handleEvent(event);
+            last = SDL_GetPerformanceCounter();
+            nextFrame = double(last - start) / ticks;
+            continue;
+        }
+        Uint64 now = SDL_GetPerformanceCounter();
+        float dt = AppLifecycle::clampFrameStep(double(now - last) / ticks);
+        last = now;
+        director->mainLoop(dt);
+        ++frames;
+        if (p.options.maxFrames && frames >= p.options.maxFrames) break;
+
+        double interval = director->getAnimationInterval();
+        if (!(interval > 0)) interval = 1.0 / 60.0;
+        nextFrame += interval;
+        double elapsed = double(SDL_GetPerformanceCounter() - start) / ticks;
+        if (elapsed > nextFrame + interval) {
+            nextFrame = elapsed;  // fell behind (a stall): start pacing afresh, do not race
+        } else if (nextFrame > elapsed) {
+            SDL_Delay(Uint32((nextFrame - elapsed) * 1000.0));
+        }
+    }
+    return 0;
+}
+
+int runDesktop(ApplicationDelegate& delegate, const DesktopOptions& options) {
+    DesktopPlatform platform(options);
+    if (!platform.start()) {
+        std::fprintf(stderr, "tilecrafter: %s\n", platform.error().c_str());
+        return 1;
+    }
+    if (!platform.launch(delegate)) {
+        std::fprintf(stderr, "tilecrafter: the app did not start%s%s\n",
+                     platform.error().empty() ? "" : ": ", platform.error().c_str());
+        return 1;
+    }
+    return platform.run();
+}
+
+}  // namespace eng
