@@ -25,9 +25,12 @@ public:
     // A sub-rectangle (texture pixels, origin top-left) of a texture.
     static Sprite* createWithTexture(Texture* texture, const Rect& rect);
 
+    // Set-ups for subclasses' own init(); false when the picture is missing.
     bool init() override;
     bool initWithTexture(Texture* texture);
     bool initWithSpriteFrame(SpriteFrame* frame);
+    bool initWithFile(const std::string& imageFile);
+    bool initWithSpriteFrameName(const std::string& frameName);
 
     // Shows another frame; the content size becomes that frame's untrimmed size. An unknown
     // name leaves the sprite as it was (and is reported once).

@@ -37,8 +37,13 @@ public:
     // Presents the frame (SDL_RenderPresent).
     void endFrame() override;
 
-    // The frame drawn so far as a PNG, written beside the target and renamed over it.
+    // The frame drawn so far as a PNG (opaque), written beside the target and renamed over
+    // it. A window's back buffer is undefined after presenting, so for windows prefer
+    // requestScreenshot.
     bool saveScreenshotPng(const std::string& path);
+    // Saves the next frame just before it is presented; the result is in lastScreenshotOk().
+    void requestScreenshot(const std::string& path) { pendingShot_ = path; }
+    bool lastScreenshotOk() const { return lastShotOk_; }
     // The frame drawn so far as straight RGBA, rows top to bottom.
     bool readPixels(std::vector<std::uint8_t>& rgba, int& width, int& height);
 
@@ -73,6 +78,10 @@ private:
     std::vector<float> uv_;
     int drawCalls_ = 0;
     int lastFrameDrawCalls_ = 0;
+    // A scissor of no area hides everything (SDL would read an empty clip as "no clip").
+    bool clippedAway_ = false;
+    std::string pendingShot_;
+    bool lastShotOk_ = false;
 };
 
 }  // namespace eng

@@ -1,0 +1,63 @@
+#include "engine/asset/Texture.h"
+
+#include <algorithm>
+
+#include "engine/asset/Image.h"
+
+namespace eng {
+
+namespace {
+bool sizesMatch(int w, int h, const std::vector<std::uint8_t>& rgba) {
+    return w > 0 && h > 0 && rgba.size() == std::size_t(w) * std::size_t(h) * 4;
+}
+}  // namespace
+
+Texture* Texture::createWithRgba(int width, int height, std::vector<std::uint8_t> rgba) {
+    if (!sizesMatch(width, height, rgba)) return nullptr;
+    auto* t = new Texture();
+    t->width_ = width;
+    t->height_ = height;
+    t->pixels_ = std::move(rgba);
+    t->autorelease();
+    return t;
+}
+
+Texture* Texture::createWithImageData(const std::uint8_t* data, std::size_t size) {
+    Image image;
+    if (!image.initWithImageData(data, size)) return nullptr;
+    return createWithRgba(image.width, image.height, std::move(image.rgba));
+}
+
+Texture::~Texture() {
+    // A binding may detach itself while it hears about us, so walk a copy.
+    std::vector<TextureBinding*> bindings;
+    bindings.swap(bindings_);
+    for (TextureBinding* b : bindings) b->textureDestroyed(this);
+}
+
+std::uint32_t Texture::pixelAt(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
+    const std::uint8_t* p = &pixels_[(std::size_t(y) * width_ + x) * 4];
+    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) |
+           p[3];
+}
+
+bool Texture::updatePixels(int width, int height, std::vector<std::uint8_t> rgba) {
+    if (!sizesMatch(width, height, rgba)) return false;
+    width_ = width;
+    height_ = height;
+    pixels_ = std::move(rgba);
+    ++generation_;
+    return true;
+}
+
+void Texture::attachBinding(TextureBinding* binding) {
+    if (binding && std::find(bindings_.begin(), bindings_.end(), binding) == bindings_.end())
+        bindings_.push_back(binding);
+}
+
+void Texture::detachBinding(TextureBinding* binding) {
+    bindings_.erase(std::remove(bindings_.begin(), bindings_.end(), binding), bindings_.end());
+}
+
+}  // namespace eng

@@ -1,0 +1,138 @@
+#include "engine/scene/Label.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/asset/Texture.h"
+
+namespace eng {
+
+Label* Label::create() {
+    auto* node = new Label();
+    if (node->init()) {
+        node->autorelease();
+        return node;
+    }
+    node->release();
+    return nullptr;
+}
+
+Label* Label::createWithSystemFont(const std::string& text, const std::string& fontName,
+                                   float fontSize, const Size& dimensions,
+                                   TextHAlignment hAlignment, TextVAlignment vAlignment) {
+    Label* label = create();
+    if (!label) return nullptr;
+    label->fontName_ = fontName;
+    label->fontSize_ = fontSize;
+    label->dimensions_ = dimensions;
+    label->hAlign_ = hAlignment;
+    label->vAlign_ = vAlignment;
+    label->text_ = text;
+    label->relayout();
+    return label;
+}
+
+bool Label::init() {
+    if (!Node::init()) return false;
+    setAnchorPoint(Vec2(0.5f, 0.5f));
+    relayout();
+    return true;
+}
+
+void Label::setString(const std::string& text) {
+    if (text == text_) return;
+    text_ = text;
+    relayout();
+}
+
+void Label::setSystemFontSize(float size) {
+    if (size == fontSize_) return;
+    fontSize_ = size;
+    relayout();
+}
+
+void Label::setDimensions(float width, float height) {
+    Size d(std::max(0.0f, width), std::max(0.0f, height));
+    if (d == dimensions_) return;
+    dimensions_ = d;
+    relayout();
+}
+
+void Label::setHorizontalAlignment(TextHAlignment h) { setAlignment(h, vAlign_); }
+void Label::setVerticalAlignment(TextVAlignment v) { setAlignment(hAlign_, v); }
+
+void Label::setAlignment(TextHAlignment h, TextVAlignment v) {
+    if (h == hAlign_ && v == vAlign_) return;
+    hAlign_ = h;
+    vAlign_ = v;
+    relayout();
+}
+
+void Label::relayout() {
+    int size = int(std::lround(std::clamp(fontSize_, 1.0f, 512.0f)));
+    int wrap = dimensions_.width > 0 ? int(std::floor(dimensions_.width)) : 0;
+    block_ = text_.empty() ? TextBlock() : TextLayout::getInstance()->layout(text_, size, wrap);
+
+    // The texture spans the box width when there is one, so alignment happens inside it.
+    float texW = wrap > 0 ? float(wrap) : float(block_.width);
+    float texH = float(block_.height);
+    Size box(dimensions_.width > 0 ? dimensions_.width : texW,
+             dimensions_.height > 0 ? dimensions_.height : texH);
+    float y = 0;
+    if (vAlign_ == TextVAlignment::Top) y = box.height - texH;
+    else if (vAlign_ == TextVAlignment::Center) y = std::floor((box.height - texH) / 2);
+    textRect_ = Rect(0, y, texW, texH);
+    setContentSize(box);
+    renderDirty_ = true;
+}
+
+void Label::rerender() {
+    renderDirty_ = false;
+    int w = int(textRect_.size.width), h = int(textRect_.size.height);
+    std::vector<std::uint8_t> rgba;
+    int size = int(std::lround(std::clamp(fontSize_, 1.0f, 512.0f)));
+    if (block_.lines.empty() || w <= 0 || h <= 0 ||
+        !TextLayout::getInstance()->render(block_, size, w, h, hAlign_, rgba)) {
+        texture_.reset();
+        return;
+    }
+    // Reusing the texture lets a device refresh its copy instead of making a new one.
+    if (texture_ && texture_->referenceCount() == 1 && texture_->updatePixels(w, h, std::move(rgba)))
+        return;
+    texture_ = Texture::createWithRgba(w, h, std::move(rgba));
+}
+
+Texture* Label::getTexture() {
+    if (renderDirty_) rerender();
+    return texture_.get();
+}
+
+void Label::computeQuad(const AffineTransform& transform, Vertex out[4]) {
+    Color3B node = getDisplayedColor();
+    std::uint8_t opacity = getDisplayedOpacity();
+    Color4B color{std::uint8_t(textColor_.r * node.r / 255), std::uint8_t(textColor_.g * node.g / 255),
+                  std::uint8_t(textColor_.b * node.b / 255),
+                  std::uint8_t(textColor_.a * opacity / 255)};
+    const Rect& r = textRect_;
+    const Vec2 corners[4] = {{r.getMinX(), r.getMinY()}, {r.getMaxX(), r.getMinY()},
+                             {r.getMinX(), r.getMaxY()}, {r.getMaxX(), r.getMaxY()}};
+    const float uv[4][2] = {{0, 1}, {1, 1}, {0, 0}, {1, 0}};
+    for (int i = 0; i < 4; ++i) {
+        Vec2 p = transform.apply(corners[i]);
+        out[i].x = p.x;
+        out[i].y = p.y;
+        out[i].color = color;
+        out[i].u = uv[i][0];
+        out[i].v = uv[i][1];
+    }
+}
+
+void Label::draw(Renderer& renderer, const AffineTransform& transform) {
+    Texture* texture = getTexture();
+    if (!texture) return;
+    Vertex v[4];
+    computeQuad(transform, v);
+    renderer.addQuad(texture, BlendMode::Alpha, v);
+}
+
+}  // namespace eng
