@@ -110,9 +110,8 @@ void FileUtils::setSearchPaths(const std::vector<std::string>& paths) {
 void FileUtils::addSearchPath(const std::string& path, bool front) {
     if (path.empty()) return;
     std::string p = withSlash(path);
-    for (const auto& existing : searchPaths_) {
-        if (existing == p) return;
-    }
+    // A folder is searched once; adding it again moves it to the requested end.
+    std::erase(searchPaths_, p);
     if (front) {
         searchPaths_.insert(searchPaths_.begin(), p);
     } else {

@@ -18,7 +18,9 @@ std::mutex gInstanceMutex;
 
 constexpr const char* kHeader = "# tilecrafter settings 1\n";
 
-bool needsEscape(unsigned char c) { return c < 0x20 || c == 0x7f || c == '%' || c == '='; }
+bool needsEscape(unsigned char c) {
+    return c < 0x20 || c == 0x7f || c == '%' || c == '=';
+}
 
 void appendEscaped(std::string& out, std::string_view text) {
     static const char hex[] = "0123456789ABCDEF";

@@ -89,7 +89,9 @@ float sanePitch(float pitch) {
     return std::clamp(pitch, kMinPitch, kMaxPitch);
 }
 
-int pitchKey(float pitch) { return static_cast<int>(std::lround(pitch * 1000.0f)); }
+int pitchKey(float pitch) {
+    return static_cast<int>(std::lround(pitch * 1000.0f));
+}
 
 Sound* loadBase(const std::string& file) {
     State& s = state();
@@ -143,7 +145,8 @@ int channelOf(int id) {
     State& s = state();
     if (id <= 0 || s.device != State::Device::Open) return -1;
     for (std::size_t c = 0; c < s.channelIds.size(); ++c) {
-        if (s.channelIds[c] == id) return Mix_Playing(static_cast<int>(c)) ? static_cast<int>(c) : -1;
+        if (s.channelIds[c] == id)
+            return Mix_Playing(static_cast<int>(c)) ? static_cast<int>(c) : -1;
     }
     return -1;
 }
@@ -178,7 +181,8 @@ std::vector<std::int16_t> resamplePcm16(const std::int16_t* samples, std::size_t
     std::vector<std::int16_t> out;
     if (!samples || frames == 0 || channels <= 0) return out;
     pitch = sanePitch(pitch);
-    auto outFrames = static_cast<std::size_t>(std::floor(static_cast<double>(frames) / pitch + 0.5));
+    auto outFrames =
+        static_cast<std::size_t>(std::floor(static_cast<double>(frames) / pitch + 0.5));
     outFrames = std::max<std::size_t>(outFrames, 1);
     auto ch = static_cast<std::size_t>(channels);
     out.resize(outFrames * ch);
@@ -252,7 +256,9 @@ void AudioEngine::setMusicVolume(float volume) {
     }
 }
 
-float AudioEngine::getMusicVolume() { return state().musicVolume; }
+float AudioEngine::getMusicVolume() {
+    return state().musicVolume;
+}
 
 int AudioEngine::playEffect(const std::string& file, bool loop, float pitch, float pan,
                             float gain) {
@@ -307,7 +313,9 @@ void AudioEngine::stopAllEffects() {
     if (state().device == State::Device::Open) Mix_HaltChannel(-1);
 }
 
-bool AudioEngine::isEffectPlaying(int id) { return channelOf(id) >= 0; }
+bool AudioEngine::isEffectPlaying(int id) {
+    return channelOf(id) >= 0;
+}
 
 bool AudioEngine::isEffectPaused(int id) {
     int channel = channelOf(id);
@@ -333,7 +341,9 @@ std::size_t AudioEngine::getEffectFrameCount(const std::string& file, float pitc
     return sound->chunk->alen / (sizeof(std::int16_t) * kChannels);
 }
 
-bool AudioEngine::isAvailable() { return ensureDevice(); }
+bool AudioEngine::isAvailable() {
+    return ensureDevice();
+}
 
 void AudioEngine::end() {
     State& s = state();
