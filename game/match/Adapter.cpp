@@ -1,0 +1,69 @@
+#include "game/match/Adapter.h"
+
+#include <cstring>
+
+#include "host/HostLink.h"
+
+namespace {
+
+constexpr int kStorePageAsked = 33;
+constexpr int kStorePageSent = 35;
+
+// Hosts receive texts as C strings; a missing text travels as an empty one rather than a
+// null the host would have to guard against.
+const char* orEmpty(const char* text) { return text ? text : ""; }
+
+}  // namespace
+
+Adapter* Adapter::getInstance() {
+    static Adapter* instance = new Adapter();
+    return instance;
+}
+
+void Adapter::send(int code) {
+    if (host::HostLink* link = host::HostLink::current()) link->sendData(code);
+}
+
+void Adapter::send(int code, int first, int second) {
+    if (host::HostLink* link = host::HostLink::current()) link->sendData(code, first, second);
+}
+
+void Adapter::send(int code, const char* text) {
+    if (code == kStorePageAsked) code = kStorePageSent;
+    if (host::HostLink* link = host::HostLink::current()) link->sendData(code, orEmpty(text));
+}
+
+void Adapter::send(int code, const char* text, int value) {
+    if (host::HostLink* link = host::HostLink::current())
+        link->sendData(code, orEmpty(text), value);
+}
+
+void Adapter::send(int code, const char* category, const char* action, const char* label) {
+    if (host::HostLink* link = host::HostLink::current())
+        link->sendData(code, orEmpty(category), orEmpty(action), orEmpty(label));
+}
+
+void Adapter::send(int code, const unsigned char* bytes) {
+    if (!bytes) return;
+    unsigned char copy[4];
+    std::memcpy(copy, bytes, sizeof copy);
+    if (host::HostLink* link = host::HostLink::current()) link->sendData(code, copy);
+}
+
+void Adapter::ump_consentRequest() {
+    if (host::HostLink* link = host::HostLink::current()) link->ump_consentRequest();
+}
+
+void Adapter::ump_showPrivacyOptions() {
+    if (host::HostLink* link = host::HostLink::current()) link->ump_showPrivacyOptions();
+}
+
+bool Adapter::ump_getConsentOn() {
+    host::HostLink* link = host::HostLink::current();
+    return link && link->ump_getConsentOn();
+}
+
+bool Adapter::ump_getConsentProcessEnd() {
+    host::HostLink* link = host::HostLink::current();
+    return link && link->ump_getConsentProcessEnd();
+}

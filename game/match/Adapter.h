@@ -1,0 +1,28 @@
+// The game's side of the host bridge: every numbered message and consent call the screens
+// make goes through here to the installed host (host/HostLink.h). Stateless forwarding;
+// with no host installed every message is dropped and the consent queries answer false.
+#pragma once
+
+#include "engine/base/Ref.h"
+
+class Adapter : public eng::Ref {
+public:
+    static Adapter* getInstance();
+
+    void send(int code);
+    void send(int code, int first, int second);
+    // A store page is always asked for with 33; the host is given 35.
+    void send(int code, const char* text);
+    void send(int code, const char* text, int value);
+    void send(int code, const char* category, const char* action, const char* label);
+    // Copies the 4 bytes at `bytes`; a null pointer sends nothing.
+    void send(int code, const unsigned char* bytes);
+
+    void ump_consentRequest();
+    void ump_showPrivacyOptions();
+    bool ump_getConsentOn();
+    bool ump_getConsentProcessEnd();
+
+private:
+    Adapter() = default;
+};

@@ -1,0 +1,78 @@
+#include "game/match/GameManager.h"
+
+#include <cstring>
+
+#include "game/text/StringUtil.h"
+#include "game/text/Utf8.h"
+
+namespace {
+
+template <std::size_t N>
+void copyField(char (&field)[N], const char* text) {
+    std::size_t n = utf8::fitLength(text, N - 1);
+    std::memset(field, 0, N);
+    if (n) std::memcpy(field, text, n);
+}
+
+bool startsWith(const char* text, const char* prefix) {
+    return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+}  // namespace
+
+GameManager* GameManager::getInstance() {
+    static GameManager* instance = new GameManager();
+    return instance;
+}
+
+GameManager::GameManager() {
+    copyField(myNationalCode_, "none");
+    copyField(languageCode_, "en");
+    copyField(enemyNationalCode_, "none");
+    copyField(enemyName_, "Player");
+    copyField(version_, "1.0.0");
+}
+
+void GameManager::setMyNationalCode(const char* code) { copyField(myNationalCode_, code); }
+
+void GameManager::setEnemyNationalCode(const char* code) { copyField(enemyNationalCode_, code); }
+
+void GameManager::setEnemyName(const char* name) { copyField(enemyName_, name); }
+
+void GameManager::setVersion(const char* version) { copyField(version_, version); }
+
+const char* GameManager::languageCodeFor(const char* text) {
+    if (!text || !text[0] || !text[1]) return "en";
+    static const char* const kTwoLetter[] = {"ko", "ja", "de", "es", "fr", "hi",
+                                             "it", "pt", "ru", "th", "tr", "vi"};
+    for (const char* code : kTwoLetter)
+        if (text[0] == code[0] && text[1] == code[1]) return code;
+    if (startsWith(text, "id") || startsWith(text, "in")) return "in";
+    if (startsWith(text, "zh"))
+        return startsWith(text, "zh_CN") || startsWith(text, "zh-hans") ? "zhs" : "zht";
+    return "en";
+}
+
+const char* GameManager::imageFolderFor(const char* code) {
+    if (code && std::strcmp(code, "ko") == 0) return "kr";
+    if (code && std::strcmp(code, "ja") == 0) return "jp";
+    return "en";
+}
+
+void GameManager::setMyLanguage(const char* deviceLanguage) {
+    copyField(languageCode_, languageCodeFor(deviceLanguage));
+    StringUtil::Instance()->loadTxt(languageCode_);
+}
+
+void GameManager::setStatus(const unsigned char* bytes) {
+    if (!bytes) return;
+    std::uint32_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    status_ = word;
+}
+
+const unsigned char* GameManager::getStatus() {
+    std::uint32_t word = status_;
+    std::memcpy(statusView_, &word, sizeof word);
+    return statusView_;
+}

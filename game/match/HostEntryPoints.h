@@ -1,0 +1,37 @@
+// What the host calls into the game: plain, number, text and byte-array codes, achievement
+// confirmations, text lookups and the five getters. Every host (JNI bridge, desktop,
+// recorder) calls these plain functions; they may be called from the host's own thread.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace host_entry {
+
+// Records the calling thread as the engine's main thread; the app calls it at launch. Calls
+// that must run there and arrive on another thread are queued for the next frame.
+void attachEngineThread();
+bool isOnEngineThread();
+
+// 2, 5, 23: a match won; 4: a match lost (both only while a match is on); 7: ready for
+// start; 10 / 11: signed in / out; 58: the main menu should re-enable its touches.
+void receive(int code);
+// 9: opponent's rounds cleared; 26 / 27: opponent's win / lose count.
+void receiveDataII(int code, int value);
+// 18 and 24: opponent name; 25: opponent country; 52: own country; 53: device language;
+// 56: cloud text; 57: version. The text is UTF-8, copied before the call returns, and cut
+// to its field at a character boundary.
+void receiveChar(int code, const char* text);
+// The opponent's board snapshot: the first 4 bytes; shorter arrays are ignored.
+void receiveDataByteArray(int code, const unsigned char* data, std::size_t length);
+void callbackAchievement(int code);
+// The localized text for `key`, or an empty text when the loaded table has none.
+std::string getStr(const char* key);
+
+int getMapLevel();
+int getMode();
+int getWinCount();
+int getLoseCount();
+int getNetworkVersion();
+
+}  // namespace host_entry

@@ -1,0 +1,225 @@
+#include "game/persist/PlayerInfo.h"
+
+#include <json/json.h>
+
+#include <algorithm>
+#include <ctime>
+#include <memory>
+#include <limits>
+
+#include "game/match/Adapter.h"
+#include "game/persist/DataSaveManager.h"
+
+namespace {
+
+// Store ids (the files' meaning; they must never change).
+constexpr int kIdHintItems = 0;
+constexpr int kIdFirstClearLevel = 1;  // mode m under m + 1
+constexpr int kIdWinCount = 7;
+constexpr int kIdLoseCount = 8;
+constexpr int kIdFirstAchievement = 101;  // flag k under 100 + k
+constexpr int kIdAttendanceDay = 201;
+constexpr int kIdFacebookLikePopup = 203;
+constexpr int kIdReviewPopup = 204;
+constexpr int kIdSound = 205;
+constexpr int kIdTipScreenCount = 206;
+constexpr int kIdUseAgree = 207;
+constexpr int kIdFirstTipShown = 208;  // modes 3, 4, 5
+constexpr int kIdHintItemTime = 211;
+constexpr int kIdAFK = 212;
+
+constexpr int kFirstTipMode = 3;
+constexpr int kNoTipCount = 99;
+constexpr int kUnlockLevel = 10;
+constexpr int kManyWins = 100;
+
+}  // namespace
+
+PlayerInfo* PlayerInfo::getInstance() {
+    static PlayerInfo* instance = new PlayerInfo(DataSaveManager::Instance());
+    return instance;
+}
+
+PlayerInfo::PlayerInfo(DataSaveManager* store) : store_(store) {
+    for (int code = kFirstAchievementCode; code <= kLastAchievementCode; ++code)
+        achievementIds_[code - kFirstAchievementCode] = "achievement_" + std::to_string(code);
+}
+
+void PlayerInfo::setClock(std::function<std::int64_t()> clock) { clock_ = std::move(clock); }
+
+std::int64_t PlayerInfo::now() const {
+    return clock_ ? clock_() : static_cast<std::int64_t>(std::time(nullptr));
+}
+
+void PlayerInfo::setCurrentLevel(int level) { currentLevel_ = std::min(level, kMaxLevel); }
+
+int PlayerInfo::getClearLevel(int mode) const {
+    return mode >= 0 && mode < kModeCount ? clearLevels_[mode] : 0;
+}
+
+void PlayerInfo::setClearLevel(int mode, int level) {
+    if (mode >= 0 && mode < kModeCount && level > clearLevels_[mode]) clearLevels_[mode] = level;
+    sendAchievement();
+    save();
+}
+
+void PlayerInfo::setHintItem(int delta) {
+    std::int64_t wanted = std::int64_t{hintItem_} + delta;
+    if (std::min<std::int64_t>(wanted, kMaxHintItems) <= 0) hintItemTime_ = now();
+    hintItem_ = static_cast<int>(std::clamp<std::int64_t>(wanted, 0, kMaxHintItems));
+    save();
+}
+
+std::int64_t PlayerInfo::getHintRechargeRemaining() const {
+    return hintItemTime_ + kHintRechargeSeconds - now();
+}
+
+void PlayerInfo::setWinCount(int count) {
+    winCount_ = count;
+    save();
+    sendAchievement();
+}
+
+void PlayerInfo::setLoseCount(int count) {
+    loseCount_ = count;
+    save();
+}
+
+void PlayerInfo::setAFK(bool away) {
+    afk_ = away;
+    save();
+}
+
+void PlayerInfo::setAttendanceDay(int day) {
+    attendanceDay_ = day;
+    save();
+}
+
+int PlayerInfo::getGameTipShownTime(int mode) const {
+    int slot = mode - kFirstTipMode;
+    return slot >= 0 && slot < static_cast<int>(tipShown_.size()) ? tipShown_[slot] : kNoTipCount;
+}
+
+void PlayerInfo::setGameTipShownTime(int mode) {
+    int slot = mode - kFirstTipMode;
+    if (slot >= 0 && slot < static_cast<int>(tipShown_.size())) ++tipShown_[slot];
+    save();
+}
+
+void PlayerInfo::setTipScreenCount() {
+    ++tipScreenCount_;
+    save();
+}
+
+void PlayerInfo::setUseAgree() {
+    useAgree_ = true;
+    save();
+}
+
+void PlayerInfo::setSound(bool on) {
+    sound_ = on;
+    save();
+}
+
+bool PlayerInfo::isAchievementConfirmed(int flag) const {
+    return flag >= 1 && flag <= kAchievementFlags && achievements_[flag - 1];
+}
+
+void PlayerInfo::load() {
+    store_->load();
+    const DataSaveManager& s = *store_;
+    hintItemTime_ = s.getLong(kIdHintItemTime, 0);
+    hintItem_ = s.getInt(kIdHintItems, 2);
+    for (int m = 0; m < kModeCount; ++m) clearLevels_[m] = s.getInt(kIdFirstClearLevel + m, 0);
+    for (std::size_t i = 0; i < tipShown_.size(); ++i)
+        tipShown_[i] = s.getInt(kIdFirstTipShown + static_cast<int>(i), 0);
+    attendanceDay_ = s.getInt(kIdAttendanceDay, -1);
+    tipScreenCount_ = s.getInt(kIdTipScreenCount, 0);
+    winCount_ = s.getInt(kIdWinCount, 0);
+    loseCount_ = s.getInt(kIdLoseCount, 0);
+    facebookLikePopup_ = s.getBool(kIdFacebookLikePopup, false);
+    reviewPopup_ = s.getBool(kIdReviewPopup, false);
+    sound_ = s.getBool(kIdSound, true);
+    useAgree_ = s.getBool(kIdUseAgree, false);
+    afk_ = s.getBool(kIdAFK, false);
+    for (int k = 0; k < kAchievementFlags; ++k)
+        achievements_[k] = s.getBool(kIdFirstAchievement + k, false);
+}
+
+bool PlayerInfo::save() {
+    DataSaveManager& s = *store_;
+    s.saveLong(kIdHintItemTime, hintItemTime_);
+    s.saveInt(kIdHintItems, hintItem_);
+    for (int m = 0; m < kModeCount; ++m) s.saveInt(kIdFirstClearLevel + m, clearLevels_[m]);
+    for (std::size_t i = 0; i < tipShown_.size(); ++i)
+        s.saveInt(kIdFirstTipShown + static_cast<int>(i), tipShown_[i]);
+    s.saveInt(kIdAttendanceDay, attendanceDay_);
+    s.saveInt(kIdTipScreenCount, tipScreenCount_);
+    s.saveInt(kIdWinCount, winCount_);
+    s.saveInt(kIdLoseCount, loseCount_);
+    s.saveBool(kIdFacebookLikePopup, facebookLikePopup_);
+    s.saveBool(kIdReviewPopup, reviewPopup_);
+    s.saveBool(kIdSound, sound_);
+    s.saveBool(kIdUseAgree, useAgree_);
+    s.saveBool(kIdAFK, afk_);
+    for (int k = 0; k < kAchievementFlags; ++k) s.saveBool(kIdFirstAchievement + k, achievements_[k]);
+    return s.flush();
+}
+
+void PlayerInfo::setAchievementId(int code, const std::string& id) {
+    if (code >= kFirstAchievementCode && code <= kLastAchievementCode)
+        achievementIds_[code - kFirstAchievementCode] = id;
+}
+
+const std::string& PlayerInfo::getAchievementId(int code) const {
+    static const std::string kNone;
+    if (code < kFirstAchievementCode || code > kLastAchievementCode) return kNone;
+    return achievementIds_[code - kFirstAchievementCode];
+}
+
+void PlayerInfo::sendAchievement() {
+    Adapter* adapter = Adapter::getInstance();
+    auto unlock = [&](int code) { adapter->send(code, getAchievementId(code).c_str()); };
+    auto progress = [&](int code, int value) {
+        adapter->send(code, getAchievementId(code).c_str(), value);
+    };
+    // Codes 59..74 carry confirmation flags 1..16 and stop once the host confirms them.
+    auto open = [&](int code) { return !achievements_[code - kFirstAchievementCode]; };
+
+    std::int64_t sum = 0;
+    for (int m = 0; m < kModeCount; ++m) {
+        int unlockCode = kFirstAchievementCode + 2 * m;
+        if (clearLevels_[m] >= kUnlockLevel && open(unlockCode)) unlock(unlockCode);
+        if (open(unlockCode + 1)) progress(unlockCode + 1, clearLevels_[m]);
+        sum += clearLevels_[m];
+    }
+    const int total = static_cast<int>(std::clamp<std::int64_t>(
+        sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    const int wins = winCount_;
+    if (open(71)) progress(71, total);
+    if (wins >= 1) {
+        if (open(72)) unlock(72);
+        if (wins >= kManyWins && open(73)) unlock(73);
+    }
+    if (open(74)) progress(74, wins);
+    progress(76, total);
+    progress(75, wins);
+}
+
+void PlayerInfo::callback_Achievement(int code) {
+    if (code >= kFirstAchievementCode && code < kFirstAchievementCode + kAchievementFlags)
+        achievements_[code - kFirstAchievementCode] = true;
+    save();
+}
+
+void PlayerInfo::load_cloud(const char* text) {
+    // Cloud saves are not restored: the text is only checked to be readable.
+    if (!text) return;
+    Json::CharReaderBuilder builder;
+    builder["allowComments"] = true;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    Json::Value root;
+    std::string errors;
+    const char* end = text + std::char_traits<char>::length(text);
+    reader->parse(text, end, &root, &errors);
+}

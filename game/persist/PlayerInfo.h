@@ -1,0 +1,115 @@
+// The player's progress and preferences: clear levels per mode, hint items and their
+// recharge time, match record, prompts shown, sound switch and confirmed achievements.
+// Loaded from the value store at launch and written back in full after every change.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class DataSaveManager;
+
+class PlayerInfo {
+public:
+    static PlayerInfo* getInstance();
+
+    // A record over another store (tests, tools). The game uses getInstance().
+    explicit PlayerInfo(DataSaveManager* store);
+
+    static constexpr int kModeCount = 6;
+    static constexpr int kMaxLevel = 1000;
+    static constexpr int kMaxHintItems = 5;
+    static constexpr int kHintRechargeSeconds = 300;
+    static constexpr int kAchievementFlags = 16;
+    static constexpr int kFirstAchievementCode = 59;
+    static constexpr int kLastAchievementCode = 76;
+
+    // --- progress --------------------------------------------------------------------
+    int getCurrentLevel() const { return currentLevel_; }
+    // Memory only; values above the last stage are stored as the last stage.
+    void setCurrentLevel(int level);
+    int getClearLevel(int mode) const;
+    // Raises (never lowers) the mode's clear level, reports achievements and saves.
+    void setClearLevel(int mode, int level);
+    int getPlayCount() const { return playCount_; }
+    void setPlayCount() { ++playCount_; }
+    void resetPlayCount() { playCount_ = 0; }
+
+    // --- hint items ------------------------------------------------------------------
+    int getHintItem() const { return hintItem_; }
+    // Adds `delta`, keeping the count within 0..5; the moment it falls to zero starts the
+    // recharge wait. Saves.
+    void setHintItem(int delta);
+    std::int64_t getHintItemTime() const { return hintItemTime_; }
+    void setHintItemTime() { hintItemTime_ = now(); }
+    // Seconds until the recharge gives an item back (meaningful while the count is 0).
+    std::int64_t getHintRechargeRemaining() const;
+
+    // --- matches ---------------------------------------------------------------------
+    int getWinCount() const { return winCount_; }
+    void setWinCount(int count);
+    int getLoseCount() const { return loseCount_; }
+    void setLoseCount(int count);
+    bool isAFK() const { return afk_; }
+    void setAFK(bool away);
+
+    // --- prompts, tips and settings --------------------------------------------------
+    int getAttendanceDay() const { return attendanceDay_; }
+    void setAttendanceDay(int day);
+    bool isFacebookLikePopup() const { return facebookLikePopup_; }
+    void setFacebookLikePopup(bool shown) { facebookLikePopup_ = shown; }
+    bool isReviewPopup() const { return reviewPopup_; }
+    void setReviewPopup(bool shown) { reviewPopup_ = shown; }
+    // Modes 3, 4 and 5 count how often their tip was shown; other modes read 99.
+    int getGameTipShownTime(int mode) const;
+    void setGameTipShownTime(int mode);
+    int getTipScreenCount() const { return tipScreenCount_; }
+    void setTipScreenCount();
+    bool isUseAgree() const { return useAgree_; }
+    void setUseAgree();
+    bool isSound() const { return sound_; }
+    void setSound(bool on);
+    bool isAchievementConfirmed(int flag) const;
+
+    // --- store and host --------------------------------------------------------------
+    void load();
+    // Puts every stored field into the store and flushes it; false when a file could not
+    // be written.
+    bool save();
+    void sendAchievement();
+    void callback_Achievement(int code);
+    // The host's cloud text: read as JSON (comments allowed) and otherwise ignored.
+    void load_cloud(const char* text);
+
+    // The games-service identifier of an achievement code (59..76); a deployment setting.
+    void setAchievementId(int code, const std::string& id);
+    const std::string& getAchievementId(int code) const;
+
+    // Wall-clock seconds since the epoch; tests put their own clock here.
+    void setClock(std::function<std::int64_t()> clock);
+    std::int64_t now() const;
+
+private:
+    DataSaveManager* store_;
+    std::atomic<int> currentLevel_{1};
+    std::array<int, kModeCount> clearLevels_{};
+    bool sound_ = true;
+    int hintItem_ = 2;
+    int attendanceDay_ = -1;
+    bool facebookLikePopup_ = false;
+    bool reviewPopup_ = false;
+    int tipScreenCount_ = 0;
+    bool useAgree_ = false;
+    int playCount_ = 0;
+    // Read by the host's getters from its own thread.
+    std::atomic<int> winCount_{0};
+    std::atomic<int> loseCount_{0};
+    bool afk_ = false;
+    std::array<bool, kAchievementFlags> achievements_{};
+    std::int64_t hintItemTime_ = 0;
+    std::array<int, 3> tipShown_{};
+    std::array<std::string, kLastAchievementCode - kFirstAchievementCode + 1> achievementIds_;
+    std::function<std::int64_t()> clock_;
+};

@@ -1,0 +1,157 @@
+#include "host/desktop/DesktopHost.h"
+
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+
+#include "game/match/HostEntryPoints.h"
+
+#ifndef TC_VERSION_TEXT
+#define TC_VERSION_TEXT "1.0.0"
+#endif
+#ifndef TC_SOCIAL_PAGE_URL
+#define TC_SOCIAL_PAGE_URL ""
+#endif
+#ifndef TC_VIDEO_CHANNEL_URL
+#define TC_VIDEO_CHANNEL_URL ""
+#endif
+#ifndef TC_STORE_URL_FORMAT
+#define TC_STORE_URL_FORMAT "https://play.google.com/store/apps/details?id=%s"
+#endif
+
+namespace host {
+
+namespace {
+
+constexpr int kAskVersion = 57;
+constexpr int kAskCountry = 52;
+constexpr int kAskLanguage = 53;
+constexpr int kSignIn = 10;
+constexpr int kSignOut = 11;
+constexpr int kSocialPage = 29;
+constexpr int kVideoChannel = 30;
+constexpr int kStorePage = 35;
+
+bool startsWith(const std::string& text, const char* prefix) {
+    return text.rfind(prefix, 0) == 0;
+}
+
+}  // namespace
+
+DesktopHost::Settings DesktopHost::buildSettings(const std::string& languageOverride) {
+    return Settings{TC_VERSION_TEXT, languageOverride, TC_SOCIAL_PAGE_URL, TC_VIDEO_CHANNEL_URL,
+                    TC_STORE_URL_FORMAT};
+}
+
+DesktopHost::DesktopHost(Settings settings, Opener opener)
+    : settings_(std::move(settings)), opener_(opener ? std::move(opener) : Opener(openWithXdgOpen)) {}
+
+DesktopHost::~DesktopHost() {
+    if (HostLink::current() == this) HostLink::install(nullptr);
+}
+
+std::string DesktopHost::localeName() {
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value && value[0]) return value;
+    }
+    return {};
+}
+
+std::string DesktopHost::languageOfLocale(const std::string& locale) {
+    std::string name = locale.substr(0, locale.find_first_of(".@"));
+    if (name.empty() || name == "C" || name == "POSIX") return "en";
+    return name;
+}
+
+std::string DesktopHost::countryOfLocale(const std::string& locale) {
+    std::string name = locale.substr(0, locale.find_first_of(".@"));
+    std::size_t sep = name.find_first_of("_-");
+    if (sep == std::string::npos) return "none";
+    std::string country = name.substr(sep + 1);
+    if (country.empty() || country.size() > 4) return "none";
+    for (char& c : country) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) return "none";
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return country;
+}
+
+bool DesktopHost::isOpenableUrl(const std::string& url) {
+    if (!(startsWith(url, "https://") || startsWith(url, "http://") || startsWith(url, "market://")))
+        return false;
+    // No spaces or control bytes: the browser gets exactly one well-formed argument.
+    for (unsigned char c : url)
+        if (c <= ' ' || c == 0x7F) return false;
+    return true;
+}
+
+bool DesktopHost::isPackageName(const std::string& name) {
+    if (name.empty() || name.size() > 255) return false;
+    for (unsigned char c : name)
+        if (!(std::isalnum(c) || c == '_' || c == '.')) return false;
+    return true;
+}
+
+bool DesktopHost::openWithXdgOpen(const std::string& url) {
+    if (!isOpenableUrl(url)) return false;
+    // Two forks: the browser launcher is adopted by init, so no zombie is left behind and the
+    // game never waits on the browser.
+    pid_t child = ::fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        pid_t grandchild = ::fork();
+        if (grandchild == 0) {
+            char* const argv[] = {const_cast<char*>("xdg-open"), const_cast<char*>(url.c_str()),
+                                  nullptr};
+            ::execvp("xdg-open", argv);
+            ::_exit(127);
+        }
+        ::_exit(grandchild < 0 ? 1 : 0);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) return false;
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void DesktopHost::open(const std::string& url) {
+    if (isOpenableUrl(url)) opener_(url);
+}
+
+void DesktopHost::sendData(int code) {
+    switch (code) {
+        case kAskVersion: host_entry::receiveChar(kAskVersion, settings_.version.c_str()); break;
+        case kAskCountry:
+            host_entry::receiveChar(kAskCountry, countryOfLocale(localeName()).c_str());
+            break;
+        case kAskLanguage: {
+            std::string language = settings_.languageOverride.empty()
+                                       ? languageOfLocale(localeName())
+                                       : settings_.languageOverride;
+            host_entry::receiveChar(kAskLanguage, language.c_str());
+            break;
+        }
+        // There is no games service here: every sign-in attempt ends signed out.
+        case kSignIn:
+        case kSignOut: host_entry::receive(kSignOut); break;
+        case kSocialPage: open(settings_.socialPageUrl); break;
+        case kVideoChannel: open(settings_.videoChannelUrl); break;
+        default: break;
+    }
+}
+
+void DesktopHost::sendData(int code, const char* text) {
+    if (code != kStorePage || !text || !isPackageName(text)) return;
+    const std::string& format = settings_.storeUrlFormat;
+    std::size_t slot = format.find("%s");
+    if (slot == std::string::npos) return;
+    open(format.substr(0, slot) + text + format.substr(slot + 2));
+}
+
+}  // namespace host

@@ -1,0 +1,67 @@
+// The host on a desktop machine: answers the launch questions from the build and the user's
+// locale, ends its consent step at once, opens the game's web and store links in the
+// browser, and has no games service or advertising.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "host/HostLink.h"
+
+namespace host {
+
+class DesktopHost : public HostLink {
+public:
+    struct Settings {
+        std::string version;          // the build's version text
+        std::string languageOverride;  // --lang; empty: the locale's language
+        std::string socialPageUrl;    // code 29
+        std::string videoChannelUrl;  // code 30
+        // Code 35: the store page of a package; "%s" stands for the package name.
+        std::string storeUrlFormat;
+    };
+    // Opens a URL for the user; false when it could not be started.
+    using Opener = std::function<bool(const std::string& url)>;
+
+    // The build's settings (version text, links) with the given language override.
+    static Settings buildSettings(const std::string& languageOverride = {});
+
+    explicit DesktopHost(Settings settings, Opener opener = {});
+    ~DesktopHost() override;
+
+    void install() { HostLink::install(this); }
+
+    void sendData(int code) override;
+    void sendData(int code, int first, int second) override {}
+    void sendData(int code, const char* text) override;
+    void sendData(int code, const char* text, int value) override {}
+    void sendData(int code, const char* category, const char* action, const char* label) override {}
+    void sendData(int code, const unsigned char (&bytes)[4]) override {}
+
+    void ump_consentRequest() override { consentEnded_ = true; }
+    void ump_showPrivacyOptions() override {}
+    bool ump_getConsentOn() override { return false; }
+    bool ump_getConsentProcessEnd() override { return consentEnded_; }
+
+    // The user's locale from LC_ALL, LC_MESSAGES or LANG ("ko_KR.UTF-8" and the like).
+    static std::string localeName();
+    // "ko_KR.UTF-8" -> "ko_KR"; "C" and "POSIX" -> "en".
+    static std::string languageOfLocale(const std::string& locale);
+    // "ko_KR.UTF-8" -> "KR"; "none" when the locale names no country.
+    static std::string countryOfLocale(const std::string& locale);
+    // Only http, https and market links are opened.
+    static bool isOpenableUrl(const std::string& url);
+    // Store package names: letters, digits, '_' and '.', as the stores allow.
+    static bool isPackageName(const std::string& name);
+    // Starts xdg-open with the URL as its one argument, no shell in between.
+    static bool openWithXdgOpen(const std::string& url);
+
+private:
+    void open(const std::string& url);
+
+    Settings settings_;
+    Opener opener_;
+    bool consentEnded_ = false;
+};
+
+}  // namespace host

@@ -1,0 +1,143 @@
+#include "host/recording/RecordingHost.h"
+
+#include <cstring>
+
+#include "game/match/HostEntryPoints.h"
+
+namespace host {
+
+RecordingHost::~RecordingHost() {
+    if (HostLink::current() == this) HostLink::install(nullptr);
+}
+
+void RecordingHost::record(Message message) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    messages_.push_back(std::move(message));
+}
+
+void RecordingHost::answer(int code) {
+    std::string text;
+    if (code == 57) text = answers_.version;
+    else if (code == 52) text = answers_.country;
+    else if (code == 53) text = answers_.language;
+    else return;
+    if (answers_.answerAtOnce) {
+        host_entry::receiveChar(code, text.c_str());
+        return;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    pendingTexts_.emplace_back(code, std::move(text));
+}
+
+void RecordingHost::sendData(int code) {
+    record(Message{Form::Code, code, {}, {}, {}});
+    answer(code);
+}
+
+void RecordingHost::sendData(int code, int first, int second) {
+    record(Message{Form::Numbers, code, {first, second}, {}, {}});
+}
+
+void RecordingHost::sendData(int code, const char* text) {
+    record(Message{Form::Text, code, {}, {text}, {}});
+    if (answers_.confirmAchievements && code >= 59 && code <= 74) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        pendingConfirmations_.push_back(code);
+    }
+}
+
+void RecordingHost::sendData(int code, const char* text, int value) {
+    record(Message{Form::TextNumber, code, {value}, {text}, {}});
+    if (answers_.confirmAchievements && code >= 59 && code <= 74) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        pendingConfirmations_.push_back(code);
+    }
+}
+
+void RecordingHost::sendData(int code, const char* category, const char* action,
+                             const char* label) {
+    record(Message{Form::Event, code, {}, {category, action, label}, {}});
+}
+
+void RecordingHost::sendData(int code, const unsigned char (&bytes)[4]) {
+    Message message{Form::Bytes, code, {}, {}, {}};
+    std::memcpy(message.bytes.data(), bytes, 4);
+    record(std::move(message));
+}
+
+void RecordingHost::ump_consentRequest() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++consentRequests_;
+    consentRequested_ = true;
+    queriesSinceRequest_ = 0;
+}
+
+void RecordingHost::ump_showPrivacyOptions() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++privacyShows_;
+}
+
+bool RecordingHost::ump_getConsentOn() { return answers_.consentOn; }
+
+bool RecordingHost::ump_getConsentProcessEnd() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++consentQueries_;
+    if (consentForced_) return consentForcedValue_;
+    if (!consentRequested_ || answers_.consentEndsAfterQueries < 0) return false;
+    ++queriesSinceRequest_;
+    return queriesSinceRequest_ > answers_.consentEndsAfterQueries;
+}
+
+void RecordingHost::setConsentEnded(bool ended) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    consentForced_ = true;
+    consentForcedValue_ = ended;
+}
+
+void RecordingHost::answerPending() {
+    std::vector<std::pair<int, std::string>> texts;
+    std::vector<int> confirmations;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        texts.swap(pendingTexts_);
+        confirmations.swap(pendingConfirmations_);
+    }
+    for (const auto& [code, text] : texts) host_entry::receiveChar(code, text.c_str());
+    for (int code : confirmations) host_entry::callbackAchievement(code);
+}
+
+std::vector<RecordingHost::Message> RecordingHost::messages() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return messages_;
+}
+
+std::vector<int> RecordingHost::codes() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<int> out;
+    for (const Message& m : messages_) out.push_back(m.code);
+    return out;
+}
+
+void RecordingHost::clear() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    messages_.clear();
+    pendingTexts_.clear();
+    pendingConfirmations_.clear();
+}
+
+int RecordingHost::consentRequests() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return consentRequests_;
+}
+
+int RecordingHost::privacyOptionShows() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return privacyShows_;
+}
+
+int RecordingHost::consentEndQueries() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return consentQueries_;
+}
+
+}  // namespace host
