@@ -34,7 +34,7 @@ protected:
 
 private:
     double elapsed_ = 0;
-    bool started_ = false;
+    bool stepped_ = false;
 };
 
 class MoveTo : public ActionInterval {
@@ -57,7 +57,9 @@ public:
     void update(float t) override;
 
 protected:
-    Vec2 delta_, start_, lastSet_;
+    // What this move last asked for and what it last set, so moves by others in between
+    // are kept instead of overwritten.
+    Vec2 delta_, start_, lastIntended_, lastSet_;
 };
 
 class FadeTo : public ActionInterval {

@@ -27,6 +27,8 @@ public:
     void removeActionByTag(int tag, Node* target);
     void removeAllActionsFromTarget(Node* target);
     void removeAllActions();
+    // Drops a dying node's actions without stopping them (stop() would touch the node).
+    void forgetTarget(Node* target);
 
     Action* getActionByTag(int tag, const Node* target) const;
     std::size_t getNumberOfRunningActionsInTarget(const Node* target) const;
@@ -41,8 +43,9 @@ public:
 private:
     struct Entry;
     struct TargetActions;
-    TargetActions* find(const Node* target);
-    const TargetActions* find(const Node* target) const;
+    TargetActions* find(const Node* target) const;
+    void removeEntries(TargetActions* ta, bool (*match)(const Entry&, const void*),
+                       const void* arg, bool callStop, bool firstOnly);
     void compact();
 
     std::unordered_map<const Node*, TargetActions*> byTarget_;

@@ -54,12 +54,14 @@ private:
         std::vector<RefPtr<EventListener>> claimers;  // in the order they claimed
     };
 
+    // A snapshot in hearing order: handlers may add and remove listeners while it is walked;
+    // a removed listener is skipped, an added one first hears the next event.
     std::vector<RefPtr<EventListener>> orderedListeners(int kind) const;
     bool canHear(const EventListener* listener) const;
-    void flushPending();
+    void deliverToClaimers(TouchPhase phase, int id, Vec2 designPoint);
+    void dropStaleClaims();
 
     std::vector<RefPtr<EventListener>> listeners_;  // registered, in registration order
-    std::vector<RefPtr<EventListener>> pendingAdd_;
     std::map<int, ActiveTouch> touches_;
     unsigned long long nextSerial_ = 0;
     int depth_ = 0;

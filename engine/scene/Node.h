@@ -202,6 +202,7 @@ private:
     mutable std::vector<Node*> children_;
     mutable bool childrenDirty_ = false;
     bool updateScheduled_ = false;
+    bool paused_ = false;  // pause() called while running
 };
 
 // Creates a T with its default constructor, runs init() and autoreleases it; deletes it and

@@ -78,15 +78,17 @@ private:
     struct UpdateEntry;
     struct TargetRecord;
 
-    TargetRecord& recordFor(const void* target);
-    TargetRecord* findRecord(const void* target);
-    const TargetRecord* findRecord(const void* target) const;
+    std::shared_ptr<TargetRecord> recordFor(const void* target);
+    TargetRecord* findRecord(const void* target) const;
     void pruneRecord(const void* target);
-    void compact();
+    void mergePending();
 
-    std::unordered_map<const void*, TargetRecord> targets_;
+    std::unordered_map<const void*, std::shared_ptr<TargetRecord>> targets_;
     std::vector<std::shared_ptr<Timer>> timers_;        // in scheduling order
-    std::vector<std::shared_ptr<UpdateEntry>> updates_;  // sorted by priority, then arrival
+    std::vector<std::shared_ptr<UpdateEntry>> updates_;  // by priority, then scheduling order
+    // What was scheduled while a step was running; it joins after the step.
+    std::vector<std::shared_ptr<Timer>> pendingTimers_;
+    std::vector<std::shared_ptr<UpdateEntry>> pendingUpdates_;
     std::uint64_t nextSerial_ = 0;
     bool updating_ = false;
     bool needsCompact_ = false;
