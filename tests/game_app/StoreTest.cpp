@@ -427,12 +427,12 @@ TEST(ProgressAcrossProcesses, KilledWhileSavingLeavesWholeFiles) {
         ASSERT_GE(child.pid, 0);
         // Let it get well into its loop (a varying number of saves), then kill it wherever
         // it is: most likely in the middle of writing a file.
-        for (int seen = 0; seen < 20 + 7 * round; ++seen) readLine(child.out);
+        int last = 0;
+        for (int seen = 0; seen < 20 + 7 * round; ++seen) last = std::atoi(readLine(child.out).c_str());
         ::kill(child.pid, SIGKILL);
         ::waitpid(child.pid, nullptr, 0);
         // The pipe may hold lines the test has not read yet: the last one is the last
         // generation the child finished before it died.
-        int last = 0;
         for (std::string line = readLine(child.out); !line.empty(); line = readLine(child.out))
             last = std::atoi(line.c_str());
         ::close(child.out);
