@@ -1,0 +1,701 @@
+#!/usr/bin/env python3
+"""Writes every SVG source of the game's art into assets/art/frames (atlas frames) and
+assets/art/files (image files of their own). Run it after changing a drawing and commit
+what it writes:
+
+    python3 assets/art/gen/make_art.py
+
+Sizes follow the screens' layouts (design units = pixels): a 38-unit cell, 480 x 800
+backgrounds, buttons sized to the places they sit in.
+"""
+
+import math
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from svgkit import *  # noqa: E402,F403
+import flags  # noqa: E402
+
+# ---------------------------------------------------------------------------------------------
+# Piece tiles. Eleven colours spread around the wheel and in lightness, and each carries its
+# own mark, so the pieces stay apart for players who confuse red and green or blue and yellow.
+
+TILE_COLOURS = [
+    ("#ef4b4b", "dot"),        # 00 red
+    ("#ff9326", "bar"),        # 01 orange
+    ("#f7d23a", "ring"),       # 02 yellow
+    ("#7ccf3c", "triangle"),   # 03 green
+    ("#22c4a6", "diamond"),    # 04 teal
+    ("#3aa0f0", "plus"),       # 05 blue
+    ("#5a62e0", "stripes"),    # 06 indigo
+    ("#a55ee0", "star"),       # 07 purple
+    ("#ff78b9", "heart"),      # 08 pink
+    ("#b07846", "square"),     # 09 brown
+    ("#c9d3dc", "cross"),      # 10 silver
+]
+
+
+def tile_mark(kind, cx, cy, col):
+    if kind == "dot":
+        return f'<circle cx="{cx}" cy="{cy}" r="5.2" fill="{col}"/>'
+    if kind == "bar":
+        return f'<rect x="{cx - 10}" y="{cy - 2.8}" width="20" height="5.6" rx="2.8" fill="{col}"/>'
+    if kind == "ring":
+        return f'<circle cx="{cx}" cy="{cy}" r="6.6" fill="none" stroke="{col}" stroke-width="3.2"/>'
+    if kind == "triangle":
+        return (f'<path d="M{cx} {cy - 7.4} L{cx + 7.6} {cy + 5.6} L{cx - 7.6} {cy + 5.6} Z" '
+                f'fill="{col}" stroke="{col}" stroke-width="1.6" stroke-linejoin="round"/>')
+    if kind == "diamond":
+        return (f'<path d="M{cx} {cy - 8} L{cx + 7} {cy} L{cx} {cy + 8} L{cx - 7} {cy} Z" '
+                f'fill="{col}" stroke="{col}" stroke-width="1.2" stroke-linejoin="round"/>')
+    if kind == "plus":
+        return (f'<path d="M{cx - 7.5} {cy} H{cx + 7.5} M{cx} {cy - 7.5} V{cy + 7.5}" '
+                f'stroke="{col}" stroke-width="4.2" stroke-linecap="round"/>')
+    if kind == "stripes":
+        return "".join(f'<rect x="{cx + dx - 1.7}" y="{cy - 8}" width="3.4" height="16" rx="1.7" fill="{col}"/>'
+                       for dx in (-6, 0, 6))
+    if kind == "star":
+        return (f'<polygon points="{star_points(cx, cy + 0.6, 8.6, 3.7)}" fill="{col}" '
+                f'stroke="{col}" stroke-width="1" stroke-linejoin="round"/>')
+    if kind == "heart":
+        return (f'<path d="M{cx} {cy + 7} C{cx - 11} {cy - 1} {cx - 5} {cy - 10} {cx} {cy - 3.6} '
+                f'C{cx + 5} {cy - 10} {cx + 11} {cy - 1} {cx} {cy + 7} Z" fill="{col}"/>')
+    if kind == "square":
+        return (f'<rect x="{cx - 6}" y="{cy - 6}" width="12" height="12" rx="1.6" fill="none" '
+                f'stroke="{col}" stroke-width="3.2"/>')
+    if kind == "cross":
+        return (f'<path d="M{cx - 6} {cy - 6} L{cx + 6} {cy + 6} M{cx + 6} {cy - 6} L{cx - 6} {cy + 6}" '
+                f'stroke="{col}" stroke-width="3.6" stroke-linecap="round"/>')
+    raise ValueError(kind)
+
+
+def tile(size, colour, mark, mark_scale=1.0):
+    g = uid("tg")
+    defs = vgrad(g, shade(colour, 0.32), shade(colour, -0.12))
+    m = 1.0
+    s = size - 2 * m
+    r = size * 0.2
+    # Marks are drawn dark on light tiles and light on dark ones, always at strong contrast.
+    rr, gg, bb = hex_rgb(colour)
+    light = (0.299 * rr + 0.587 * gg + 0.114 * bb) > 150
+    mark_col = shade(colour, -0.55) if light else shade(colour, 0.7)
+    c = size / 2
+    body = [
+        f'<rect x="{m}" y="{m}" width="{s}" height="{s}" rx="{r}" fill="{shade(colour, -0.42)}"/>',
+        f'<rect x="{m + 1.2}" y="{m + 0.8}" width="{s - 2.4}" height="{s - 3.6}" rx="{r * 0.85}" fill="url(#{g})"/>',
+        f'<rect x="{m + 4}" y="{m + 2.6}" width="{s - 8}" height="{s * 0.3}" rx="{s * 0.14}" fill="#ffffff" opacity="0.28"/>',
+        f'<g transform="translate({c},{c - 1}) scale({mark_scale * size / 38:.4f}) translate({-19},{-19})">'
+        + tile_mark(mark, 19, 19, mark_col) + "</g>",
+    ]
+    return document(size, size, "\n".join(body), defs)
+
+
+def make_tiles():
+    for i, (colour, mark) in enumerate(TILE_COLOURS):
+        save("frame", f"block{i:02d}.png", tile(38, colour, mark))
+    # A board cell: a soft inset well that the tiles drop into.
+    g = uid("cell")
+    body = (f'<rect x="1" y="1" width="36" height="36" rx="6" fill="#0b1128" opacity="0.55"/>'
+            f'<rect x="1.5" y="2" width="35" height="34.5" rx="5.6" fill="url(#{g})"/>'
+            f'<rect x="1" y="1" width="36" height="36" rx="6" fill="none" stroke="#9fc3e6" stroke-opacity="0.28" stroke-width="1"/>')
+    save("frame", "grid.png", document(38, 38, body, vgrad(g, "#2a3c74", "#34498a")))
+    # The match strip's mini cell.
+    save("frame", "multi_block.png",
+         document(10, 10, f'<rect x="0.5" y="0.5" width="9" height="9" rx="2" fill="{GOLD}" stroke="{shade(GOLD, -0.4)}" stroke-width="1"/>'
+                          f'<rect x="2" y="1.6" width="6" height="2.4" rx="1.2" fill="#fff" opacity="0.5"/>'))
+
+
+# ---------------------------------------------------------------------------------------------
+# Backgrounds
+
+
+def scatter_tiles(seed, count, w, h, avoid=None, opacity=0.08, size=(18, 34)):
+    """Faint tilted tiles drifting over a background."""
+    import random
+    rnd = random.Random(seed)
+    out = []
+    cols = [c for c, _ in TILE_COLOURS]
+    for _ in range(count):
+        s = rnd.uniform(*size)
+        x = rnd.uniform(-10, w + 10)
+        y = rnd.uniform(-10, h + 10)
+        if avoid and avoid(x, y):
+            continue
+        a = rnd.uniform(-30, 30)
+        col = rnd.choice(cols)
+        out.append(f'<rect x="{-s / 2:.1f}" y="{-s / 2:.1f}" width="{s:.1f}" height="{s:.1f}" rx="{s * 0.22:.1f}" '
+                   f'fill="{col}" opacity="{opacity}" transform="translate({x:.1f},{y:.1f}) rotate({a:.1f})"/>')
+    return "\n".join(out)
+
+
+def make_backgrounds():
+    g, glow, band = uid("bg"), uid("glow"), uid("band")
+    defs = (vgrad(g, "#1d2c5e", "#0f1733") + rgrad(glow, "#3a5bb0", "#3a5bb0", 0.55, 0, 0.6) +
+            vgrad(band, "#263a78", "#1a2856"))
+    body = [
+        f'<rect width="480" height="800" fill="url(#{g})"/>',
+        f'<ellipse cx="240" cy="430" rx="330" ry="360" fill="url(#{glow})"/>',
+        # Faint diagonal weave over the whole stage.
+        '<g opacity="0.05" stroke="#ffffff" stroke-width="1">' +
+        "".join(f'<path d="M{x} 0 L{x - 800} 800"/>' for x in range(0, 1300, 26)) + "</g>",
+        scatter_tiles(7, 46, 480, 800, opacity=0.06),
+        # The header (buttons, mode title) and the footer (refresh, hint) sit on bands.
+        f'<rect x="0" y="0" width="480" height="150" fill="url(#{band})" opacity="0.85"/>',
+        '<rect x="0" y="150" width="480" height="3" fill="#86b4c9" opacity="0.35"/>',
+        f'<rect x="0" y="720" width="480" height="80" fill="url(#{band})" opacity="0.6"/>',
+        '<rect x="0" y="718" width="480" height="2" fill="#86b4c9" opacity="0.25"/>',
+    ]
+    save("frame", "bg_ingame.png", document(480, 800, "\n".join(body), defs))
+
+    # Main-menu overlay: a soft glow behind the title and the mode cards, and big tiles in the
+    # corners. Mostly transparent, so the packer trims little of it but it stays light.
+    g2, g3 = uid("m"), uid("m")
+    defs = rgrad(g2, "#5b86ff", "#5b86ff", 0.35, 0, 0.5) + rgrad(g3, GOLD, GOLD, 0.18, 0, 0.5)
+    body = [
+        f'<ellipse cx="240" cy="300" rx="300" ry="260" fill="url(#{g2})"/>',
+        f'<ellipse cx="240" cy="105" rx="220" ry="80" fill="url(#{g3})"/>',
+        scatter_tiles(11, 20, 480, 800, avoid=lambda x, y: 60 < x < 420 and 40 < y < 760,
+                      opacity=0.22, size=(26, 46)),
+        '<rect x="14" y="150" width="452" height="3" rx="1.5" fill="#ffffff" opacity="0.12"/>',
+        '<rect x="14" y="512" width="452" height="3" rx="1.5" fill="#ffffff" opacity="0.12"/>',
+    ]
+    save("frame", "bg1.png", document(480, 800, "\n".join(body), defs))
+
+
+# ---------------------------------------------------------------------------------------------
+# Puzzle screen controls
+
+
+def make_puzzle_controls():
+    save("frame", "back_btn.png", round_button(52, SKY, "left", 0.52))
+    save("frame", "btn_option.png", round_button(52, SLATE, "gear", 0.56))
+    save("frame", "next_btn.png", round_button(46, MINT, "right", 0.54))
+    save("frame", "info_btn.png", round_button(52, VIOLET, "info", 0.5))
+    save("frame", "refresh_btn.png", round_button(66, ORANGE, "refresh", 0.5))
+    save("frame", "tip_icon.png", round_button(66, GOLD, "bulb", 0.52))
+    save("frame", "close_btn.png", round_button(52, CORAL, "close", 0.46))
+    save("frame", "share.png", round_button(56, SKY, "share", 0.5))
+
+    # Hint badge: a pill under the hint button with the count.
+    for n in range(5):
+        col = CORAL if n == 0 else SKY
+        body = (f'<rect x="1" y="1" width="38" height="22" rx="11" fill="{shade(col, -0.45)}"/>'
+                f'<rect x="1" y="0" width="38" height="21" rx="10.5" fill="{col}" stroke="#ffffff" stroke-width="2"/>'
+                + text(20, 16.5, str(n), 16, "#ffffff", shade(col, -0.5), 2.5))
+        save("frame", f"tip_{n}.png", document(40, 24, body))
+    body = (f'<rect x="1" y="1" width="46" height="22" rx="11" fill="{shade(GOLD, -0.45)}"/>'
+            f'<rect x="1" y="0" width="46" height="21" rx="10.5" fill="{GOLD}" stroke="#ffffff" stroke-width="2"/>'
+            + text(24, 15.5, "MAX", 13, "#ffffff", shade(GOLD, -0.55), 2.6))
+    save("frame", "tip_full.png", document(48, 24, body))
+
+    # Mode titles: the mode's name in its own colour.
+    for i, (name, col) in enumerate(MODES):
+        g = uid("mt")
+        fs = fit_size(name, 34, 196)
+        body = text(100, 33, name, fs, f"url(#{g})", INK, 6.5)
+        save("frame", f"mode{i}.png",
+             document(200, 46, body, vgrad(g, shade(col, 0.55), col)))
+
+    # Grid-top warning: a red glow hanging below the top edge of the grid.
+    g = uid("wall")
+    body = (f'<rect x="0" y="0" width="456" height="22" fill="url(#{g})"/>'
+            '<rect x="0" y="0" width="456" height="3" fill="#ff5a4a"/>')
+    save("frame", "wall.png", document(456, 22, body,
+                                       vgrad(g, "#ff4a3a", "#ff4a3a").replace(
+                                           '<stop offset="1" stop-color="#ff4a3a"/>',
+                                           '<stop offset="1" stop-color="#ff4a3a" stop-opacity="0"/>')))
+
+    # Rotation ring: a translucent band with arrowheads; touches within 55 of the centre pass
+    # through to the piece, so the band lies outside that radius.
+    c = 80
+    r = 66
+    arcs = []
+    for start in (20, 200):
+        a0, a1 = math.radians(start), math.radians(start + 140)
+        x0, y0 = c + r * math.cos(a0), c + r * math.sin(a0)
+        x1, y1 = c + r * math.cos(a1), c + r * math.sin(a1)
+        arcs.append(f'M{x0:.1f} {y0:.1f} A{r} {r} 0 0 1 {x1:.1f} {y1:.1f}')
+        # arrow head at the end, pointing along the turn
+        t = a1
+        hx, hy = c + r * math.cos(t), c + r * math.sin(t)
+        dx, dy = -math.sin(t), math.cos(t)
+        nx, ny = math.cos(t), math.sin(t)
+        pts = [(hx + dx * 12, hy + dy * 12), (hx + nx * 10, hy + ny * 10), (hx - nx * 10, hy - ny * 10)]
+        arcs.append("M" + " L".join(f"{px:.1f} {py:.1f}" for px, py in pts) + " Z")
+    body = (f'<circle cx="{c}" cy="{c}" r="{r}" fill="none" stroke="#ffffff" stroke-opacity="0.18" stroke-width="16"/>'
+            f'<path d="{arcs[0]} M{arcs[2][1:]}" fill="none" stroke="{INK}" stroke-opacity="0.5" stroke-width="9" stroke-linecap="round"/>'
+            f'<path d="{arcs[0]}" fill="none" stroke="{GOLD}" stroke-width="6" stroke-linecap="round"/>'
+            f'<path d="{arcs[2]}" fill="none" stroke="{GOLD}" stroke-width="6" stroke-linecap="round"/>'
+            f'<path d="{arcs[1]}" fill="{GOLD}" stroke="{INK}" stroke-opacity="0.5" stroke-width="1.5" stroke-linejoin="round"/>'
+            f'<path d="{arcs[3]}" fill="{GOLD}" stroke="{INK}" stroke-opacity="0.5" stroke-width="1.5" stroke-linejoin="round"/>')
+    save("frame", "spin.png", document(160, 160, body))
+
+
+MODES = [("CLASSIC", SKY), ("DOUBLE", MINT), ("SHAPE", PINK), ("SPIN", GOLD), ("TRICK", VIOLET),
+         ("FUSION", CORAL)]
+
+
+# ---------------------------------------------------------------------------------------------
+# Digits
+
+
+def digit_family(prefix, w, h, size, fill, stroke, sw, baseline):
+    for d in range(10):
+        save("frame", f"{prefix}{d}.png",
+             document(w, h, text(w / 2, baseline, str(d), size, fill, stroke, sw)))
+
+
+def make_digits():
+    digit_family("num_", 22, 32, 29, "#ffffff", INK, 5, 26)
+    digit_family("time_", 12, 16, 15, "#ffffff", INK, 3.4, 13.5)
+    save("frame", "time_colon.png",
+         document(6, 16, f'<circle cx="3" cy="5" r="1.9" fill="#fff" stroke="{INK}" stroke-width="1.2"/>'
+                         f'<circle cx="3" cy="11.5" r="1.9" fill="#fff" stroke="{INK}" stroke-width="1.2"/>'))
+
+
+# ---------------------------------------------------------------------------------------------
+# Result popup
+
+
+def big_letter(ch, w, h, size, col, baseline):
+    g = uid("lt")
+    return document(w, h, text(w / 2, baseline, ch, size, f"url(#{g})", INK, 7),
+                    vgrad(g, "#fff6c8", col))
+
+
+def make_result():
+    g = uid("bar")
+    body = (f'<rect x="0" y="14" width="480" height="92" fill="url(#{g})"/>'
+            f'<rect x="0" y="10" width="480" height="5" fill="{GOLD}"/>'
+            f'<rect x="0" y="105" width="480" height="5" fill="{GOLD}"/>'
+            '<g opacity="0.12" fill="#ffffff">' +
+            "".join(f'<rect x="{x}" y="14" width="12" height="92" transform="skewX(-20)"/>' for x in range(20, 560, 44)) + "</g>")
+    save("frame", "clear_bar.png", document(480, 120, body, vgrad(g, "#3350a8", "#1c2b62")))
+    for ch in "clear":
+        w = 36 if ch != "l" else 26
+        save("frame", f"clear_{ch}.png", big_letter(ch.upper(), w, 56, 50, GOLD, 46))
+    save("frame", "clear_0.png", big_letter("!", 22, 56, 50, GOLD, 46))
+    for ch in "win":
+        w = {"w": 46, "i": 22, "n": 36}[ch]
+        save("frame", f"win_{ch}.png", big_letter(ch.upper(), w, 60, 54, "#7cf0b8", 50))
+    g = uid("lose")
+    save("frame", "lose.png", document(190, 64, text(95, 52, "LOSE", 54, f"url(#{g})", INK, 7),
+                                       vgrad(g, "#ffd0cc", CORAL)))
+    save("frame", "clear_menu.png", pill_button(180, 66, SKY, "MENU", "home"))
+    save("frame", "clear_next.png", pill_button(180, 66, MINT, "NEXT", "play"))
+    save("frame", "multi_retry.png", pill_button(180, 66, ORANGE, "RETRY", "retry"))
+
+    # Gift notice: a ribbon with the hint bulb, and a blinking glow for the same place.
+    g = uid("rib")
+    body = (f'<path d="M10 12 H290 L278 36 L290 60 H10 L22 36 Z" fill="{shade(GOLD, -0.45)}"/>'
+            f'<path d="M14 8 H286 L274 32 L286 56 H14 L26 32 Z" fill="url(#{g})" stroke="{shade(GOLD, -0.4)}" stroke-width="2"/>'
+            + place_icon("bulb", 60, 32, 32, "#ffffff", shade(GOLD, -0.6))
+            + text(168, 44, "HINT +1", 32, "#ffffff", shade(GOLD, -0.6), 5.5))
+    save("frame", "clear_tip000.png", document(300, 66, body, vgrad(g, "#ffe07a", GOLD)))
+    g = uid("tipglow")
+    body = (f'<ellipse cx="160" cy="44" rx="158" ry="42" fill="url(#{g})"/>'
+            + "".join(f'<polygon points="{star_points(x, y, s, s * 0.38, 4, 0)}" fill="#ffffff"/>'
+                      for x, y, s in ((28, 18, 9), (296, 24, 8), (60, 74, 6), (268, 72, 7), (160, 8, 6))))
+    save("frame", "clear_tip001.png", document(320, 88, body, rgrad(g, "#fff3b0", GOLD, 0.85, 0, 0.5)))
+
+
+# ---------------------------------------------------------------------------------------------
+# Match
+
+
+def make_match():
+    g = uid("mb")
+    body = (f'<rect x="2" y="2" width="472" height="172" rx="18" fill="url(#{g})" stroke="#86b4c9" stroke-opacity="0.45" stroke-width="2"/>'
+            '<rect x="236" y="26" width="4" height="132" rx="2" fill="#ffffff" opacity="0.12"/>')
+    save("frame", "multi_box.png", document(476, 176, body, vgrad(g, "#213372", "#16214b")))
+    cells = "".join(f'<rect x="{3 + 10 * c + 0.8}" y="{3 + 10 * r + 0.8}" width="8.4" height="8.4" rx="1.6" fill="#ffffff" opacity="0.09"/>'
+                    for c in range(6) for r in range(5))
+    body = (f'<rect x="0.5" y="0.5" width="65" height="55" rx="7" fill="#0c1330" stroke="#86b4c9" stroke-opacity="0.6" stroke-width="1"/>'
+            + cells)
+    # The live cells sit at 10-unit steps around the background's centre.
+    save("frame", "multi_mini_bg.png", document(66, 56, body.replace('x="3', 'x="3').replace(
+        f'y="{3}', 'y="3'), ""))
+    for n in (1, 2, 3):
+        save("frame", f"multi_{n}.png",
+             document(30, 40, text(15, 33, str(n), 36, "#ffffff", INK, 0, extra='opacity="0.28"')))
+    body = (f'<rect x="2" y="2" width="72" height="62" rx="10" fill="none" stroke="{GOLD}" stroke-width="4"/>'
+            f'<path d="M30 66 L38 74 L46 66 Z" fill="{GOLD}"/>')
+    save("frame", "multi_cursor.png", document(76, 76, body))
+    body = (f'<circle cx="30" cy="31" r="26" fill="{shade(MINT, -0.45)}"/>'
+            f'<circle cx="30" cy="29" r="26" fill="{MINT}" stroke="#ffffff" stroke-width="3"/>'
+            + place_icon("check", 30, 29, 34, "#ffffff", shade(MINT, -0.6)))
+    save("frame", "multi_clear.png", document(60, 60, body))
+    g = uid("vs")
+    body = (f'<polygon points="{star_points(60, 42, 44, 26, 10, -90)}" fill="{CORAL}" opacity="0.9"/>'
+            + text(60, 57, "VS", 44, f"url(#{g})", INK, 7))
+    save("frame", "multi_vs.png", document(120, 84, body, vgrad(g, "#ffffff", GOLD)))
+    for name, ch, col in (("multi_w.png", "W", MINT), ("multi_l.png", "L", CORAL)):
+        body = (f'<rect x="1" y="1" width="24" height="24" rx="6" fill="{col}" stroke="#ffffff" stroke-width="1.6"/>'
+                + text(13, 19.5, ch, 16, "#ffffff", shade(col, -0.5), 2.4))
+        save("frame", name, document(26, 26, body))
+    save("frame", "multi_cancel.png", pill_button(200, 66, CORAL, "CANCEL", "close"))
+
+
+# ---------------------------------------------------------------------------------------------
+# Main menu
+
+
+def make_title():
+    # Six frames: the still title and a shine sweeping across it.
+    for f in range(6):
+        g, sh = uid("tt"), uid("sh")
+        defs = vgrad(g, "#fff2b8", GOLD)
+        pos = -0.3 + f * 0.32
+        defs += (f'<linearGradient id="{sh}" x1="0" y1="0" x2="1" y2="0.3">'
+                 f'<stop offset="{max(0, pos - 0.08):.2f}" stop-color="#ffffff" stop-opacity="0"/>'
+                 f'<stop offset="{max(0, min(1, pos)):.2f}" stop-color="#ffffff" stop-opacity="0.9"/>'
+                 f'<stop offset="{min(1, pos + 0.08):.2f}" stop-color="#ffffff" stop-opacity="0"/>'
+                 '</linearGradient>')
+        tiles = []
+        for i, (cx, cy, col) in enumerate(((30, 30, TILE_COLOURS[0][0]), (52, 30, TILE_COLOURS[2][0]),
+                                           (52, 52, TILE_COLOURS[5][0]), (300, 74, TILE_COLOURS[3][0]),
+                                           (322, 74, TILE_COLOURS[7][0]), (322, 52, TILE_COLOURS[1][0]))):
+            tiles.append(f'<rect x="{cx - 10}" y="{cy - 10}" width="20" height="20" rx="4.5" fill="{col}" '
+                         f'stroke="{shade(col, -0.45)}" stroke-width="1.5"/>'
+                         f'<rect x="{cx - 7}" y="{cy - 8}" width="14" height="5" rx="2.5" fill="#fff" opacity="0.35"/>')
+        word = text(176, 72, "Tilecrafter", 52, f"url(#{g})", INK, 9)
+        shine = ("" if f == 0 else
+                 text(176, 72, "Tilecrafter", 52, f"url(#{sh})", INK, 0))
+        sub = text(176, 98, "FIT EVERY PIECE", 14, "#cfe0ff", INK, 3, weight=800,
+                   extra='letter-spacing="3"')
+        save("frame", f"gametitle{f:03d}.png",
+             document(352, 110, "\n".join(tiles) + word + shine + sub, defs))
+
+
+MODE_ICONS = {
+    # Cells of a little piece picture per mode, (column, row) from the top left.
+    "CLASSIC": [(0, 0), (1, 0), (2, 0), (1, 1)],
+    "DOUBLE": [(0, 0), (1, 0), (0, 1), (3, 0), (3, 1), (4, 1)],
+    "SHAPE": [(1, 0), (3, 0), (0, 1), (1, 1), (2, 1), (3, 1), (4, 1), (1, 2), (2, 2), (3, 2), (2, 3)],
+    "SPIN": [(0, 0), (0, 1), (1, 1), (2, 1)],
+    "TRICK": [(0, 0), (1, 0), (1, 1), (3, 1)],
+    "FUSION": [(0, 0), (1, 0), (1, 1), (2, 1)],
+}
+
+
+def mode_card(name, col, idx):
+    w, h = 200, 114
+    body = [candy_rect(3, 3, w - 6, h - 6, col, radius=20, lip=6)]
+    cells = MODE_ICONS[name]
+    cw = 13 if name == "SHAPE" else 16
+    maxc = max(c for c, _ in cells) + 1
+    maxr = max(r for _, r in cells) + 1
+    ox = w / 2 - maxc * cw / 2
+    oy = 46 - maxr * cw / 2
+    pal = [TILE_COLOURS[(idx * 2 + k) % 11][0] for k in range(3)]
+    for k, (c, r) in enumerate(cells):
+        tc = "#ffffff"
+        if name == "TRICK" and (c, r) == (3, 1):
+            tc = "#ffffff"
+        body.append(f'<rect x="{ox + c * cw + 1}" y="{oy + r * cw + 1}" width="{cw - 2}" height="{cw - 2}" '
+                    f'rx="{cw * 0.22}" fill="{tc}" opacity="0.95" stroke="{shade(col, -0.5)}" stroke-width="1.2"/>')
+    if name == "TRICK":
+        x, y = ox + 3 * cw + cw / 2, oy + 1 * cw + cw / 2
+        body.append(f'<text x="{x + 12}" y="{y - 6}" font-family="{LATIN}" font-weight="900" font-size="16" fill="#fff" '
+                    f'stroke="{shade(col, -0.5)}" stroke-width="3" paint-order="stroke">?</text>')
+    if name in ("SPIN", "FUSION"):
+        cx, cy = ox + maxc * cw / 2, oy + maxr * cw / 2
+        body.append(f'<path d="M{cx + 30} {cy - 8} A24 24 0 0 1 {cx + 26} {cy + 14}" fill="none" stroke="#fff" '
+                    'stroke-width="3.2" stroke-linecap="round"/>'
+                    f'<path d="M{cx + 20} {cy + 14} L{cx + 28} {cy + 20} L{cx + 30} {cy + 10} Z" fill="#fff"/>')
+    fs = fit_size(name, 27, 170)
+    body.append(text(w / 2, 94, name, fs, "#ffffff", shade(col, -0.55), 5))
+    return document(w, h, "\n".join(body))
+
+
+def make_menu():
+    make_title()
+    for i, (name, col) in enumerate(MODES):
+        save("frame", f"btn_{name.lower()}.png", mode_card(name, col, i))
+    save("frame", "btn_achieve.png", pill_button(176, 70, VIOLET, "Awards", "trophy"))
+    save("frame", "btn_leader.png", pill_button(176, 70, SKY, "Ranking", "podium"))
+    g = uid("bb")
+    body = (f'<rect x="0" y="4" width="480" height="60" fill="url(#{g})"/>'
+            '<rect x="0" y="2" width="480" height="3" fill="#86b4c9" opacity="0.5"/>')
+    save("frame", "bottom_bar.png", document(480, 64, body, vgrad(g, "#24377a", "#141f48")))
+    save("frame", "btn_share.png", pill_button(112, 50, SKY, "Share", "share", pad=4))
+    save("frame", "btn_face.png", pill_button(112, 50, "#4a6fd8", "Page", "thumb", pad=4))
+    save("frame", "btn_control.png", pill_button(76, 50, MINT, "", "controller", pad=4).replace(
+        "", ""))
+    save("file", "more/more_480.png", pill_button(92, 50, ORANGE, "More", "apps", pad=4))
+    save("file", "res/etc/youtube_480x800.webp", pill_button(112, 50, CORAL, "Video", "video", pad=4))
+
+    # Cross-promotion banner.
+    g = uid("cb")
+    body = [candy_rect(4, 4, 452, 96, "#5a48c8", radius=20, lip=6),
+            f'<rect x="16" y="14" width="428" height="74" rx="14" fill="url(#{g})" opacity="0.5"/>',
+            scatter_tiles(3, 14, 460, 104, avoid=lambda x, y: 90 < x < 430, opacity=0.7, size=(14, 22)),
+            text(250, 50, "More puzzles by vantoro", 26, "#ffffff", INK, 5),
+            text(250, 78, "Tap to see our other games", 16, GOLD, INK, 3.5, weight=800)]
+    save("file", "more/callhome.png", document(460, 104, "\n".join(body), vgrad(g, "#8a78ff", "#3a2c98")))
+    save("file", "more/more.png", pill_button(124, 60, ORANGE, "More", "apps"))
+
+
+# ---------------------------------------------------------------------------------------------
+# Popups
+
+
+def make_popups():
+    # Nine-slice card: all the shaping lives in the outer 30 pixels, the middle is flat, so it
+    # stretches cleanly to any size with a slice inset of 32.
+    g = uid("pp")
+    body = (f'<rect x="2" y="6" width="92" height="88" rx="26" fill="#060a1c" opacity="0.45"/>'
+            f'<rect x="2" y="2" width="92" height="88" rx="26" fill="#e1e9f8" />'
+            f'<rect x="7" y="7" width="82" height="78" rx="21" fill="#4b679f"/>'
+            f'<rect x="7" y="7" width="82" height="78" rx="21" fill="none" stroke="#9bb7e8" stroke-width="2"/>')
+    save("frame", "popup.png", document(96, 96, body))
+
+    save("frame", "option_sound_on.png", pill_button(300, 78, MINT, "SOUND ON", "speaker"))
+    save("frame", "option_sound_off.png", pill_button(300, 78, SLATE, "SOUND OFF", "mute"))
+    save("frame", "option_review.png", pill_button(300, 78, GOLD, "RATE US", "star"))
+    save("frame", "option_facebook.png", pill_button(300, 78, "#4a6fd8", "OUR PAGE", "thumb"))
+    save("file", "res/gdpr/bt_option_gdpr.png", pill_button(300, 78, VIOLET, "PRIVACY", "shield"))
+
+    # Games-service panel.
+    g = uid("sb")
+    body = (f'<rect x="0" y="0" width="356" height="760" rx="30" fill="#060a1c" opacity="0.4"/>'
+            f'<rect x="6" y="4" width="350" height="752" rx="28" fill="url(#{g})" stroke="#86b4c9" stroke-width="3"/>'
+            + place_icon("controller", 180, 90, 70, "#ffffff", INK)
+            + text(180, 160, "GAME SERVICE", 24, GOLD, INK, 4.5)
+            + '<rect x="40" y="184" width="280" height="3" rx="1.5" fill="#ffffff" opacity="0.2"/>')
+    save("frame", "slidemenu_bar.png", document(356, 760, body, vgrad(g, "#2a3f86", "#141e48")))
+    save("frame", "mainmenu_side_signin.png", pill_button(260, 70, MINT, "Sign in", "controller"))
+    save("frame", "mainmenu_side_signout.png", pill_button(260, 70, SLATE, "Sign out", "controller"))
+
+    # Daily attendance.
+    g = uid("dt")
+    save("frame", "everyday_txt.png",
+         document(340, 70, text(170, 52, "DAILY BONUS", 44, f"url(#{g})", INK, 8), vgrad(g, "#fff2b8", GOLD)))
+    g2 = uid("dc")
+    body = [candy_rect(6, 6, 208, 188, "#3d5bb8", radius=26, lip=8),
+            f'<circle cx="110" cy="86" r="52" fill="url(#{g2})"/>',
+            place_icon("bulb", 110, 84, 84, GOLD, shade(GOLD, -0.6)),
+            text(110, 168, "HINT x1", 30, "#ffffff", INK, 5.5)]
+    save("frame", "everyday000.png", document(220, 200, "\n".join(body), rgrad(g2, "#ffffff", "#ffffff", 0.45, 0, 0.5)))
+    g3 = uid("rays")
+    rays = "".join(
+        f'<path d="M150 140 L{150 + 170 * math.cos(math.radians(a - 6)):.1f} {140 + 170 * math.sin(math.radians(a - 6)):.1f} '
+        f'L{150 + 170 * math.cos(math.radians(a + 6)):.1f} {140 + 170 * math.sin(math.radians(a + 6)):.1f} Z"/>'
+        for a in range(0, 360, 30))
+    body = (f'<g fill="{GOLD}" opacity="0.35">{rays}</g>'
+            f'<circle cx="150" cy="140" r="130" fill="url(#{g3})"/>')
+    save("frame", "everyday001.png", document(300, 280, f'<clipPath id="c1"><rect width="300" height="280" rx="40"/></clipPath>'
+                                                   f'<g clip-path="url(#c1)">{body}</g>', rgrad(g3, "#fff3b0", GOLD, 0.9, 0, 0.5)))
+    save("frame", "everyday_get.png", pill_button(200, 72, MINT, "GET", "gift"))
+
+
+def sheet(w, h, title, col, inner, title_size=34):
+    """A rule sheet: a light card with a coloured title band."""
+    g = uid("sh")
+    body = [f'<rect x="4" y="10" width="{w - 8}" height="{h - 12}" rx="26" fill="#060a1c" opacity="0.45"/>',
+            f'<rect x="4" y="4" width="{w - 8}" height="{h - 12}" rx="26" fill="#eef3fc" stroke="{shade(col, -0.35)}" stroke-width="3"/>',
+            f'<path d="M4 30 A26 26 0 0 1 30 4 H{w - 30} A26 26 0 0 1 {w - 4} 30 V74 H4 Z" fill="url(#{g})"/>',
+            text(w / 2, 54, title, title_size, "#ffffff", shade(col, -0.55), 6)]
+    body.append(inner)
+    return document(w, h, "\n".join(body), vgrad(g, shade(col, 0.2), shade(col, -0.1)))
+
+
+def mini_piece(cells, x, y, cw, colour, mark, rotate=0, cx=None, cy=None, opacity=1):
+    out = []
+    for c, r in cells:
+        out.append(f'<g transform="translate({x + c * cw},{y + r * cw}) scale({cw / 38:.4f})">'
+                   + tile(38, colour, mark).split("\n", 1)[1].rsplit("</svg>", 1)[0].replace('id="', 'id="p')
+                   .replace("url(#", "url(#p") + "</g>")
+    g = "".join(out)
+    if rotate:
+        g = f'<g transform="rotate({rotate},{cx},{cy})">{g}</g>'
+    return f'<g opacity="{opacity}">{g}</g>'
+
+
+def board_cells(cells, x, y, cw):
+    return "".join(f'<rect x="{x + c * cw + 1}" y="{y + r * cw + 1}" width="{cw - 2}" height="{cw - 2}" rx="{cw * 0.18}" '
+                   f'fill="#2f4688"/>' for c, r in cells)
+
+
+def caption(x, y, lines, size=19, col=INK):
+    return "".join(text(x, y + i * (size + 7), s, size, col, "#ffffff", 0, weight=700) for i, s in enumerate(lines))
+
+
+def make_sheets():
+    w, h = 400, 440
+    # Spin: a piece inside the ring, with the turn arrow.
+    ring = (f'<circle cx="200" cy="180" r="72" fill="none" stroke="{GOLD}" stroke-width="7" stroke-dasharray="150 76" stroke-linecap="round"/>'
+            f'<path d="M258 222 L276 214 L268 236 Z" fill="{GOLD}"/>')
+    inner = (mini_piece([(0, 0), (0, 1), (1, 1), (2, 1)], 150, 140, 34, TILE_COLOURS[5][0], TILE_COLOURS[5][1],
+                        rotate=-20, cx=200, cy=180) + ring +
+             caption(200, 294, ["Pieces start turned.", "Drag the ring around a", "piece to turn it."]))
+    save("frame", "tip_spin.png", sheet(w, h, "SPIN", GOLD, inner))
+    # Trick: the board, the pieces that fill it, and one extra piece crossed out.
+    bcells = [(c, r) for c in range(3) for r in range(2)]
+    inner = (board_cells(bcells, 70, 110, 34)
+             + mini_piece([(0, 0), (1, 0), (0, 1)], 70, 110, 34, TILE_COLOURS[0][0], TILE_COLOURS[0][1])
+             + mini_piece([(1, 1), (2, 1), (2, 0)], 70, 110, 34, TILE_COLOURS[3][0], TILE_COLOURS[3][1])
+             + mini_piece([(0, 0), (1, 0)], 250, 130, 34, TILE_COLOURS[7][0], TILE_COLOURS[7][1])
+             + f'<path d="M244 120 L326 180 M326 120 L244 180" stroke="{CORAL}" stroke-width="8" stroke-linecap="round"/>'
+             + caption(200, 236, ["One piece does not", "belong on the board.", "Fill it without that one!"]))
+    save("frame", "tip_trick.png", sheet(w, h, "TRICK", VIOLET, inner))
+    inner = (mini_piece([(0, 0), (1, 0), (1, 1)], 60, 120, 32, TILE_COLOURS[5][0], TILE_COLOURS[5][1], rotate=25, cx=100, cy=150)
+             + f'<path d="M136 116 A40 40 0 0 1 150 160" fill="none" stroke="{GOLD}" stroke-width="5" stroke-linecap="round"/>'
+             + mini_piece([(0, 0), (1, 0)], 240, 130, 34, TILE_COLOURS[7][0], TILE_COLOURS[7][1])
+             + f'<path d="M234 120 L316 180 M316 120 L234 180" stroke="{CORAL}" stroke-width="8" stroke-linecap="round"/>'
+             + text(200, 166, "+", 40, INK, "#fff", 0)
+             + caption(200, 236, ["Pieces start turned,", "and one piece does not", "belong. Turn and leave it!"]))
+    save("frame", "tip_fusion.png", sheet(w, h, "FUSION", CORAL, inner))
+
+    rows = [("calendar", "One hint every day", "for opening the game"),
+            ("flag", "Clear stages 8, 18, 28...", "for the first time"),
+            ("clock", "Out of hints? One comes", "back after 5 minutes")]
+    inner = []
+    for i, (ic, a, b) in enumerate(rows):
+        y = 104 + i * 72
+        inner.append(f'<circle cx="62" cy="{y + 24}" r="26" fill="{SKY}"/>' + place_icon(ic, 62, y + 24, 30, "#ffffff", shade(SKY, -0.6)))
+        inner.append(text(100, y + 20, a, 19, INK, "#fff", 0, weight=800, anchor="start"))
+        inner.append(text(100, y + 44, b, 17, "#4a5a80", "#fff", 0, weight=600, anchor="start"))
+    save("frame", "getfree.png", sheet(w, h, "FREE HINTS", SKY, "\n".join(inner), 32))
+
+    w2, h2 = 380, 420
+    inner = (f'<circle cx="190" cy="150" r="54" fill="#4a6fd8"/>' + place_icon("thumb", 190, 148, 62, "#ffffff", INK)
+             + text(190, 246, "Visit our page", 26, INK, "#fff", 0, weight=900)
+             + text(190, 280, "and get", 20, "#4a5a80", "#fff", 0, weight=700)
+             + place_icon("bulb", 150, 316, 34, GOLD, shade(GOLD, -0.6))
+             + text(214, 330, "x5", 34, ORANGE, INK, 0, weight=900))
+    save("frame", "getitem.png", sheet(w2, h2, "FREE HINTS", "#4a6fd8", inner, 32))
+
+
+# ---------------------------------------------------------------------------------------------
+# Stage list
+
+
+def make_stage_nodes():
+    def node(col, extra=""):
+        g = uid("sn")
+        body = (f'<rect x="3" y="6" width="86" height="84" rx="22" fill="{shade(col, -0.5)}"/>'
+                f'<rect x="3" y="2" width="86" height="84" rx="22" fill="url(#{g})" stroke="{shade(col, -0.35)}" stroke-width="2"/>'
+                f'<rect x="12" y="7" width="68" height="26" rx="13" fill="#ffffff" opacity="0.22"/>' + extra)
+        return document(92, 92, body, vgrad(g, shade(col, 0.3), shade(col, -0.08)))
+    save("frame", "stage_play.png", node(GOLD, f'<rect x="3" y="2" width="86" height="84" rx="22" fill="none" stroke="#ffffff" stroke-width="3"/>'))
+    save("frame", "stage_clear.png", node(MINT, f'<circle cx="72" cy="72" r="12" fill="#ffffff"/>'
+                                               + place_icon("check", 72, 72, 16, MINT, "#ffffff")))
+    save("frame", "stage_lock.png", node("#56618a", place_icon("lock", 46, 44, 40, "#aab4d4", INK)))
+    body = (f'<circle cx="17" cy="18" r="15" fill="{shade(CORAL, -0.4)}"/>'
+            f'<circle cx="17" cy="16" r="15" fill="{CORAL}" stroke="#ffffff" stroke-width="2"/>'
+            + place_icon("bulb", 17, 16, 20, "#ffffff", shade(CORAL, -0.6)))
+    save("frame", "stage_tip.png", document(34, 34, body))
+
+
+# ---------------------------------------------------------------------------------------------
+# Localized buttons
+
+
+LOCALIZED = {
+    "en": {"yes": "YES", "no": "NO", "ok": "OK", "achieve": "Achievements", "leader": "Leaderboards"},
+    "kr": {"yes": "예", "no": "아니오", "ok": "확인", "achieve": "업적", "leader": "리더보드"},
+    "jp": {"yes": "はい", "no": "いいえ", "ok": "確認", "achieve": "実績", "leader": "ランキング"},
+}
+
+
+def make_localized():
+    for folder, words in LOCALIZED.items():
+        fam = FONT_FOR[folder]
+        save("frame", f"{folder}/yes_btn.png", pill_button(140, 62, MINT, words["yes"], family=fam))
+        save("frame", f"{folder}/no_btn.png", pill_button(140, 62, CORAL, words["no"], family=fam))
+        save("frame", f"{folder}/ok_btn.png", pill_button(180, 66, SKY, words["ok"], family=fam))
+        save("frame", f"{folder}/achieve_btn.png", pill_button(270, 90, VIOLET, words["achieve"], "trophy", family=fam))
+        save("frame", f"{folder}/leader_btn.png", pill_button(270, 90, SKY, words["leader"], "podium", family=fam))
+
+
+# ---------------------------------------------------------------------------------------------
+# Image files
+
+
+def make_files():
+    save("file", "white.png", document(1, 1, '<rect width="1" height="1" fill="#ffffff"/>'))
+    # The top cover behind the banner advertisement.
+    g = uid("ad")
+    body = (f'<rect width="480" height="80" fill="url(#{g})"/>'
+            '<rect y="77" width="480" height="3" fill="#86b4c9" opacity="0.55"/>'
+            + scatter_tiles(5, 12, 480, 80, opacity=0.12, size=(12, 20)))
+    save("file", "etc/ad_cover.png", document(480, 80, body, vgrad(g, "#16224c", "#22346e")))
+    # Studio logo screen, shown over white.
+    tiles = "".join(
+        f'<rect x="{190 + c * 34}" y="{300 + r * 34}" width="30" height="30" rx="7" fill="{col}"/>'
+        for (c, r), col in zip(((0, 0), (1, 0), (2, 0), (0, 1), (2, 1), (1, 2)),
+                               ("#ef4b4b", "#f7d23a", "#3aa0f0", "#7ccf3c", "#a55ee0", "#ff9326")))
+    body = ('<rect width="480" height="800" fill="#ffffff"/>' + tiles
+            + text(240, 470, "vantoro", 58, "#1c2a58", INK, 0, weight=900, extra='letter-spacing="2"')
+            + text(240, 504, "GAMES", 16, "#8193b8", INK, 0, weight=700, extra='letter-spacing="8"'))
+    save("file", "etc/CI_vantoro480x800.png", document(480, 800, body))
+    make_agree()
+    flags.make_all(save)
+
+
+def make_agree():
+    kr = FONT_FOR["kr"]
+    g = uid("ab")
+    body = (f'<rect width="480" height="800" fill="url(#{g})"/>'
+            + scatter_tiles(21, 30, 480, 800, opacity=0.07)
+            + text(240, 300, "아래 약관에 모두 동의하시면", 18, "#cfe0ff", INK, 0, family=kr, weight=700)
+            + text(240, 326, "게임을 시작할 수 있어요.", 18, "#cfe0ff", INK, 0, family=kr, weight=700))
+    save("file", "agree/Board.png", document(480, 800, body, vgrad(g, "#1d2c5e", "#0f1733")))
+    body = (f'<rect x="2" y="2" width="436" height="256" rx="22" fill="#eef3fc" stroke="#86b4c9" stroke-width="3"/>'
+            + f'<path d="M2 24 A22 22 0 0 1 24 2 H416 A22 22 0 0 1 438 24 V66 H2 Z" fill="{SKY}"/>'
+            + text(220, 46, "약관 동의", 28, "#ffffff", shade(SKY, -0.55), 5, family=kr)
+            + "".join(text(220, 104 + i * 30, s, 17, INK, "#fff", 0, family=kr, weight=500) for i, s in enumerate(
+                ["Tilecrafter를 이용하시려면", "서비스 이용약관과 개인정보 처리방침에", "동의해 주세요. 각 항목의 '보기'를 누르면",
+                 "전체 내용을 확인할 수 있습니다.", "동의는 설정에서 언제든 다시 볼 수 있어요."])))
+    save("file", "agree/InBoard.png", document(440, 260, body))
+    for name, label in (("CheckButton_Service", "서비스 이용약관 동의 (필수)"),
+                        ("CheckButton_Privacy", "개인정보 처리방침 동의 (필수)")):
+        body = ('<rect x="2" y="2" width="416" height="66" rx="16" fill="#ffffff" stroke="#86b4c9" stroke-width="2"/>'
+                '<rect x="14" y="19" width="32" height="32" rx="7" fill="#eef3fc" stroke="#56618a" stroke-width="2.5"/>'
+                + text(60, 43, label, 18, INK, "#fff", 0, family=kr, weight=700, anchor="start"))
+        save("file", f"agree/{name}.png", document(420, 70, body))
+    save("file", "agree/LinkButton.png", pill_button(72, 44, SKY, "보기", family=kr, pad=4))
+    save("file", "agree/OkButton.png", pill_button(300, 72, MINT, "동의하고 시작", family=kr))
+    save("file", "agree/Check.png", document(36, 36, place_icon("check", 18, 18, 32, MINT, "#1a6b4a")))
+
+
+def main():
+    make_tiles()
+    make_backgrounds()
+    make_puzzle_controls()
+    make_digits()
+    make_result()
+    make_match()
+    make_menu()
+    make_popups()
+    make_sheets()
+    make_stage_nodes()
+    make_localized()
+    make_files()
+    check_against_manifest()
+
+
+def check_against_manifest():
+    wanted = set()
+    with open(os.path.join(ART_DIR, "manifest.txt"), encoding="utf-8") as f:
+        for line in f:
+            parts = line.split()
+            if len(parts) == 2 and parts[0] in ("frame", "file"):
+                wanted.add((parts[0], parts[1]))
+    made = set(written())
+    missing = sorted(wanted - made)
+    extra = sorted(made - wanted)
+    for kind, name in missing:
+        print(f"not drawn: {kind} {name}")
+    for kind, name in extra:
+        print(f"drawn but not in the manifest: {kind} {name}")
+    print(f"{len(made)} pictures written")
+    if missing or extra:
+        sys.exit(1)
+
+
+if __name__ == "__main__":
+    main()
