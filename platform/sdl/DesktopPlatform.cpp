@@ -247,14 +247,14 @@ void DesktopPlatform::handleEvent(const SDL_Event& event) {
             break;
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
+                // Only minimising counts: windows are also hidden and shown while they are
+                // set up, moved between workspaces or covered, and the game should not pause.
                 case SDL_WINDOWEVENT_MINIMIZED:
-                case SDL_WINDOWEVENT_HIDDEN:
                     p.cancelAllTouches();
                     if (p.lifecycle) p.lifecycle->enterBackground();
                     break;
                 case SDL_WINDOWEVENT_RESTORED:
-                case SDL_WINDOWEVENT_SHOWN:
-                case SDL_WINDOWEVENT_MAXIMIZED:
+                case SDL_WINDOWEVENT_MAXIMIZED:  // un-minimising straight to maximised
                     if (p.lifecycle) p.lifecycle->enterForeground();
                     break;
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
