@@ -1,5 +1,5 @@
 // The settings file is one "key=value" line per entry under a comment line. Keys and values
-// may hold any bytes: '%', '=', and control bytes are written as %XX, so a line never breaks
+// may hold any bytes: '%', '=', '#' and control bytes are written as %XX, so a line never breaks
 // and a value never leaks into the next key. A line that is cut short or malformed is
 // skipped on reading; the rest of the file still loads.
 #include "engine/asset/UserDefault.h"
@@ -18,8 +18,9 @@ std::mutex gInstanceMutex;
 
 constexpr const char* kHeader = "# tilecrafter settings 1\n";
 
+// '#' as well: a key starting with it would read back as a comment line.
 bool needsEscape(unsigned char c) {
-    return c < 0x20 || c == 0x7f || c == '%' || c == '=';
+    return c < 0x20 || c == 0x7f || c == '%' || c == '=' || c == '#';
 }
 
 void appendEscaped(std::string& out, std::string_view text) {

@@ -41,6 +41,7 @@ TEST_F(UserDefaultTest, ValuesSurviveAReloadFromDisk) {
         {"line\nbreak\r", "two\nlines\r\n"},
         {"\x7f\x01", "\xff\xfe raw high bytes"},
         {"한국어", "설정 값"},
+        {"# looks like a comment", "#"},
     };
     const std::pair<std::string, int> ints[] = {
         {"POLICY_VER", 20220101}, {"CDN_CHKDAY", 7}, {"zero", 0},
