@@ -135,13 +135,23 @@ bool FileUtils::isFileExist(const std::string& filename) const {
 
 std::vector<std::uint8_t> FileUtils::getDataFromFile(const std::string& filename, bool* ok) const {
     if (ok) *ok = false;
-    std::vector<std::uint8_t> data;
     std::string full = fullPathForFilename(filename);
-    if (full.empty()) return data;
-    int fd = ::open(full.c_str(), O_RDONLY | O_CLOEXEC);
+    if (full.empty()) return {};
+    return readFile(full, ok);
+}
+
+std::vector<std::uint8_t> FileUtils::readFile(const std::string& path, bool* ok) {
+    if (ok) *ok = false;
+    std::vector<std::uint8_t> data;
+    if (path.empty() || path.find('\0') != std::string::npos) return data;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return data;
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_size > 0) data.reserve(static_cast<std::size_t>(st.st_size));
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return data;
+    }
+    if (st.st_size > 0) data.reserve(static_cast<std::size_t>(st.st_size));
     std::uint8_t buf[64 * 1024];
     for (;;) {
         ssize_t n = ::read(fd, buf, sizeof buf);

@@ -24,8 +24,12 @@ public:
     bool isFileExist(const std::string& filename) const;
 
     // The whole file in binary; empty when missing or unreadable (`ok` tells which).
-    std::vector<std::uint8_t> getDataFromFile(const std::string& filename, bool* ok = nullptr) const;
+    std::vector<std::uint8_t> getDataFromFile(const std::string& filename,
+                                              bool* ok = nullptr) const;
     std::string getStringFromFile(const std::string& filename) const;
+    // Reads exactly `path`: no search path and no name checks, for the files the game itself
+    // wrote in the writable folder. `ok` is false when the file is missing or unreadable.
+    static std::vector<std::uint8_t> readFile(const std::string& path, bool* ok = nullptr);
 
     // Per user on desktop, per test in tests; always ends with '/', created on first use.
     std::string getWritablePath() const;

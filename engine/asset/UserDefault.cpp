@@ -4,6 +4,8 @@
 // skipped on reading; the rest of the file still loads.
 #include "engine/asset/UserDefault.h"
 
+#include <unistd.h>
+
 #include <charconv>
 #include <cstdio>
 
@@ -76,6 +78,7 @@ UserDefault* UserDefault::getInstance() {
 
 void UserDefault::destroyInstance() {
     std::lock_guard<std::mutex> lock(gInstanceMutex);
+    if (gInstance) gInstance->flush();
     delete gInstance;
     gInstance = nullptr;
 }
@@ -129,8 +132,17 @@ void UserDefault::loadLocked() {
     loaded_ = true;
     std::string path = filePath();
     bool ok = false;
-    std::vector<std::uint8_t> data = FileUtils::getInstance()->getDataFromFile(path, &ok);
-    if (!ok) return;
+    std::vector<std::uint8_t> data = FileUtils::readFile(path, &ok);
+    if (!ok) {
+        // There but unreadable (permissions, an I/O error): writing over it would throw away
+        // every stored value, so this run keeps its changes in memory only.
+        if (::access(path.c_str(), F_OK) == 0) {
+            readOnly_ = true;
+            std::fprintf(stderr, "settings: cannot read %s; changes will not be saved\n",
+                         path.c_str());
+        }
+        return;
+    }
     std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
     bool damaged = false;
     std::map<std::string, std::string> fromFile = parse(text, &damaged);
@@ -198,6 +210,7 @@ bool UserDefault::flush() {
     std::lock_guard<std::mutex> lock(mutex_);
     loadLocked();
     if (!dirty_) return true;
+    if (readOnly_) return false;
     if (!FileUtils::writeFileAtomically(filePath(), serialize(values_))) return false;
     dirty_ = false;
     return true;

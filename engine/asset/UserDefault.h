@@ -13,7 +13,8 @@ namespace eng {
 class UserDefault {
 public:
     static UserDefault* getInstance();
-    // Drops the instance without flushing; the next getInstance reads the file again.
+    // Flushes what is pending and drops the instance; the next getInstance reads the file
+    // again.
     static void destroyInstance();
 
     // The file's name inside the writable folder.
@@ -28,7 +29,8 @@ public:
     void deleteValueForKey(const std::string& key);
 
     // Replaces the file atomically when something changed since the last flush. False when
-    // the file could not be written (the values stay in memory and are written next time).
+    // the file could not be written (the values stay in memory and are written next time),
+    // and always false when an existing file could not be read: it is never overwritten.
     bool flush();
 
     // The text form of a whole table and its reading. Reading keeps every well-formed line
@@ -45,6 +47,7 @@ private:
     std::map<std::string, std::string> values_;
     bool loaded_ = false;
     bool dirty_ = false;
+    bool readOnly_ = false;
 };
 
 }  // namespace eng

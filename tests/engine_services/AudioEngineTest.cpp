@@ -193,6 +193,17 @@ TEST_F(AudioEngineTest, MusicPlaysPausesResumesAndStops) {
     AudioEngine::setMusicVolume(1.0f);
 }
 
+TEST_F(AudioEngineTest, OggEffectsDecodeToTheirFullLength) {
+    if (musicFile() != "theme.ogg") GTEST_SKIP() << "sox cannot write OGG here";
+    ASSERT_TRUE(AudioEngine::preloadEffect("theme.ogg"));
+    // Three seconds at 44.1 kHz; the codec may pad the last block a little.
+    std::size_t frames = AudioEngine::getEffectFrameCount("theme.ogg");
+    EXPECT_NEAR(static_cast<double>(frames), 132300.0, 1324.0);
+    EXPECT_NEAR(static_cast<double>(AudioEngine::getEffectFrameCount("theme.ogg", 2.0f)),
+                frames / 2.0, 1.0);
+    EXPECT_NE(AudioEngine::playEffect("theme.ogg"), AudioEngine::kInvalidEffect);
+}
+
 TEST_F(AudioEngineTest, MissingSoundsAreReportedOnceAndPlayNothing) {
     ASSERT_TRUE(svc_test::writeRaw(dir_.file("garbage.ogg"), "not a sound at all"));
     testing::internal::CaptureStderr();

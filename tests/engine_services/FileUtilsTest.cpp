@@ -88,6 +88,17 @@ TEST_F(FileUtilsTest, AbsolutePathsBypassTheSearchPath) {
     EXPECT_TRUE(fu()->isFileExist(file));
     EXPECT_EQ(fu()->getStringFromFile(file), "abs");
     EXPECT_EQ(fu()->fullPathForFilename(dir_.file("missing.bin")), "");
+
+    // The writable folder's own files are read by exact path, even one spelled with "..".
+    ::mkdir(dir_.file("sub").c_str(), 0755);
+    bool ok = false;
+    std::vector<std::uint8_t> bytes = FileUtils::readFile(dir_.file("sub/../abs.bin"), &ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "abs");
+    FileUtils::readFile(dir_.file("sub"), &ok);
+    EXPECT_FALSE(ok);
+    FileUtils::readFile(dir_.file("missing.bin"), &ok);
+    EXPECT_FALSE(ok);
 }
 
 TEST_F(FileUtilsTest, NamesThatCouldEscapeTheAssetFoldersAreRefused) {

@@ -1,6 +1,7 @@
 #include "engine/asset/UserDefault.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <climits>
@@ -161,6 +162,28 @@ TEST_F(UserDefaultTest, FailedFlushKeepsValuesForTheNextOne) {
     EXPECT_TRUE(ud()->flush());
     UserDefault::destroyInstance();
     EXPECT_EQ(ud()->getStringForKey("AGREE_SAVETIME"), "123");
+}
+
+TEST_F(UserDefaultTest, AFileThatCannotBeReadIsNeverWrittenOver) {
+    // Something that exists but does not read as a file stands in for an unreadable one.
+    ASSERT_EQ(::mkdir(settingsFile().c_str(), 0755), 0);
+    ASSERT_TRUE(svc_test::writeRaw(settingsFile() + "/inside", "keep me"));
+    EXPECT_EQ(ud()->getIntegerForKey("POLICY_VER", 4), 4);
+    ud()->setIntegerForKey("POLICY_VER", 20220101);
+    EXPECT_EQ(ud()->getIntegerForKey("POLICY_VER", 4), 20220101);
+    EXPECT_FALSE(ud()->flush());
+    UserDefault::destroyInstance();
+    EXPECT_EQ(svc_test::readRaw(settingsFile() + "/inside"), "keep me");
+}
+
+TEST_F(UserDefaultTest, WritableFolderGivenWithDotDotStillLoads) {
+    std::string sub = dir_.file("sub");
+    ASSERT_EQ(::mkdir(sub.c_str(), 0755), 0);
+    FileUtils::getInstance()->setWritablePath(sub + "/../");
+    ud()->setStringForKey("AGREE_SAVETIME", "42");
+    UserDefault::destroyInstance();  // flushes what is pending
+    EXPECT_EQ(ud()->getStringForKey("AGREE_SAVETIME"), "42");
+    EXPECT_TRUE(svc_test::exists(settingsFile()));
 }
 
 }  // namespace
