@@ -1,0 +1,56 @@
+#include "HeadlessRun.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "engine/scene/Director.h"
+#include "platform/headless/HeadlessPlatform.h"
+
+namespace app {
+
+int runHeadless(eng::ApplicationDelegate& app, const HeadlessScript& script,
+                const HeadlessRunOptions& options) {
+    std::error_code ec;
+    std::filesystem::create_directories(options.screenshotDir, ec);
+    if (ec) {
+        std::fprintf(stderr, "tilecrafter: cannot make the screenshot folder %s: %s\n",
+                     options.screenshotDir.c_str(), ec.message().c_str());
+        return 1;
+    }
+    eng::HeadlessOptions platformOptions;
+    eng::HeadlessPlatform platform(platformOptions);
+    if (!platform.isReady()) {
+        std::fprintf(stderr, "tilecrafter: no headless surface: %s\n", platform.error().c_str());
+        return 1;
+    }
+    if (!platform.launch(app)) {
+        std::fprintf(stderr, "tilecrafter: the app did not start\n");
+        return 1;
+    }
+
+    int failures = 0, written = 0;
+    int frame = 0;
+    auto shoot = [&](const std::string& name) {
+        char file[64];
+        std::snprintf(file, sizeof file, "%s-%04d-", options.prefix.c_str(), frame);
+        std::filesystem::path path = std::filesystem::path(options.screenshotDir) / (file + name + ".png");
+        if (platform.screenshot(path.string())) {
+            ++written;
+            std::printf("screenshot %s\n", path.c_str());
+        } else {
+            ++failures;
+            std::fprintf(stderr, "tilecrafter: could not write %s\n", path.c_str());
+        }
+    };
+    eng::Director* director = eng::Director::getInstance();
+    for (frame = 1; frame <= options.frames && !director->isEnding(); ++frame) {
+        platform.step(1);
+        if (script) script(platform, frame, options.frames, shoot);
+    }
+    std::printf("ran %llu frames (%.2f s of game time) headless; %d screenshots in %s\n",
+                platform.framesStepped(), platform.now(), written,
+                std::filesystem::absolute(options.screenshotDir).lexically_normal().c_str());
+    return failures == 0 ? 0 : 1;
+}
+
+}  // namespace app

@@ -1,0 +1,29 @@
+// Running the program without a display: the app on the headless platform for a number of
+// frames, a script that plays by itself after each frame, and screenshots into a folder.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace eng {
+class ApplicationDelegate;
+class HeadlessPlatform;
+}  // namespace eng
+
+namespace app {
+
+struct HeadlessRunOptions {
+    int frames = 240;
+    std::string screenshotDir = "screenshots";
+    std::string prefix = "tilecrafter";  // screenshot names: <prefix>-<frame>-<name>.png
+};
+
+// After frame `frame` (from 1) has been drawn; `shoot(name)` saves that frame.
+using HeadlessScript = std::function<void(eng::HeadlessPlatform& platform, int frame, int lastFrame,
+                                          const std::function<void(const std::string&)>& shoot)>;
+
+// The process exit code: 0 when the app launched and every screenshot was written.
+int runHeadless(eng::ApplicationDelegate& app, const HeadlessScript& script,
+                const HeadlessRunOptions& options);
+
+}  // namespace app

@@ -1,0 +1,36 @@
+// Tilecrafter's entry point: pick the platform, make the app delegate, run.
+#include <cstdio>
+#include <cstdlib>
+
+#include "HeadlessRun.h"
+#include "ProgramOptions.h"
+#include "Showcase.h"
+#include "platform/sdl/DesktopPlatform.h"
+
+int main(int argc, char** argv) {
+    app::ProgramOptions options;
+    std::string error;
+    if (!app::parseProgramOptions(argc, argv, options, error)) {
+        std::fprintf(stderr, "tilecrafter: %s\n%s", error.c_str(), app::programUsage());
+        return 2;
+    }
+    if (options.help) {
+        std::printf("%s", app::programUsage());
+        return 0;
+    }
+    // --assets means the same as TILECRAFTER_ASSETS, which both platforms honour.
+    if (!options.assetDir.empty()) setenv("TILECRAFTER_ASSETS", options.assetDir.c_str(), 1);
+
+    // The showcase is the app until the game's screens exist.
+    showcase::ShowcaseApp delegate(options.language);
+
+    if (options.headless || !app::hasDisplay()) {
+        app::HeadlessRunOptions run;
+        run.frames = options.frames;
+        run.screenshotDir = options.screenshotDir;
+        run.prefix = "showcase";
+        return app::runHeadless(delegate, showcase::playShowcaseFrame, run);
+    }
+    eng::DesktopOptions desktop;
+    return eng::runDesktop(delegate, desktop);
+}
