@@ -1,0 +1,98 @@
+#include "game/app/AppDelegate.h"
+
+#include <cstdlib>
+
+#include "engine/asset/SpriteFrameCache.h"
+#include "engine/render/View.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Scene.h"
+#include "game/app/IntroScene.h"
+#include "game/match/Adapter.h"
+#include "game/match/HostEntryPoints.h"
+#include "game/persist/PlayerInfo.h"
+
+namespace {
+
+constexpr int kAskVersion = 57;
+constexpr int kAskCountry = 52;
+constexpr int kAskLanguage = 53;
+
+AppDelegate::AgreementScreen& agreementScreen() {
+    static AppDelegate::AgreementScreen screen;
+    return screen;
+}
+
+}  // namespace
+
+void AppDelegate::setAgreementScreen(AgreementScreen screen) {
+    agreementScreen() = std::move(screen);
+}
+
+AppDelegate::AppDelegate(std::function<std::time_t()> clock) : clock_(std::move(clock)) {
+    if (!clock_) clock_ = [] { return std::time(nullptr); };
+}
+
+void AppDelegate::initContextAttributes() {
+    eng::ContextAttributes attributes;
+    attributes.red = attributes.green = attributes.blue = attributes.alpha = 8;
+    attributes.depth = 24;
+    attributes.stencil = 8;
+    attributes.multisampleCount = 0;
+    eng::View::setContextAttributes(attributes);
+}
+
+bool AppDelegate::applicationDidFinishLaunching() {
+    eng::Director* director = eng::Director::getInstance();
+    eng::View* view = director->getView();
+    if (!view) {
+        view = eng::View::create(kViewName);
+        if (!view) return false;  // no platform to draw on
+        director->setView(view);
+    }
+    director->setDisplayStats(false);
+    director->setAnimationInterval(1.0 / 60);
+    view->setDesignResolutionSize(kDesignWidth, kDesignHeight, eng::ResolutionPolicy::ExactFit);
+
+    PlayerInfo::getInstance()->load();
+
+    // Host calls that must run on this thread (the language, achievements) arrive here or are
+    // queued to it; a host that answers inside the call below is on it already.
+    host_entry::attachEngineThread();
+    Adapter* adapter = Adapter::getInstance();
+    adapter->send(kAskVersion);
+    adapter->send(kAskCountry);
+    adapter->send(kAskLanguage);
+
+    std::srand(static_cast<unsigned>(clock_()));
+
+    // A missing atlas is reported by the frame cache; the launch goes on without it.
+    eng::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(kAtlas);
+
+    const AgreementScreen& agreement = agreementScreen();
+    if (agreement.isNeeded && agreement.create && agreement.isNeeded()) {
+        // The agreement screen requests the consent step itself once the player agrees.
+        director->runWithScene(agreement.create());
+    } else {
+        adapter->ump_consentRequest();
+        director->runWithScene(IntroScene::createScene());
+    }
+    return true;
+}
+
+void AppDelegate::applicationDidEnterBackground() { eng::Director::getInstance()->stopAnimation(); }
+
+void AppDelegate::applicationWillEnterForeground() {
+    eng::Director::getInstance()->startAnimation();
+}
+
+void AppDelegate::applicationScreenSizeChanged(int width, int height) {
+    eng::View* view = eng::Director::getInstance()->getView();
+    if (width < 1 || height < 1 || !view) return;
+    eng::Size frame = view->getFrameSize();
+    if (frame.width == static_cast<float>(width) && frame.height == static_cast<float>(height))
+        return;
+    view->setFrameSize(static_cast<float>(width), static_cast<float>(height));
+    eng::ResolutionPolicy policy =
+        view->hasResolutionPolicy() ? view->getResolutionPolicy() : eng::ResolutionPolicy::ExactFit;
+    view->setDesignResolutionSize(kDesignWidth, kDesignHeight, policy);
+}

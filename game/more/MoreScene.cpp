@@ -1,0 +1,51 @@
+#include "game/more/MoreScene.h"
+
+#include "engine/scene/Director.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/Sprite.h"
+#include "game/app/SafeareaManager.h"
+#include "game/match/Adapter.h"
+#include "game/menus/MainLayer.h"
+
+namespace {
+constexpr int kShowBanner = 45;
+constexpr int kHideBanner = 46;
+}  // namespace
+
+eng::Scene* MoreScene::createScene() {
+    eng::Scene* scene = eng::Scene::create();
+    if (!scene) return nullptr;
+    if (MoreScene* layer = eng::createAutoreleased<MoreScene>()) {
+        eng::Vec2 scale = SafeareaManager::getInstance()->getScreenScale();
+        layer->setScale(scale.x, scale.y);
+        scene->addChild(layer);
+    }
+    return scene;
+}
+
+bool MoreScene::init() {
+    if (!SBLayer::init()) return false;
+    if (eng::Sprite* background = eng::Sprite::create()) {
+        background->setTextureRect(eng::Rect(0, 0, 480, 800));
+        background->setColor(eng::Color3B::white());
+        background->setPosition(240, 400);
+        eng::Vec2 scale = SafeareaManager::getInstance()->getBgScale();
+        background->setScale(scale.x, scale.y);
+        addChild(background);
+    }
+    return true;
+}
+
+void MoreScene::onEnter() {
+    SBLayer::onEnter();
+    Adapter::getInstance()->send(kHideBanner);
+}
+
+void MoreScene::onExit() {
+    Adapter::getInstance()->send(kShowBanner);
+    SBLayer::onExit();
+}
+
+void MoreScene::callback_btn(Button*, TAG_BTN tag) {
+    if (tag == TAG_BTN_BACK) eng::Director::getInstance()->replaceScene(MainLayer::createScene());
+}

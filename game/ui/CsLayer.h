@@ -1,0 +1,68 @@
+// The touch-object kit most screens and popups are built on: a layer with a map from its
+// touchable nodes to ids that dims the node under the finger and calls callback_btn(id)
+// when the finger is lifted over it. Screens fill _touchObjects in their set-up.
+#pragma once
+
+#include <climits>
+#include <map>
+
+#include "engine/scene/Layer.h"
+
+namespace eng {
+class EventListenerKeyboard;
+class EventListenerTouchOneByOne;
+}  // namespace eng
+
+class CsLayer : public eng::Layer {
+public:
+    // A node (or a button's child) with this tag keeps its opacity while pressed.
+    static constexpr int kKeepOpacityTag = 999;
+    static constexpr float kPressedOpacity = 100;
+    static constexpr float kReleasedOpacity = 255;
+
+    ~CsLayer() override;
+
+    void onEnter() override;
+    void onExit() override;
+    bool init() override;
+    bool onTouchBegan(eng::Touch* touch, eng::Event* event) override;
+    void onTouchMoved(eng::Touch* touch, eng::Event* event) override;
+    void onTouchEnded(eng::Touch* touch, eng::Event* event) override;
+    void onTouchCancelled(eng::Touch* touch, eng::Event* event) override;
+    void onKeyPressed(eng::KeyCode key, eng::Event* event) override;
+    void onKeyReleased(eng::KeyCode key, eng::Event* event) override;
+
+    // What the screen does when an object is released over; the kit does nothing.
+    virtual void callback_btn(int id);
+
+    // Dims or restores a touch object and its children (not those tagged 999). Objects
+    // pressed with id 0 or 1 are never dimmed.
+    void setTouchObjectOpacity(eng::Node* node, float opacity);
+
+    int getPressedId() const { return _pressedId; }
+    eng::Node* getPressedObject() const { return _pressedObject; }
+
+protected:
+    // Key listener priorities for addInputListeners: the scene-graph order, or none at all.
+    static constexpr int kKeysAtSceneGraphPriority = 0;
+    static constexpr int kNoKeyListener = INT_MIN;
+
+    // Registers the swallowing touch listener at scene-graph priority and the key listener
+    // (scene-graph priority, a fixed priority, or none). Screens call it when entered; the
+    // kit removes both when the layer is left.
+    void addInputListeners(int keyPriority);
+    void removeInputListeners();
+
+    // The touch object's box in world coordinates (its bounding box through this layer's
+    // transform: touch objects sit in this layer's space).
+    eng::Rect touchBox(const eng::Node* node) const;
+
+    std::map<eng::Node*, int> _touchObjects;
+    std::map<eng::Node*, int>::iterator _scan;
+    eng::Node* _pressedObject = nullptr;
+    int _pressedId = 0;
+
+private:
+    eng::EventListenerTouchOneByOne* touchListener_ = nullptr;
+    eng::EventListenerKeyboard* keyListener_ = nullptr;
+};
