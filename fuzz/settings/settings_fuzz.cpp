@@ -1,7 +1,6 @@
 // libFuzzer target for the stored-settings reader: any bytes must parse without a crash, and
 // whatever the reader accepts must come back unchanged through a write and a second read.
-// Build: clang++ -std=c++20 -g -fsanitize=fuzzer,address,undefined -I. \
-//   fuzz/settings/settings_fuzz.cpp engine/asset/UserDefault.cpp engine/asset/FileUtils.cpp
+// Built by fuzz/CMakeLists.txt: libFuzzer with clang and -DTC_FUZZ=ON, a seeded replay otherwise.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
