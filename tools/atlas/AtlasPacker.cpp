@@ -254,9 +254,17 @@ Atlas packAtlas(const std::vector<SourceFrame>& frames, const PackOptions& optio
 
     long needed = 0;
     for (const Item& it : items) needed += long(it.boxW) * it.boxH;
+    // Widths are powers of two; heights also come in 64-pixel steps, so a texture that needs
+    // a little more than half its height does not have to double.
     std::vector<std::pair<int, int>> sizes;
+    std::vector<int> heights;
+    for (int h = options.minSize; h <= options.maxSize; h *= 2) heights.push_back(h);
+    for (int h = 64 * 3; h < options.maxSize; h += 64) heights.push_back(h);
+    std::sort(heights.begin(), heights.end());
+    heights.erase(std::unique(heights.begin(), heights.end()), heights.end());
     for (int w = options.minSize; w <= options.maxSize; w *= 2)
-        for (int h = options.minSize; h <= options.maxSize; h *= 2) sizes.push_back({w, h});
+        for (int h : heights)
+            if (h <= options.maxSize) sizes.push_back({w, h});
     std::sort(sizes.begin(), sizes.end(), [](auto a, auto b) {
         long aa = long(a.first) * a.second, ba = long(b.first) * b.second;
         if (aa != ba) return aa < ba;

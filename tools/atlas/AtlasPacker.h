@@ -12,7 +12,7 @@ namespace tc::atlas {
 
 struct PackOptions {
     int maxSize = 2048;  // the texture never exceeds maxSize x maxSize
-    int minSize = 16;    // smallest side tried; sides are powers of two
+    int minSize = 16;    // smallest side tried; widths are powers of two
     int padding = 2;     // pixels around every frame, filled by repeating its edge
     bool allowRotation = true;
 };
