@@ -1,0 +1,404 @@
+#include "tools/stages/lib/ExactCover.h"
+
+#include <algorithm>
+#include <map>
+#include <stdexcept>
+
+namespace tc::stagetools {
+
+namespace {
+
+using u64 = std::uint64_t;
+using u128 = unsigned __int128;
+
+inline int lowestZero(u64 m) { return __builtin_ctzll(~m); }
+inline int lowestZero(u128 m) {
+    const u64 lo = static_cast<u64>(m);
+    if (lo != ~u64{0}) return __builtin_ctzll(~lo);
+    return 64 + __builtin_ctzll(~static_cast<u64>(m >> 64));
+}
+
+// The search fills the lowest empty cell first. Bits number the cells line by line along the
+// board's shorter side, so the lowest empty cell has few open neighbours and the search tree
+// stays small. When the board's bounding box fits the mask, every box cell gets a bit (cells
+// off the board start filled): neighbours are then plain shifts, and holes too small for any
+// piece are found with a few bit operations.
+template <class Mask>
+struct Search {
+    struct Entry {
+        Mask mask;
+        Mask around;  // board cells next to the placement, where it may close off a hole
+        int type;
+    };
+    // Placements are listed per anchor cell (their lowest cell) and per state of the few
+    // cells that follow the anchor: a placement that needs one of those cells while it is
+    // filled is never looked at.
+    // Within a list the placements are grouped by piece type, so a type that is used up
+    // costs one test, not one per placement.
+    static constexpr int kWindow = 8;
+    struct Group {
+        int type;
+        int begin, end;  // into `lists`
+    };
+    std::vector<Entry> entries;
+    std::vector<std::uint16_t> lists;  // entry numbers
+    std::vector<Group> groups;
+    std::vector<int> groupStart;       // per (anchor, window state), plus one past the end
+
+    int bits = 0;
+    Mask full = 0;          // every bit in use
+    Mask start = 0;         // bits that are not board cells
+    bool grid = false;      // bits are the bounding box, `line` bits per line
+    int line = 0;
+    Mask notLineStart = 0, notLineEnd = 0;
+    std::vector<Cell> cellOf;      // cell of each bit
+    std::vector<Mask> neighbours;  // per bit, its board neighbours
+
+    std::vector<int> left;        // pieces of each type still to place
+    std::vector<int> area;        // cells of each type
+    std::vector<bool> required;
+    u64 available = 0;            // types with pieces left
+    int requiredArea = 0;         // cells still owed by required types
+    bool allRequired = true;
+    int smallestArea = 1;         // no empty region smaller than this can be covered
+    std::vector<const Entry*> stack;  // one per board cell: deep enough for any search
+    int depth = 0;
+
+    u64 limit = 0;
+    u64 solutions = 0;
+    u64 nodes = 0;
+    bool stopped = false;
+    const SolutionSink* sink = nullptr;
+
+    void report() {
+        ++solutions;
+        if (sink && *sink) {
+            std::vector<PlacedPiece> placed;
+            for (int d = 0; d < depth; ++d) {
+                const Entry* e = stack[d];
+                PlacedPiece p;
+                p.type = e->type;
+                for (int i = 0; i < bits; ++i)
+                    if ((e->mask >> i) & 1) p.cells.push_back(cellOf[i]);
+                placed.push_back(std::move(p));
+            }
+            if (!(*sink)(placed)) stopped = true;
+        }
+        if (limit && solutions >= limit) stopped = true;
+    }
+
+    // Grid layout: an empty cell with no empty neighbour, or two empty cells that only have
+    // each other.
+    bool gridHole(Mask filled) const {
+        const Mask empty = ~filled & full;
+        const Mask next = (empty >> 1) & notLineEnd;   // the next cell in the line is empty
+        const Mask prev = (empty << 1) & notLineStart;
+        const Mask after = (empty >> line) & full;
+        const Mask before = (empty << line) & full;
+        const Mask one = next | prev | after | before;
+        if (empty & ~one) return true;
+        if (smallestArea <= 2) return false;
+        const Mask two = (next & prev) | (after & before) | ((next | prev) & (after | before));
+        const Mask single = empty & one & ~two;  // exactly one empty neighbour
+        return (single & next & (single >> 1)) || (single & after & (single >> line));
+    }
+
+    // Any layout: the empty region around `from` is closed and smaller than any piece. The
+    // flood stops as soon as it has seen enough cells.
+    bool floodHole(int from, Mask filled) const {
+        Mask region = Mask{1} << from;
+        Mask frontier = region;
+        int size = 1;
+        while (frontier) {
+            const int c = lowestZero(~frontier);
+            frontier &= frontier - 1;
+            Mask grow = neighbours[c] & ~filled & ~region;
+            while (grow) {
+                if (++size >= smallestArea) return false;
+                const Mask bit = grow & (~grow + 1);
+                region |= bit;
+                frontier |= bit;
+                grow &= grow - 1;
+            }
+        }
+        return true;
+    }
+
+    template <bool Grid>
+    bool closesHole(const Entry& e, Mask filled) const {
+        if (smallestArea <= 1) return false;
+        if constexpr (Grid) return gridHole(filled);
+        Mask open = e.around & ~filled;
+        while (open) {
+            const int c = lowestZero(~open);
+            open &= open - 1;
+            if (floodHole(c, filled)) return true;
+        }
+        return false;
+    }
+
+    template <bool Grid, bool AllRequired>
+    void run(Mask filled, int emptyCells) {
+        if (filled == full) {
+            if (AllRequired || requiredArea == 0) report();
+            return;
+        }
+        if (!AllRequired && requiredArea > emptyCells) return;
+        const int anchor = lowestZero(filled);
+        const int window =
+            anchor + 1 >= static_cast<int>(sizeof(Mask) * 8)
+                ? 0
+                : static_cast<int>((filled >> (anchor + 1)) & ((1u << kWindow) - 1));
+        const int slot = anchor * (1 << kWindow) + window;
+        const Group* g = groups.data() + groupStart[slot];
+        const Group* groupsEnd = groups.data() + groupStart[slot + 1];
+        for (; g != groupsEnd; ++g) {
+            const int type = g->type;
+            if (!((available >> type) & 1)) continue;
+            const std::uint16_t* end = lists.data() + g->end;
+            for (const std::uint16_t* it = lists.data() + g->begin; it != end; ++it) {
+                const Entry& e = entries[*it];
+                if (e.mask & filled) continue;
+                const Mask next = filled | e.mask;
+                if (closesHole<Grid>(e, next)) continue;
+                if (--left[type] == 0) available &= ~(u64{1} << type);
+                if (!AllRequired && required[type]) requiredArea -= area[type];
+                stack[depth++] = &e;
+                ++nodes;
+                run<Grid, AllRequired>(next, emptyCells - area[type]);
+                --depth;
+                if (!AllRequired && required[type]) requiredArea += area[type];
+                if (left[type]++ == 0) available |= u64{1} << type;
+                if (stopped) return;
+            }
+        }
+    }
+
+    void runFrom(Mask filled, int emptyCells) {
+        if (grid) {
+            if (allRequired) run<true, true>(filled, emptyCells);
+            else run<true, false>(filled, emptyCells);
+        } else {
+            if (allRequired) run<false, true>(filled, emptyCells);
+            else run<false, false>(filled, emptyCells);
+        }
+    }
+
+    // A single required piece is put down first, in each of its places, when the search
+    // would otherwise meet it late: when the other pieces are optional (a stage's extra piece
+    // must be used, the rest may be) or when its places are restricted (the X pentomino kept
+    // in one quarter of a rectangle). The search then never wanders through covers that
+    // leave it out or put it elsewhere.
+    int firstType = -1;
+    std::vector<Entry> firstPlacements;
+
+    CoverResult solve(u64 maxSolutions, const SolutionSink& solutionSink, int boardCells) {
+        limit = maxSolutions;
+        sink = &solutionSink;
+        solutions = nodes = 0;
+        stopped = false;
+        stack.assign(boardCells + 1, nullptr);
+        depth = 0;
+        if (firstType < 0) {
+            runFrom(start, boardCells);
+        } else {
+            available &= ~(u64{1} << firstType);
+            left[firstType] = 0;
+            requiredArea -= area[firstType];
+            for (const Entry& e : firstPlacements) {
+                const Mask next = start | e.mask;
+                if (grid ? closesHole<true>(e, next) : closesHole<false>(e, next)) continue;
+                stack[depth++] = &e;
+                ++nodes;
+                runFrom(next, boardCells - area[firstType]);
+                --depth;
+                if (stopped) break;
+            }
+            requiredArea += area[firstType];
+            left[firstType] = 1;
+            available |= u64{1} << firstType;
+        }
+        return {solutions, !stopped, nodes};
+    }
+};
+
+template <class Mask>
+void build(Search<Mask>& s, const CoverProblem& p, const std::vector<Cell>& board, bool grid) {
+    int minX = 1 << 30, maxX = -(1 << 30), minY = 1 << 30, maxY = -(1 << 30);
+    for (const Cell& c : board) {
+        minX = std::min(minX, c.x), maxX = std::max(maxX, c.x);
+        minY = std::min(minY, c.y), maxY = std::max(maxY, c.y);
+    }
+    const bool columnsFirst = (maxY - minY) <= (maxX - minX);
+    std::vector<Cell> cells;
+    if (grid) {
+        for (int x = minX; x <= maxX; ++x)
+            for (int y = minY; y <= maxY; ++y) cells.push_back({x, y});
+    } else {
+        cells = board;
+    }
+    std::sort(cells.begin(), cells.end(), [&](const Cell& a, const Cell& b) {
+        return columnsFirst ? std::pair(a.x, a.y) < std::pair(b.x, b.y)
+                            : std::pair(a.y, a.x) < std::pair(b.y, b.x);
+    });
+    std::map<Cell, int> bitOf;
+    for (int i = 0; i < static_cast<int>(cells.size()); ++i) bitOf[cells[i]] = i;
+    const int n = static_cast<int>(cells.size());
+    s.bits = n;
+    s.cellOf = cells;
+    s.grid = grid;
+    s.full = n == static_cast<int>(sizeof(Mask) * 8) ? ~Mask{0} : ((Mask{1} << n) - 1);
+    Mask onBoard = 0;
+    for (const Cell& c : board) onBoard |= Mask{1} << bitOf[c];
+    s.start = s.full & ~onBoard;
+    if (grid) {
+        s.line = columnsFirst ? maxY - minY + 1 : maxX - minX + 1;
+        s.notLineStart = s.notLineEnd = s.full;
+        for (int i = 0; i < n; i += s.line) {
+            s.notLineStart &= ~(Mask{1} << i);
+            s.notLineEnd &= ~(Mask{1} << (i + s.line - 1));
+        }
+    }
+    auto isBoard = [&](const Cell& c) {
+        auto it = bitOf.find(c);
+        return it != bitOf.end() && ((onBoard >> it->second) & 1);
+    };
+    s.neighbours.assign(n, 0);
+    for (int i = 0; i < n; ++i) {
+        const Cell c = cells[i];
+        for (const Cell d : {Cell{c.x + 1, c.y}, Cell{c.x - 1, c.y}, Cell{c.x, c.y + 1},
+                             Cell{c.x, c.y - 1}})
+            if (isBoard(d)) s.neighbours[i] |= Mask{1} << bitOf[d];
+    }
+
+    std::vector<std::vector<typename Search<Mask>::Entry>> byAnchor(n);
+    for (int t = 0; t < static_cast<int>(p.pieces.size()); ++t) {
+        for (const Shape& o : orientations(p.pieces[t].shape, p.turns)) {
+            for (const Cell& origin : board) {
+                // The orientation's first cell on every board cell; placements that lie wholly
+                // on the board are kept.
+                Mask m = 0, around = 0;
+                int anchor = n;
+                bool fits = true;
+                std::vector<Cell> covered;
+                for (const Cell& c : o) {
+                    const Cell at{origin.x + c.x - o[0].x, origin.y + c.y - o[0].y};
+                    if (!isBoard(at)) {
+                        fits = false;
+                        break;
+                    }
+                    const int b = bitOf[at];
+                    m |= Mask{1} << b;
+                    around |= s.neighbours[b];
+                    anchor = std::min(anchor, b);
+                    covered.push_back(at);
+                }
+                if (fits && p.pieces[t].allowed && !p.pieces[t].allowed(covered)) fits = false;
+                if (fits) byAnchor[anchor].push_back({m, around & ~m, t});
+            }
+        }
+    }
+    // One mask never comes from two origins of the same orientation, and two orientations
+    // are distinct shapes, so the lists hold no duplicates.
+    constexpr int states = 1 << Search<Mask>::kWindow;
+    for (auto& list : byAnchor) s.entries.insert(s.entries.end(), list.begin(), list.end());
+    if (s.entries.size() > 65535) throw std::invalid_argument("too many placements");
+    s.groupStart.assign(n * states + 1, 0);
+    int first = 0;
+    for (int a = 0; a < n; ++a) {
+        auto& list = byAnchor[a];
+        for (int w = 0; w < states; ++w) {
+            s.groupStart[a * states + w] = static_cast<int>(s.groups.size());
+            const Mask windowCells =
+                a + 1 >= static_cast<int>(sizeof(Mask) * 8)
+                    ? Mask{0}
+                    : Mask(static_cast<unsigned>(w)) << (a + 1);
+            for (int k = 0; k < static_cast<int>(list.size()); ++k) {
+                if (list[k].mask & windowCells) continue;
+                if (s.groups.empty() || s.groups.back().type != list[k].type ||
+                    static_cast<int>(s.groups.size()) == s.groupStart[a * states + w])
+                    s.groups.push_back({list[k].type, static_cast<int>(s.lists.size()),
+                                        static_cast<int>(s.lists.size())});
+                s.lists.push_back(static_cast<std::uint16_t>(first + k));
+                s.groups.back().end = static_cast<int>(s.lists.size());
+            }
+        }
+        first += static_cast<int>(list.size());
+    }
+    s.groupStart[n * states] = static_cast<int>(s.groups.size());
+
+    std::vector<int> placementsOfType(p.pieces.size(), 0);
+    for (const auto& list : byAnchor)
+        for (const auto& e : list) ++placementsOfType[e.type];
+    const bool anyOptional = std::any_of(p.pieces.begin(), p.pieces.end(),
+                                         [](const PieceType& t) { return !t.required; });
+    const bool anyFiltered = std::any_of(p.pieces.begin(), p.pieces.end(),
+                                         [](const PieceType& t) { return bool(t.allowed); });
+    for (int t = 0; (anyOptional || anyFiltered) && t < static_cast<int>(p.pieces.size()); ++t) {
+        if (!p.pieces[t].required || p.pieces[t].count != 1) continue;
+        if (s.firstType < 0 || placementsOfType[t] < placementsOfType[s.firstType])
+            s.firstType = t;
+    }
+    if (s.firstType >= 0) {
+        for (const auto& list : byAnchor)
+            for (const auto& e : list)
+                if (e.type == s.firstType) s.firstPlacements.push_back(e);
+    }
+
+    s.smallestArea = p.pieces.empty() ? 1 : 1 << 30;
+    for (int t = 0; t < static_cast<int>(p.pieces.size()); ++t) {
+        const PieceType& type = p.pieces[t];
+        const int cellsOfType = static_cast<int>(type.shape.size());
+        s.smallestArea = std::min(s.smallestArea, cellsOfType);
+        s.left.push_back(type.count);
+        s.area.push_back(cellsOfType);
+        s.required.push_back(type.required);
+        if (type.required) s.requiredArea += type.count * cellsOfType;
+        else s.allRequired = false;
+        if (type.count > 0) s.available |= u64{1} << t;
+    }
+}
+
+}  // namespace
+
+struct CoverSolver::Impl {
+    int boardCells = 0;
+    bool wide = false;
+    Search<u64> narrow;
+    Search<u128> wideSearch;
+};
+
+CoverSolver::CoverSolver(const CoverProblem& problem) : impl_(std::make_unique<Impl>()) {
+    std::vector<Cell> board = problem.board;
+    std::sort(board.begin(), board.end());
+    board.erase(std::unique(board.begin(), board.end()), board.end());
+    if (board.size() > 128) throw std::invalid_argument("board has more than 128 cells");
+    if (problem.pieces.size() > 64) throw std::invalid_argument("more than 64 piece types");
+    for (const PieceType& t : problem.pieces)
+        if (t.shape.empty()) throw std::invalid_argument("piece type without cells");
+    int minX = 1 << 30, maxX = -(1 << 30), minY = 1 << 30, maxY = -(1 << 30);
+    for (const Cell& c : board) {
+        minX = std::min(minX, c.x), maxX = std::max(maxX, c.x);
+        minY = std::min(minY, c.y), maxY = std::max(maxY, c.y);
+    }
+    const long box = board.empty() ? 0 : long(maxX - minX + 1) * (maxY - minY + 1);
+    impl_->boardCells = static_cast<int>(board.size());
+    const bool boxFits64 = box <= 64, boxFits128 = box <= 128;
+    impl_->wide = !boxFits64 && (boxFits128 || board.size() > 64);
+    if (impl_->wide) build(impl_->wideSearch, problem, board, boxFits128);
+    else build(impl_->narrow, problem, board, boxFits64);
+}
+
+CoverSolver::~CoverSolver() = default;
+
+CoverResult CoverSolver::solve(std::uint64_t limit, const SolutionSink& sink) {
+    return impl_->wide ? impl_->wideSearch.solve(limit, sink, impl_->boardCells)
+                       : impl_->narrow.solve(limit, sink, impl_->boardCells);
+}
+
+CoverResult countCovers(const CoverProblem& problem, std::uint64_t limit) {
+    CoverSolver solver(problem);
+    return solver.solve(limit);
+}
+
+}  // namespace tc::stagetools
