@@ -44,6 +44,7 @@ bool parseProgramOptions(int argc, const char* const* argv, ProgramOptions& out,
                 error = std::string("--frames wants a whole number from 1 to 1000000, not \"") + v + "\"";
                 return false;
             }
+            out.framesGiven = true;
         } else if (arg == "--screenshots") {
             if (!value(v)) return false;
             if (!*v) {
@@ -76,7 +77,8 @@ const char* programUsage() {
            "                   [--assets DIR] [--showcase]\n"
            "  Opens a window where there is a display; otherwise (or with --headless) runs N\n"
            "  frames (default 240) without one, playing by itself, and writes screenshots to\n"
-           "  DIR (default ./screenshots).\n";
+           "  DIR (default ./screenshots). In a window, F12 saves a screenshot there, and\n"
+           "  --frames N closes the window after N frames, saving the last one.\n";
 }
 
 }  // namespace app

@@ -8,7 +8,8 @@ namespace app {
 struct ProgramOptions {
     bool headless = false;      // --headless, or no display to open a window on
     bool showcase = false;      // --showcase: the engine showcase instead of the game
-    int frames = 240;           // --frames N: length of a headless run
+    int frames = 240;           // --frames N: length of a headless run (or of a window's)
+    bool framesGiven = false;
     std::string screenshotDir = "screenshots";  // --screenshots DIR
     std::string language;       // --lang CODE: overrides the device language
     std::string assetDir;       // --assets DIR: where the built content is

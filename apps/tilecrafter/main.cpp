@@ -32,5 +32,7 @@ int main(int argc, char** argv) {
         return app::runHeadless(delegate, showcase::playShowcaseFrame, run);
     }
     eng::DesktopOptions desktop;
+    desktop.screenshotDir = options.screenshotDir;
+    if (options.framesGiven) desktop.maxFrames = static_cast<unsigned long long>(options.frames);
     return eng::runDesktop(delegate, desktop);
 }

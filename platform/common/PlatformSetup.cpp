@@ -28,11 +28,13 @@ void installFolders(const std::vector<std::string>& assetDirs, const std::string
     for (const std::string& dir : assetDirs) {
         if (!dir.empty()) paths.push_back(dir);
     }
+    // Settings still held belong to the old folder: they are written there before the switch,
+    // and the new folder's file is read on first use.
+    UserDefault::destroyInstance();
     FileUtils* files = FileUtils::getInstance();
     files->setSearchPaths(paths);
     if (!writableDir.empty()) files->setWritablePath(writableDir);
     files->getWritablePath();  // creates the folder now rather than at the first save
-    UserDefault::destroyInstance();
 }
 
 std::string makeTemporaryFolder(const std::string& prefix) {
@@ -46,9 +48,8 @@ std::string makeTemporaryFolder(const std::string& prefix) {
     return std::string(buffer.data()) + "/";
 }
 
-void endEngineServices(bool flushSettings) {
-    if (flushSettings) UserDefault::getInstance()->flush();
-    UserDefault::destroyInstance();
+void endEngineServices() {
+    UserDefault::destroyInstance();  // writes what changed since the last flush
     HttpClient::destroyInstance();
     AudioEngine::end();
     SpriteFrameCache::getInstance()->removeAll();

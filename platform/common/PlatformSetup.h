@@ -11,16 +11,16 @@ namespace eng {
 std::string defaultAssetDir();
 
 // Sets the search path to `assetDirs` (empty entries skipped, duplicates once), and the
-// writable folder, creating it; the stored settings are reread from the new folder.
+// writable folder, creating it; the stored settings are written to the old folder and read
+// afresh from the new one.
 void installFolders(const std::vector<std::string>& assetDirs, const std::string& writableDir);
 
 // A new private folder under $TMPDIR (or /tmp), named `prefix` + random letters; empty when
 // none could be made.
 std::string makeTemporaryFolder(const std::string& prefix);
 
-// Cancels pending HTTP requests, closes the audio device and drops cached textures and
-// frames, so nothing outlives the platform that made it. `flushSettings` writes the stored
-// settings first (a player's quit); tests drop them unwritten.
-void endEngineServices(bool flushSettings);
+// Writes and drops the stored settings, cancels pending HTTP requests, closes the audio
+// device and drops cached textures and frames, so nothing outlives the platform that made it.
+void endEngineServices();
 
 }  // namespace eng

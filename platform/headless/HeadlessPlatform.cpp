@@ -165,7 +165,7 @@ HeadlessPlatform::HeadlessPlatform(const HeadlessOptions& options)
 
 HeadlessPlatform::~HeadlessPlatform() {
     Impl& p = *impl_;
-    endEngineServices(false);
+    endEngineServices();
     Director::getInstance()->reset();
     AutoreleasePool::instance().drain();
     for (HeadlessView* view : p.views) view->detach();

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <vector>
 
@@ -38,6 +39,7 @@ struct DesktopPlatform::Impl {
     std::unique_ptr<AppLifecycle> lifecycle;
     bool quit = false;
     bool mouseDown = false;
+    int screenshots = 0;
     std::map<SDL_FingerID, int> fingers;  // SDL finger -> the touch id the engine sees
 
     bool openWindow(const std::string& title);
@@ -170,7 +172,7 @@ DesktopPlatform::DesktopPlatform(const DesktopOptions& options) : impl_(std::mak
 DesktopPlatform::~DesktopPlatform() {
     Impl& p = *impl_;
     if (p.sdlUp) {
-        endEngineServices(true);
+        endEngineServices();
         Director::getInstance()->reset();
         AutoreleasePool::instance().drain();
     }
@@ -308,6 +310,11 @@ void DesktopPlatform::handleEvent(const SDL_Event& event) {
             break;
         }
         case SDL_KEYDOWN:
+            if (event.key.keysym.sym == SDLK_F12 && !event.key.repeat) {
+                char name[32];
+                std::snprintf(name, sizeof name, "tilecrafter-%03d.png", ++p.screenshots);
+                requestScreenshot(name);
+            }
             if (isBackKey(event.key.keysym.sym) && !event.key.repeat)
                 Director::getInstance()->getEventDispatcher()->dispatchKey(KeyCode::Back, true);
             break;
@@ -332,6 +339,17 @@ bool DesktopPlatform::quitRequested() const {
 
 View* DesktopPlatform::view() const { return impl_->mainView; }
 
+bool DesktopPlatform::requestScreenshot(const std::string& name) {
+    Impl& p = *impl_;
+    if (!p.device || p.options.screenshotDir.empty()) return false;
+    std::error_code ec;
+    std::filesystem::create_directories(p.options.screenshotDir, ec);
+    std::string path = (std::filesystem::path(p.options.screenshotDir) / name).string();
+    p.device->requestScreenshot(path);
+    std::printf("screenshot %s\n", path.c_str());
+    return true;
+}
+
 int DesktopPlatform::run() {
     Impl& p = *impl_;
     Director* director = Director::getInstance();
@@ -354,9 +372,11 @@ int DesktopPlatform::run() {
         Uint64 now = SDL_GetPerformanceCounter();
         float dt = AppLifecycle::clampFrameStep(double(now - last) / ticks);
         last = now;
+        const bool lastFrame = p.options.maxFrames && frames + 1 >= p.options.maxFrames;
+        if (lastFrame) requestScreenshot("tilecrafter-last.png");
         director->mainLoop(dt);
         ++frames;
-        if (p.options.maxFrames && frames >= p.options.maxFrames) break;
+        if (lastFrame) break;
 
         double interval = director->getAnimationInterval();
         if (!(interval > 0)) interval = 1.0 / 60.0;

@@ -26,6 +26,9 @@ struct DesktopOptions {
     bool softwareRenderer = false;
     // Stop after this many frames; 0 runs until the window closes or Director::end().
     unsigned long long maxFrames = 0;
+    // Where F12 saves a screenshot of the window; with maxFrames, the last frame is saved
+    // there too. Empty: no screenshots.
+    std::string screenshotDir;
 };
 
 // The asset folder and writable folder the desktop uses, resolved from the environment.
@@ -59,6 +62,8 @@ public:
 
     // The window's view once the delegate has made it.
     View* view() const;
+    // Saves the next frame drawn as a PNG in the screenshot folder; false without one.
+    bool requestScreenshot(const std::string& name);
 
     struct Impl;
 
