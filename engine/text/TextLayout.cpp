@@ -335,6 +335,8 @@ bool TextLayout::isAvailable() {
     return d->font(FontFace::Latin, -1, 12) != nullptr;
 }
 
+bool TextLayout::isShaping() { return impl()->shaping; }
+
 void TextLayout::setCjkLanguage(const std::string& language) {
     Impl* d = impl();
     if (language == "ja") d->preferredCjk = int(CjkVariant::JP);
@@ -350,7 +352,10 @@ std::string TextLayout::fontPath(FontFace face) { return impl()->paths[int(face)
 bool TextLayout::hasGlyph(char32_t cp, int fontSize) {
     Impl* d = impl();
     FontFace face = FontFace::Latin;
-    faceForCodePoint(cp, face);
+    // Marks join whatever run they follow; ask the face of their own script.
+    if (isThai(cp)) face = FontFace::Thai;
+    else if (isDevanagari(cp)) face = FontFace::Devanagari;
+    else faceForCodePoint(cp, face);
     return d->provides(face, cp, fontSize);
 }
 

@@ -51,6 +51,8 @@ public:
 
     // False when no usable font was found (text then measures as empty).
     bool isAvailable();
+    // Whether complex scripts (Thai marks, Devanagari conjuncts) are shaped by HarfBuzz.
+    bool isShaping();
     // Which CJK face to prefer, by language code ("ja", "ko", "zh-Hans"/"zh", "zh-Hant");
     // Han characters look different in each.
     void setCjkLanguage(const std::string& language);

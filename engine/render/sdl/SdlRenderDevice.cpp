@@ -12,13 +12,90 @@
 namespace eng {
 
 SdlRenderDevice::SdlRenderDevice(SDL_Renderer* renderer, View* view)
-    : renderer_(renderer), view_(view) {}
+    : renderer_(renderer), view_(view) {
+    SDL_RendererInfo info;
+    if (renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0)
+        software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+}
 
 SdlRenderDevice::~SdlRenderDevice() {
     for (auto& [texture, up] : textures_) {
         texture->detachBinding(this);
         if (up.sdl) SDL_DestroyTexture(up.sdl);
     }
+}
+
+namespace {
+
+bool same(float a, float b) { return std::fabs(a - b) < 1e-3f; }
+
+}  // namespace
+
+bool SdlRenderDevice::drawQuadExactly(SDL_Texture* texture, int tw, int th, const Vertex* q) {
+    // q: bottom-left, bottom-right, top-left, top-right; x/y already in output pixels (y down).
+    const Vertex &bl = q[0], &br = q[1], &tl = q[2], &tr = q[3];
+    if (!same(bl.y, br.y) || !same(tl.y, tr.y) || !same(bl.x, tl.x) || !same(br.x, tr.x))
+        return false;
+    if (!(bl.color == br.color && bl.color == tl.color && bl.color == tr.color)) return false;
+    float w = br.x - bl.x, h = bl.y - tl.y;  // negative when the quad is mirrored
+    if (same(w, 0) || same(h, 0)) return true;  // nothing to draw
+    if (!texture) {
+        SDL_SetRenderDrawColor(renderer_, bl.color.r, bl.color.g, bl.color.b, bl.color.a);
+        SDL_FRect rect{std::min(bl.x, br.x), std::min(tl.y, bl.y), std::fabs(w), std::fabs(h)};
+        SDL_RenderFillRectF(renderer_, &rect);
+        return true;
+    }
+
+    // Which texture axis runs along the screen's x: u (upright) or v (a quarter turn).
+    float du_x = br.u - bl.u, dv_x = br.v - bl.v;
+    float du_down = bl.u - tl.u, dv_down = bl.v - tl.v;
+    bool upright = same(dv_x, 0) && same(du_down, 0);
+    bool turned = same(du_x, 0) && same(dv_down, 0);
+    if (!upright && !turned) return false;
+    // A mirrored quad is the same picture flipped.
+    if (w < 0) du_x = -du_x, dv_x = -dv_x;
+    if (h < 0) du_down = -du_down, dv_down = -dv_down;
+
+    float u0 = std::min({bl.u, br.u, tl.u, tr.u}), u1 = std::max({bl.u, br.u, tl.u, tr.u});
+    float v0 = std::min({bl.v, br.v, tl.v, tr.v}), v1 = std::max({bl.v, br.v, tl.v, tr.v});
+    SDL_Rect src;
+    src.x = int(std::lround(u0 * float(tw)));
+    src.y = int(std::lround(v0 * float(th)));
+    src.w = int(std::lround(u1 * float(tw))) - src.x;
+    src.h = int(std::lround(v1 * float(th))) - src.y;
+    if (src.w <= 0 || src.h <= 0) return false;
+
+    float left = std::min(bl.x, br.x), top = std::min(tl.y, bl.y);
+    float aw = std::fabs(w), ah = std::fabs(h);
+    // The blitter clips a stretched copy in whole source pixels, which can drop a thin
+    // picture altogether; quads the clip cuts go the triangle way.
+    if (clipping_ && (left < float(clip_[0]) - 1e-3f || top < float(clip_[1]) - 1e-3f ||
+                      left + aw > float(clip_[0] + clip_[2]) + 1e-3f ||
+                      top + ah > float(clip_[1] + clip_[3]) + 1e-3f))
+        return false;
+    int flip = SDL_FLIP_NONE;
+    double angle = 0;
+    SDL_FRect dst;
+    if (upright) {
+        if (du_x < 0) flip |= SDL_FLIP_HORIZONTAL;
+        if (dv_down < 0) flip |= SDL_FLIP_VERTICAL;
+        dst = SDL_FRect{left, top, aw, ah};
+    } else {
+        // Drawn a quarter turn anticlockwise: the source's v then runs along the screen's x
+        // and its u up the screen. Flips apply to the source before the turn.
+        angle = -90;
+        if (du_down > 0) flip |= SDL_FLIP_HORIZONTAL;
+        if (dv_x < 0) flip |= SDL_FLIP_VERTICAL;
+        float cx = left + aw / 2, cy = top + ah / 2;
+        dst = SDL_FRect{cx - ah / 2, cy - aw / 2, ah, aw};
+    }
+    SDL_SetTextureColorMod(texture, bl.color.r, bl.color.g, bl.color.b);
+    SDL_SetTextureAlphaMod(texture, bl.color.a);
+    if (angle == 0 && flip == SDL_FLIP_NONE) SDL_RenderCopyF(renderer_, texture, &src, &dst);
+    else SDL_RenderCopyExF(renderer_, texture, &src, &dst, angle, nullptr, SDL_RendererFlip(flip));
+    SDL_SetTextureColorMod(texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(texture, 255);
+    return true;
 }
 
 void SdlRenderDevice::textureDestroyed(Texture* texture) {
@@ -68,6 +145,7 @@ void SdlRenderDevice::designRectToPixels(const Rect& design, int& x, int& y, int
 void SdlRenderDevice::beginFrame(const Color4B& clearColor) {
     drawCalls_ = 0;
     clippedAway_ = false;
+    clipping_ = false;
     if (!renderer_) return;
     SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
@@ -77,6 +155,7 @@ void SdlRenderDevice::beginFrame(const Color4B& clearColor) {
 
 void SdlRenderDevice::setScissor(const Rect* designRect) {
     clippedAway_ = false;
+    clipping_ = false;
     if (!renderer_) return;
     if (!designRect) {
         SDL_RenderSetClipRect(renderer_, nullptr);
@@ -89,6 +168,8 @@ void SdlRenderDevice::setScissor(const Rect* designRect) {
         return;
     }
     SDL_RenderSetClipRect(renderer_, &r);
+    clipping_ = true;
+    clip_[0] = r.x, clip_[1] = r.y, clip_[2] = r.w, clip_[3] = r.h;
 }
 
 SDL_Texture* SdlRenderDevice::textureFor(Texture* texture) {
@@ -127,11 +208,17 @@ void SdlRenderDevice::drawTriangles(Texture* texture, BlendMode blend, const Ver
     if (!renderer_ || clippedAway_ || !vertices || vertexCount <= 0) return;
     if (indices && (indexCount <= 0 || indexCount % 3 != 0)) return;
     if (!indices && vertexCount % 3 != 0) return;
+    if (indices)
+        for (int i = 0; i < indexCount; ++i)
+            if (indices[i] < 0 || indices[i] >= vertexCount) return;
     SDL_Texture* sdlTexture = nullptr;
+    int tw = 1, th = 1;
     if (texture) {
         sdlTexture = textureFor(texture);
         // Drawing the quads untextured would show coloured boxes where art is missing.
         if (!sdlTexture) return;
+        tw = texture->width();
+        th = texture->height();
     }
 
     int outW = 0, outH = 0;
@@ -148,13 +235,47 @@ void SdlRenderDevice::drawTriangles(Texture* texture, BlendMode blend, const Ver
     SDL_SetRenderDrawBlendMode(renderer_, mode);
 
     static_assert(sizeof(Color4B) == sizeof(SDL_Color), "vertex colours are passed to SDL as they are");
-    const auto* colors = reinterpret_cast<const SDL_Color*>(&vertices[0].color);
-    const float* uv = sdlTexture ? &vertices[0].u : nullptr;
-    int rc = SDL_RenderGeometryRaw(renderer_, sdlTexture, xy_.data(), int(sizeof(float) * 2),
-                                   colors, int(sizeof(Vertex)), uv, int(sizeof(Vertex)),
-                                   vertexCount, indices, indices ? indexCount : 0,
-                                   indices ? int(sizeof(int)) : 0);
-    if (rc == 0) ++drawCalls_;
+    auto geometry = [&](const int* idx, int count) {
+        const auto* colors = reinterpret_cast<const SDL_Color*>(&vertices[0].color);
+        const float* uv = sdlTexture ? &vertices[0].u : nullptr;
+        return SDL_RenderGeometryRaw(renderer_, sdlTexture, xy_.data(), int(sizeof(float) * 2),
+                                     colors, int(sizeof(Vertex)), uv, int(sizeof(Vertex)),
+                                     vertexCount, idx, idx ? count : 0, idx ? int(sizeof(int)) : 0);
+    };
+
+    if (!software_ || !indices) {
+        if (geometry(indices, indexCount) == 0) ++drawCalls_;
+        return;
+    }
+    // Software renderer: quads laid out as the draw list makes them go through the blitter,
+    // the rest as triangles, keeping the order they were listed in.
+    pending_.clear();
+    bool ok = true;
+    for (int i = 0; i < indexCount; i += 3) {
+        const int* t = indices + i;
+        bool isQuad = i + 6 <= indexCount && t[1] == t[0] + 1 && t[2] == t[0] + 2 &&
+                      t[3] == t[0] + 2 && t[4] == t[0] + 1 && t[5] == t[0] + 3;
+        if (isQuad) {
+            Vertex q[4];
+            for (int k = 0; k < 4; ++k) {
+                q[k] = vertices[t[0] + k];
+                q[k].x = xy_[std::size_t(t[0] + k) * 2];
+                q[k].y = xy_[std::size_t(t[0] + k) * 2 + 1];
+            }
+            // Whatever was listed before this quad goes first, so overlaps keep their order.
+            if (!pending_.empty()) {
+                ok = geometry(pending_.data(), int(pending_.size())) == 0 && ok;
+                pending_.clear();
+            }
+            if (drawQuadExactly(sdlTexture, tw, th, q)) {
+                i += 3;
+                continue;
+            }
+        }
+        pending_.insert(pending_.end(), t, t + 3);
+    }
+    if (!pending_.empty()) ok = geometry(pending_.data(), int(pending_.size())) == 0 && ok;
+    if (ok) ++drawCalls_;
 }
 
 void SdlRenderDevice::endFrame() {

@@ -63,6 +63,9 @@ public:
 
 private:
     void textureDestroyed(Texture* texture) override;
+    // SDL's software renderer samples textured triangles up to a texel off and loses the
+    // additive mode of plain quads; axis-aligned quads go through its exact blitter instead.
+    bool drawQuadExactly(SDL_Texture* texture, int textureW, int textureH, const Vertex* v);
 
     struct Uploaded {
         SDL_Texture* sdl = nullptr;
@@ -72,6 +75,11 @@ private:
 
     SDL_Renderer* renderer_;
     View* view_;
+    bool software_ = false;
+    // The clip in output pixels while one is set (x, y, w, h).
+    bool clipping_ = false;
+    int clip_[4] = {0, 0, 0, 0};
+    std::vector<int> pending_;
     std::unordered_map<Texture*, Uploaded> textures_;
     std::vector<float> xy_;
     std::vector<std::uint8_t> colors_;
