@@ -77,6 +77,10 @@ bool ensureDevice() {
         s.device = State::Device::Missing;
         return false;
     }
+    // The mixer marks a paused channel with the SDL tick count, so a pause at tick 0 (right
+    // after SDL started) would silently not happen. Opening the device takes longer than a
+    // millisecond on real hardware; the dummy driver can be quicker.
+    while (SDL_GetTicks() == 0) SDL_Delay(1);
     s.mixChannels = Mix_AllocateChannels(kInitialMixChannels);
     s.channelIds.assign(static_cast<std::size_t>(s.mixChannels), 0);
     Mix_VolumeMusic(static_cast<int>(std::lround(s.musicVolume * MIX_MAX_VOLUME)));

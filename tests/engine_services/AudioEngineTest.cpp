@@ -15,6 +15,9 @@ using eng::FileUtils;
 
 namespace {
 
+// The tests never need a sound card: the silent driver unless the caller picked one.
+const bool kDummyDriver = [] { return ::setenv("SDL_AUDIODRIVER", "dummy", 0) == 0; }();
+
 // A 16-bit PCM WAV in the device's own format (44.1 kHz stereo), so frame counts come
 // through the mixer unchanged.
 std::string makeWav(std::size_t frames) {
