@@ -21,7 +21,9 @@ CallFunc* CallFunc::create(std::function<void()> fn) {
     return action;
 }
 
-CallFunc* CallFunc::clone() const { return create(fn_); }
+CallFunc* CallFunc::clone() const {
+    return create(fn_);
+}
 
 void CallFunc::update(float) {
     // A copy: the function may stop this very action and drop the last reference to it.

@@ -17,9 +17,13 @@ T* autoreleased(T* action) {
     return action;
 }
 
-float safeDuration(float d) { return std::isfinite(d) && d > 0 ? d : 0.0f; }
+float safeDuration(float d) {
+    return std::isfinite(d) && d > 0 ? d : 0.0f;
+}
 
-float lerp(float a, float b, float t) { return a + (b - a) * t; }
+float lerp(float a, float b, float t) {
+    return a + (b - a) * t;
+}
 
 // Composite children as retained raw pointers; nulls are dropped.
 std::vector<FiniteTimeAction*> retainAll(const std::vector<FiniteTimeAction*>& actions) {
@@ -74,7 +78,9 @@ MoveTo* MoveTo::create(float duration, const Vec2& position) {
     return autoreleased(a);
 }
 
-MoveTo* MoveTo::clone() const { return create(getDuration(), end_); }
+MoveTo* MoveTo::clone() const {
+    return create(getDuration(), end_);
+}
 
 void MoveTo::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
@@ -96,7 +102,9 @@ MoveBy* MoveBy::create(float duration, const Vec2& delta) {
     return autoreleased(a);
 }
 
-MoveBy* MoveBy::clone() const { return create(getDuration(), delta_); }
+MoveBy* MoveBy::clone() const {
+    return create(getDuration(), delta_);
+}
 
 void MoveBy::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
@@ -123,7 +131,9 @@ FadeTo* FadeTo::create(float duration, std::uint8_t opacity) {
     return autoreleased(a);
 }
 
-FadeTo* FadeTo::clone() const { return create(getDuration(), to_); }
+FadeTo* FadeTo::clone() const {
+    return create(getDuration(), to_);
+}
 
 void FadeTo::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
@@ -147,7 +157,9 @@ FadeIn* FadeIn::create(float duration) {
     return autoreleased(a);
 }
 
-FadeIn* FadeIn::clone() const { return create(getDuration()); }
+FadeIn* FadeIn::clone() const {
+    return create(getDuration());
+}
 
 FadeOut* FadeOut::create(float duration) {
     auto* a = new FadeOut();
@@ -156,11 +168,15 @@ FadeOut* FadeOut::create(float duration) {
     return autoreleased(a);
 }
 
-FadeOut* FadeOut::clone() const { return create(getDuration()); }
+FadeOut* FadeOut::clone() const {
+    return create(getDuration());
+}
 
 // --- ScaleTo / RotateTo ----------------------------------------------------------------
 
-ScaleTo* ScaleTo::create(float duration, float scale) { return create(duration, scale, scale); }
+ScaleTo* ScaleTo::create(float duration, float scale) {
+    return create(duration, scale, scale);
+}
 
 ScaleTo* ScaleTo::create(float duration, float scaleX, float scaleY) {
     auto* a = new ScaleTo();
@@ -170,7 +186,9 @@ ScaleTo* ScaleTo::create(float duration, float scaleX, float scaleY) {
     return autoreleased(a);
 }
 
-ScaleTo* ScaleTo::clone() const { return create(getDuration(), endX_, endY_); }
+ScaleTo* ScaleTo::clone() const {
+    return create(getDuration(), endX_, endY_);
+}
 
 void ScaleTo::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
@@ -194,7 +212,9 @@ RotateTo* RotateTo::create(float duration, float degrees) {
     return autoreleased(a);
 }
 
-RotateTo* RotateTo::clone() const { return create(getDuration(), end_); }
+RotateTo* RotateTo::clone() const {
+    return create(getDuration(), end_);
+}
 
 void RotateTo::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
@@ -218,7 +238,9 @@ DelayTime* DelayTime::create(float duration) {
     return autoreleased(a);
 }
 
-DelayTime* DelayTime::clone() const { return create(getDuration()); }
+DelayTime* DelayTime::clone() const {
+    return create(getDuration());
+}
 
 Blink* Blink::create(float duration, int times) {
     auto* a = new Blink();
@@ -227,7 +249,9 @@ Blink* Blink::create(float duration, int times) {
     return autoreleased(a);
 }
 
-Blink* Blink::clone() const { return create(getDuration(), times_); }
+Blink* Blink::clone() const {
+    return create(getDuration(), times_);
+}
 
 void Blink::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
@@ -271,7 +295,9 @@ Sequence::~Sequence() {
     for (FiniteTimeAction* a : actions_) a->release();
 }
 
-Sequence* Sequence::clone() const { return create(cloneAll(actions_)); }
+Sequence* Sequence::clone() const {
+    return create(cloneAll(actions_));
+}
 
 void Sequence::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
@@ -328,7 +354,9 @@ Spawn::~Spawn() {
     for (FiniteTimeAction* a : actions_) a->release();
 }
 
-Spawn* Spawn::clone() const { return create(cloneAll(actions_)); }
+Spawn* Spawn::clone() const {
+    return create(cloneAll(actions_));
+}
 
 void Spawn::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
@@ -375,7 +403,9 @@ Repeat::~Repeat() {
     if (inner_) inner_->release();
 }
 
-Repeat* Repeat::clone() const { return create(inner_->clone(), times_); }
+Repeat* Repeat::clone() const {
+    return create(inner_->clone(), times_);
+}
 
 void Repeat::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
@@ -422,7 +452,9 @@ RepeatForever::~RepeatForever() {
     if (inner_) inner_->release();
 }
 
-RepeatForever* RepeatForever::clone() const { return create(inner_->clone()); }
+RepeatForever* RepeatForever::clone() const {
+    return create(inner_->clone());
+}
 
 void RepeatForever::startWithTarget(Node* target) {
     Action::startWithTarget(target);

@@ -136,9 +136,8 @@ class Sequence : public ActionInterval {
 public:
     // Sequence::create(a, b, c); a trailing nullptr is accepted and ignored. Null when empty.
     template <class... Actions>
-        requires(sizeof...(Actions) > 0 &&
-                 (std::is_convertible_v<Actions, FiniteTimeAction*> && ...))
-    static Sequence* create(Actions... actions) {
+    requires(sizeof...(Actions) > 0 && (std::is_convertible_v<Actions, FiniteTimeAction*> &&
+                                        ...)) static Sequence* create(Actions... actions) {
         return create(std::vector<FiniteTimeAction*>{static_cast<FiniteTimeAction*>(actions)...});
     }
     static Sequence* create(const std::vector<FiniteTimeAction*>& actions);
@@ -153,7 +152,7 @@ protected:
     Sequence() = default;
     std::vector<FiniteTimeAction*> actions_;  // retained
     std::vector<double> starts_;
-    std::size_t current_ = 0;      // first action not yet finished
+    std::size_t current_ = 0;  // first action not yet finished
     bool currentStarted_ = false;
 };
 
@@ -161,9 +160,8 @@ protected:
 class Spawn : public ActionInterval {
 public:
     template <class... Actions>
-        requires(sizeof...(Actions) > 0 &&
-                 (std::is_convertible_v<Actions, FiniteTimeAction*> && ...))
-    static Spawn* create(Actions... actions) {
+    requires(sizeof...(Actions) > 0 && (std::is_convertible_v<Actions, FiniteTimeAction*> &&
+                                        ...)) static Spawn* create(Actions... actions) {
         return create(std::vector<FiniteTimeAction*>{static_cast<FiniteTimeAction*>(actions)...});
     }
     static Spawn* create(const std::vector<FiniteTimeAction*>& actions);

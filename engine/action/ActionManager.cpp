@@ -1,6 +1,6 @@
-// Per-node action lists stepped once a frame. Removals during a step only mark entries;
-// the lists are compacted after the step, and an action being stepped is stopped only
-// when its step has returned.
+// Per-node action lists stepped once a frame. Removals during a step stop the action at once
+// (composites check for that and end their round) but only mark the entry; the lists are
+// compacted after the step.
 #include "engine/action/ActionManager.h"
 
 #include <algorithm>
@@ -13,15 +13,13 @@ namespace eng {
 struct ActionManager::Entry {
     RefPtr<Action> action;
     bool dead = false;
-    bool stopPending = false;  // removed while being stepped
 };
 
 struct ActionManager::TargetActions {
     Node* target = nullptr;
     std::vector<Entry> entries;
     bool paused = false;
-    bool gone = false;      // the node is being destroyed: never touch `target` again
-    Action* stepping = nullptr;
+    bool gone = false;  // the node is being destroyed: never touch `target` again
 };
 
 ActionManager::ActionManager() = default;
@@ -56,17 +54,10 @@ void ActionManager::removeEntries(TargetActions* ta, bool (*match)(const Entry&,
     for (Entry& e : ta->entries) {
         if (e.dead || !match(e, arg)) continue;
         e.dead = true;
-        if (callStop) {
-            if (e.action.get() == ta->stepping)
-                e.stopPending = true;
-            else
-                toStop.push_back(e.action);
-        }
+        if (callStop) toStop.push_back(e.action);
         if (firstOnly) break;
     }
-    if (!updating_) {
-        std::erase_if(ta->entries, [](const Entry& e) { return e.dead && !e.stopPending; });
-    }
+    if (!updating_) std::erase_if(ta->entries, [](const Entry& e) { return e.dead; });
     for (auto& a : toStop) a->stop();
     if (!updating_) compact();
 }
@@ -77,8 +68,7 @@ void ActionManager::removeAction(Action* action) {
     TargetActions* ta = find(target);
     if (!ta) return;
     removeEntries(
-        ta, [](const Entry& e, const void* a) { return e.action.get() == a; }, action, true,
-        true);
+        ta, [](const Entry& e, const void* a) { return e.action.get() == a; }, action, true, true);
 }
 
 void ActionManager::removeActionByTag(int tag, Node* target) {
@@ -95,17 +85,15 @@ void ActionManager::removeActionByTag(int tag, Node* target) {
 void ActionManager::removeAllActionsFromTarget(Node* target) {
     TargetActions* ta = find(target);
     if (!ta) return;
-    removeEntries(ta, [](const Entry&, const void*) { return true; }, nullptr, true, false);
+    removeEntries(
+        ta, [](const Entry&, const void*) { return true; }, nullptr, true, false);
 }
 
 void ActionManager::forgetTarget(Node* target) {
     TargetActions* ta = find(target);
     if (!ta) return;
     ta->gone = true;
-    for (Entry& e : ta->entries) {
-        e.dead = true;
-        e.stopPending = false;
-    }
+    for (Entry& e : ta->entries) e.dead = true;
     byTarget_.erase(target);
     if (!updating_) compact();
 }
@@ -128,8 +116,8 @@ Action* ActionManager::getActionByTag(int tag, const Node* target) const {
 std::size_t ActionManager::getNumberOfRunningActionsInTarget(const Node* target) const {
     const TargetActions* ta = find(target);
     if (!ta) return 0;
-    return static_cast<std::size_t>(
-        std::count_if(ta->entries.begin(), ta->entries.end(), [](const Entry& e) { return !e.dead; }));
+    return static_cast<std::size_t>(std::count_if(ta->entries.begin(), ta->entries.end(),
+                                                  [](const Entry& e) { return !e.dead; }));
 }
 
 void ActionManager::pauseTarget(Node* target) {
@@ -147,7 +135,7 @@ bool ActionManager::isTargetPaused(const Node* target) const {
 
 void ActionManager::compact() {
     std::erase_if(order_, [this](TargetActions* ta) {
-        std::erase_if(ta->entries, [](const Entry& e) { return e.dead && !e.stopPending; });
+        std::erase_if(ta->entries, [](const Entry& e) { return e.dead; });
         if (!ta->entries.empty() && !ta->gone) return false;
         auto it = byTarget_.find(ta->target);
         if (it != byTarget_.end() && it->second == ta) byTarget_.erase(it);
@@ -169,19 +157,13 @@ void ActionManager::update(float dt) {
         for (std::size_t i = 0; i < count && !ta->gone && !ta->paused; ++i) {
             if (ta->entries[i].dead) continue;
             RefPtr<Action> action = ta->entries[i].action;
-            ta->stepping = action.get();
             action->step(dt);
-            ta->stepping = nullptr;
             Entry& e = ta->entries[i];  // re-read: the list may have grown
-            if (e.stopPending) {
-                e.stopPending = false;
-                action->stop();
-            } else if (!e.dead && action->isDone()) {
+            if (!e.dead && action->isDone()) {
                 e.dead = true;
                 action->stop();
             }
         }
-        ta->stepping = nullptr;
         // Releasing `keep` may destroy the node; its destructor marks the record gone.
     }
     updating_ = false;

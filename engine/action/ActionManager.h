@@ -44,8 +44,8 @@ private:
     struct Entry;
     struct TargetActions;
     TargetActions* find(const Node* target) const;
-    void removeEntries(TargetActions* ta, bool (*match)(const Entry&, const void*),
-                       const void* arg, bool callStop, bool firstOnly);
+    void removeEntries(TargetActions* ta, bool (*match)(const Entry&, const void*), const void* arg,
+                       bool callStop, bool firstOnly);
     void compact();
 
     std::unordered_map<const Node*, TargetActions*> byTarget_;

@@ -43,6 +43,8 @@ void AutoreleasePool::drain() {
     for (Ref* object : batch) object->release();
 }
 
-std::size_t AutoreleasePool::size() const { return impl_->objects.size(); }
+std::size_t AutoreleasePool::size() const {
+    return impl_->objects.size();
+}
 
 }  // namespace eng

@@ -17,7 +17,8 @@ namespace {
 void rankNodes(const Node* node, std::unordered_map<const Node*, std::size_t>& rank) {
     const auto& children = node->getChildren();
     std::size_t i = 0;
-    for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i) rankNodes(children[i], rank);
+    for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i)
+        rankNodes(children[i], rank);
     rank.emplace(node, rank.size());
     for (; i < children.size(); ++i) rankNodes(children[i], rank);
 }
@@ -25,7 +26,9 @@ void rankNodes(const Node* node, std::unordered_map<const Node*, std::size_t>& r
 
 EventDispatcher::EventDispatcher() = default;
 
-EventDispatcher::~EventDispatcher() { removeAllEventListeners(); }
+EventDispatcher::~EventDispatcher() {
+    removeAllEventListeners();
+}
 
 bool EventDispatcher::addEventListenerWithSceneGraphPriority(EventListener* listener, Node* node) {
     if (!listener || !node || listener->registered_) return false;
@@ -38,7 +41,8 @@ bool EventDispatcher::addEventListenerWithSceneGraphPriority(EventListener* list
     return true;
 }
 
-bool EventDispatcher::addEventListenerWithFixedPriority(EventListener* listener, int fixedPriority) {
+bool EventDispatcher::addEventListenerWithFixedPriority(EventListener* listener,
+                                                        int fixedPriority) {
     if (!listener || fixedPriority == 0 || listener->registered_) return false;
     listener->registered_ = true;
     listener->node_ = nullptr;
@@ -90,7 +94,9 @@ void EventDispatcher::resumeEventListenersForTarget(Node* node) {
         if (l->node_ == node) l->paused_ = false;
 }
 
-std::size_t EventDispatcher::listenerCount() const { return listeners_.size(); }
+std::size_t EventDispatcher::listenerCount() const {
+    return listeners_.size();
+}
 
 bool EventDispatcher::canHear(const EventListener* l) const {
     if (!l->registered_ || !l->enabled_ || l->paused_) return false;
@@ -144,7 +150,8 @@ void EventDispatcher::dispatchTouch(TouchPhase phase, int id, Vec2 designPoint) 
         return;
     }
     // A lost touch-up must not leave the old claim standing.
-    if (touches_.count(id)) deliverToClaimers(TouchPhase::Cancelled, id, touches_[id].touch->getLocation());
+    if (touches_.count(id))
+        deliverToClaimers(TouchPhase::Cancelled, id, touches_[id].touch->getLocation());
 
     ActiveTouch active;
     active.touch = Touch::create(id, designPoint);
@@ -179,10 +186,17 @@ void EventDispatcher::deliverToClaimers(TouchPhase phase, int id, Vec2 designPoi
         event.setCurrentTarget(l->node_);
         std::function<void(Touch*, Event*)> handler;
         switch (phase) {
-            case TouchPhase::Moved: handler = tl->onTouchMoved; break;
-            case TouchPhase::Ended: handler = tl->onTouchEnded; break;
-            case TouchPhase::Cancelled: handler = tl->onTouchCancelled; break;
-            case TouchPhase::Began: break;
+            case TouchPhase::Moved:
+                handler = tl->onTouchMoved;
+                break;
+            case TouchPhase::Ended:
+                handler = tl->onTouchEnded;
+                break;
+            case TouchPhase::Cancelled:
+                handler = tl->onTouchCancelled;
+                break;
+            case TouchPhase::Began:
+                break;
         }
         if (handler) handler(active.touch.get(), &event);
         if (event.isStopped()) break;

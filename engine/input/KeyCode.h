@@ -4,6 +4,7 @@
 
 namespace eng {
 
+// clang-format off
 enum class KeyCode {
     None,
     Back,
@@ -20,5 +21,6 @@ enum class KeyCode {
     Num0, Num1, Num2, Num3, Num4, Num5, Num6, Num7, Num8, Num9,
     F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
 };
+// clang-format on
 
 }  // namespace eng

@@ -30,7 +30,9 @@ Director::Director()
 
 Director::~Director() = default;
 
-void Director::setView(View* view) { view_ = view; }
+void Director::setView(View* view) {
+    view_ = view;
+}
 
 void Director::runWithScene(Scene* scene) {
     if (!scene) return;
@@ -85,9 +87,13 @@ Size Director::getWinSize() const {
     return view_ ? view_->getDesignResolutionSize() : kDefaultWinSize;
 }
 
-Size Director::getVisibleSize() const { return view_ ? view_->getVisibleSize() : kDefaultWinSize; }
+Size Director::getVisibleSize() const {
+    return view_ ? view_->getVisibleSize() : kDefaultWinSize;
+}
 
-Vec2 Director::getVisibleOrigin() const { return view_ ? view_->getVisibleOrigin() : Vec2(0, 0); }
+Vec2 Director::getVisibleOrigin() const {
+    return view_ ? view_->getVisibleOrigin() : Vec2(0, 0);
+}
 
 void Director::reset() {
     next_.reset();

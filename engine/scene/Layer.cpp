@@ -5,7 +5,9 @@
 
 namespace eng {
 
-Layer* Layer::create() { return createAutoreleased<Layer>(); }
+Layer* Layer::create() {
+    return createAutoreleased<Layer>();
+}
 
 bool Layer::init() {
     if (!Node::init()) return false;

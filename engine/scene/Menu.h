@@ -17,8 +17,7 @@ class Menu : public Layer {
 public:
     // Menu::create(a, b, c); a trailing nullptr is accepted and ignored.
     template <class... Items>
-        requires((std::is_convertible_v<Items, MenuItem*> && ...))
-    static Menu* create(Items... items) {
+    requires((std::is_convertible_v<Items, MenuItem*> && ...)) static Menu* create(Items... items) {
         return createWithArray(std::vector<MenuItem*>{static_cast<MenuItem*>(items)...});
     }
     static Menu* createWithArray(const std::vector<MenuItem*>& items);

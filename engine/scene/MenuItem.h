@@ -46,7 +46,8 @@ public:
     // the normal look's content size; the looks are children at the item's origin.
     static MenuItemSprite* create(Node* normal, Node* selected, Node* disabled,
                                   const Callback& callback = nullptr);
-    static MenuItemSprite* create(Node* normal, Node* selected, const Callback& callback = nullptr) {
+    static MenuItemSprite* create(Node* normal, Node* selected,
+                                  const Callback& callback = nullptr) {
         return create(normal, selected, nullptr, callback);
     }
     bool initWithNodes(Node* normal, Node* selected, Node* disabled, const Callback& callback);

@@ -29,16 +29,34 @@ Color3B mulColor(const Color3B& a, const Color3B& b) {
 void clockwiseSinCos(float degrees, float& s, float& c) {
     double d = std::fmod(static_cast<double>(degrees), 360.0);
     if (d < 0) d += 360.0;
-    if (d == 0) { s = 0; c = 1; return; }
-    if (d == 90) { s = 1; c = 0; return; }
-    if (d == 180) { s = 0; c = -1; return; }
-    if (d == 270) { s = -1; c = 0; return; }
+    if (d == 0) {
+        s = 0;
+        c = 1;
+        return;
+    }
+    if (d == 90) {
+        s = 1;
+        c = 0;
+        return;
+    }
+    if (d == 180) {
+        s = 0;
+        c = -1;
+        return;
+    }
+    if (d == 270) {
+        s = -1;
+        c = 0;
+        return;
+    }
     const double r = d * std::numbers::pi / 180.0;
     s = static_cast<float>(std::sin(r));
     c = static_cast<float>(std::cos(r));
 }
 
-Director* director() { return Director::getInstance(); }
+Director* director() {
+    return Director::getInstance();
+}
 }  // namespace
 
 Node::Node() = default;
@@ -65,7 +83,9 @@ Node* Node::create() {
     return node;
 }
 
-bool Node::init() { return true; }
+bool Node::init() {
+    return true;
+}
 
 // --- transform -------------------------------------------------------------------------
 
@@ -122,7 +142,9 @@ AffineTransform Node::getNodeToWorldTransform() const {
     return t;
 }
 
-AffineTransform Node::getWorldToNodeTransform() const { return getNodeToWorldTransform().inverse(); }
+AffineTransform Node::getWorldToNodeTransform() const {
+    return getNodeToWorldTransform().inverse();
+}
 
 Vec2 Node::convertToNodeSpace(const Vec2& worldPoint) const {
     return getWorldToNodeTransform().apply(worldPoint);
@@ -133,17 +155,23 @@ Vec2 Node::convertToWorldSpace(const Vec2& nodePoint) const {
 }
 
 Rect Node::getBoundingBox() const {
-    return getNodeToParentTransform().applyToRect(Rect(0, 0, contentSize_.width, contentSize_.height));
+    return getNodeToParentTransform().applyToRect(
+        Rect(0, 0, contentSize_.width, contentSize_.height));
 }
 
 // --- appearance ------------------------------------------------------------------------
 
-void Node::setOpacity(std::uint8_t opacity) { opacity_ = opacity; }
+void Node::setOpacity(std::uint8_t opacity) {
+    opacity_ = opacity;
+}
 
-void Node::setColor(const Color3B& color) { color_ = color; }
+void Node::setColor(const Color3B& color) {
+    color_ = color;
+}
 
 std::uint8_t Node::getDisplayedOpacity() const {
-    if (parent_ && parent_->cascadeOpacity_) return mulChannel(opacity_, parent_->getDisplayedOpacity());
+    if (parent_ && parent_->cascadeOpacity_)
+        return mulChannel(opacity_, parent_->getDisplayedOpacity());
     return opacity_;
 }
 
@@ -198,7 +226,9 @@ void Node::removeChildByTag(int tag, bool cleanup) {
     if (Node* child = getChildByTag(tag)) removeChild(child, cleanup);
 }
 
-void Node::removeAllChildren() { removeAllChildrenWithCleanup(true); }
+void Node::removeAllChildren() {
+    removeAllChildrenWithCleanup(true);
+}
 
 void Node::removeAllChildrenWithCleanup(bool cleanup) {
     std::vector<Node*> old = children_;
@@ -206,7 +236,9 @@ void Node::removeAllChildrenWithCleanup(bool cleanup) {
         if (child->parent_ == this) detachChild(child, cleanup);
 }
 
-void Node::removeFromParent() { removeFromParentAndCleanup(true); }
+void Node::removeFromParent() {
+    removeFromParentAndCleanup(true);
+}
 
 void Node::removeFromParentAndCleanup(bool cleanup) {
     if (parent_) parent_->removeChild(this, cleanup);
@@ -291,11 +323,17 @@ Action* Node::runAction(Action* action) {
     return action;
 }
 
-void Node::stopAllActions() { director()->getActionManager()->removeAllActionsFromTarget(this); }
+void Node::stopAllActions() {
+    director()->getActionManager()->removeAllActionsFromTarget(this);
+}
 
-void Node::stopAction(Action* action) { director()->getActionManager()->removeAction(action); }
+void Node::stopAction(Action* action) {
+    director()->getActionManager()->removeAction(action);
+}
 
-void Node::stopActionByTag(int tag) { director()->getActionManager()->removeActionByTag(tag, this); }
+void Node::stopActionByTag(int tag) {
+    director()->getActionManager()->removeActionByTag(tag, this);
+}
 
 Action* Node::getActionByTag(int tag) const {
     return director()->getActionManager()->getActionByTag(tag, this);
@@ -334,7 +372,9 @@ void Node::scheduleOnce(const ScheduleCallback& callback, float delay, const std
     director()->getScheduler()->scheduleOnce(callback, this, delay, !running_ || paused_, key);
 }
 
-void Node::unschedule(const std::string& key) { director()->getScheduler()->unschedule(key, this); }
+void Node::unschedule(const std::string& key) {
+    director()->getScheduler()->unschedule(key, this);
+}
 
 void Node::unscheduleAllCallbacks() {
     director()->getScheduler()->unscheduleAllForTarget(this);

@@ -45,7 +45,10 @@ struct Scheduler::UpdateEntry {
 };
 
 Scheduler::Scheduler() = default;
-Scheduler::~Scheduler() = default;
+
+Scheduler::~Scheduler() {
+    unscheduleAll();
+}
 
 std::shared_ptr<Scheduler::TargetRecord> Scheduler::recordFor(const void* target) {
     auto& slot = targets_[target];
@@ -129,10 +132,9 @@ void Scheduler::scheduleUpdate(Callback callback, const void* target, int priori
     if (updating_) {
         pendingUpdates_.push_back(std::move(entry));
     } else {
-        auto pos = std::upper_bound(updates_.begin(), updates_.end(), entry,
-                                    [](const auto& a, const auto& b) {
-                                        return a->priority < b->priority;
-                                    });
+        auto pos = std::upper_bound(
+            updates_.begin(), updates_.end(), entry,
+            [](const auto& a, const auto& b) { return a->priority < b->priority; });
         updates_.insert(pos, std::move(entry));
     }
 }
@@ -167,6 +169,11 @@ void Scheduler::unscheduleAll() {
     for (auto& t : pendingTimers_) t->dead = true;
     for (auto& u : updates_) u->dead = true;
     for (auto& u : pendingUpdates_) u->dead = true;
+    // Records and their timers point at each other; empty the records to let both go.
+    for (auto& [target, record] : targets_) {
+        record->timers.clear();
+        record->update.reset();
+    }
     targets_.clear();
     needsCompact_ = true;
     if (!updating_) mergePending();
@@ -196,10 +203,9 @@ void Scheduler::mergePending() {
     pendingTimers_.clear();
     for (auto& u : pendingUpdates_) {
         if (u->dead) continue;
-        auto pos = std::upper_bound(updates_.begin(), updates_.end(), u,
-                                    [](const auto& a, const auto& b) {
-                                        return a->priority < b->priority;
-                                    });
+        auto pos = std::upper_bound(
+            updates_.begin(), updates_.end(), u,
+            [](const auto& a, const auto& b) { return a->priority < b->priority; });
         updates_.insert(pos, std::move(u));
     }
     pendingUpdates_.clear();

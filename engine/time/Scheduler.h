@@ -84,7 +84,7 @@ private:
     void mergePending();
 
     std::unordered_map<const void*, std::shared_ptr<TargetRecord>> targets_;
-    std::vector<std::shared_ptr<Timer>> timers_;        // in scheduling order
+    std::vector<std::shared_ptr<Timer>> timers_;         // in scheduling order
     std::vector<std::shared_ptr<UpdateEntry>> updates_;  // by priority, then scheduling order
     // What was scheduled while a step was running; it joins after the step.
     std::vector<std::shared_ptr<Timer>> pendingTimers_;
