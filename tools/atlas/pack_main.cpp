@@ -69,9 +69,14 @@ int main(int argc, char** argv) {
         renameOver(pngTmp, pngPath);
         renameOver(plistTmp, plistPath);
         std::size_t rotated = 0;
-        for (const PackedFrame& f : atlas.frames) rotated += f.rotated;
-        std::printf("%s: %zu frames (%zu turned) in %dx%d\n", pngPath.c_str(),
-                    atlas.frames.size(), rotated, atlas.texture.width, atlas.texture.height);
+        double used = 0;
+        for (const PackedFrame& f : atlas.frames) {
+            rotated += f.rotated;
+            used += double(f.width) * f.height;
+        }
+        std::printf("%s: %zu frames (%zu turned) in %dx%d, %.0f%% covered\n", pngPath.c_str(),
+                    atlas.frames.size(), rotated, atlas.texture.width, atlas.texture.height,
+                    100.0 * used / (double(atlas.texture.width) * atlas.texture.height));
         return 0;
     } catch (const std::exception& e) {
         removeQuietly(pngTmp);

@@ -51,10 +51,11 @@ def crescent(cx, cy, r, col, bg, shift, rot=0):
 
 
 def taegeuk(cx, cy, r):
-    # Red above, blue below, each swirling into the other.
+    # Red above, blue below; red swells down into the blue on the left, blue up into the red
+    # on the right, the dividing line running from the upper-left trigram to the lower-right.
     return (f'<circle cx="{cx}" cy="{cy}" r="{r}" fill="#0047a0"/>'
-            f'<path d="M{cx - r} {cy} A{r} {r} 0 0 1 {cx + r} {cy} A{r / 2} {r / 2} 0 0 1 {cx} {cy} '
-            f'A{r / 2} {r / 2} 0 0 0 {cx - r} {cy} Z" fill="#cd2e3a" transform="rotate(33.7,{cx},{cy})"/>')
+            f'<path d="M{cx - r} {cy} A{r} {r} 0 0 1 {cx + r} {cy} A{r / 2} {r / 2} 0 0 0 {cx} {cy} '
+            f'A{r / 2} {r / 2} 0 0 1 {cx - r} {cy} Z" fill="#cd2e3a" transform="rotate(33.7,{cx},{cy})"/>')
 
 
 def trigram(cx, cy, bars, rot):
@@ -173,7 +174,7 @@ FLAGS = {
     "jp": lambda: '<rect width="60" height="40" fill="#ffffff"/><circle cx="30" cy="20" r="12" fill="#bc002d"/>',
     "kr": lambda: ('<rect width="60" height="40" fill="#ffffff"/>' + taegeuk(30, 20, 10)
                    + trigram(13.5, 9, (True, True, True), -56.3) + trigram(46.5, 31, (False, False, False), -56.3)
-                   + trigram(46.5, 9, (True, False, True), 56.3) + trigram(13.5, 31, (False, True, False), 56.3)),
+                   + trigram(46.5, 9, (False, True, False), 56.3) + trigram(13.5, 31, (True, False, True), 56.3)),
     "mx": lambda: (vstripes("#006847", "#ffffff", "#ce1126")
                    + '<ellipse cx="30" cy="21" rx="5" ry="5.6" fill="#8c5a2b"/><path d="M25 25 Q30 29 35 25" stroke="#006847" stroke-width="1.6" fill="none"/>'),
     "my": lambda: (hstripes(*["#cc0001" if i % 2 == 0 else "#ffffff" for i in range(14)])

@@ -3,8 +3,10 @@
 assets/art/files (image files of their own). Run it after changing a drawing and commit
 what it writes:
 
-    python3 assets/art/gen/make_art.py
+    python3 assets/art/gen/make_art.py [--out DIR]
 
+With --out the files go under DIR instead (the tests use that to check that the committed
+SVGs are exactly what this script draws).
 Sizes follow the screens' layouts (design units = pixels): a 38-unit cell, 480 x 800
 backgrounds, buttons sized to the places they sit in.
 """
@@ -158,8 +160,6 @@ def make_backgrounds():
         f'<ellipse cx="240" cy="105" rx="220" ry="80" fill="url(#{g3})"/>',
         scatter_tiles(11, 20, 480, 800, avoid=lambda x, y: 60 < x < 420 and 40 < y < 760,
                       opacity=0.22, size=(26, 46)),
-        '<rect x="14" y="150" width="452" height="3" rx="1.5" fill="#ffffff" opacity="0.12"/>',
-        '<rect x="14" y="512" width="452" height="3" rx="1.5" fill="#ffffff" opacity="0.12"/>',
     ]
     save("frame", "bg1.png", document(480, 800, "\n".join(body), defs))
 
@@ -354,19 +354,17 @@ def make_title():
                  f'<stop offset="{min(1, pos + 0.08):.2f}" stop-color="#ffffff" stop-opacity="0"/>'
                  '</linearGradient>')
         tiles = []
-        for i, (cx, cy, col) in enumerate(((30, 30, TILE_COLOURS[0][0]), (52, 30, TILE_COLOURS[2][0]),
-                                           (52, 52, TILE_COLOURS[5][0]), (300, 74, TILE_COLOURS[3][0]),
-                                           (322, 74, TILE_COLOURS[7][0]), (322, 52, TILE_COLOURS[1][0]))):
+        for i, (cx, cy, col) in enumerate(((14, 14, TILE_COLOURS[0][0]), (36, 14, TILE_COLOURS[2][0]),
+                                           (14, 36, TILE_COLOURS[5][0]), (338, 14, TILE_COLOURS[3][0]),
+                                           (316, 14, TILE_COLOURS[7][0]), (338, 36, TILE_COLOURS[1][0]))):
             tiles.append(f'<rect x="{cx - 10}" y="{cy - 10}" width="20" height="20" rx="4.5" fill="{col}" '
                          f'stroke="{shade(col, -0.45)}" stroke-width="1.5"/>'
                          f'<rect x="{cx - 7}" y="{cy - 8}" width="14" height="5" rx="2.5" fill="#fff" opacity="0.35"/>')
-        word = text(176, 72, "Tilecrafter", 52, f"url(#{g})", INK, 9)
+        word = text(176, 62, "Tilecrafter", 52, f"url(#{g})", INK, 9)
         shine = ("" if f == 0 else
-                 text(176, 72, "Tilecrafter", 52, f"url(#{sh})", INK, 0))
-        sub = text(176, 98, "FIT EVERY PIECE", 14, "#cfe0ff", INK, 3, weight=800,
-                   extra='letter-spacing="3"')
+                 text(176, 62, "Tilecrafter", 52, f"url(#{sh})", INK, 0))
         save("frame", f"gametitle{f:03d}.png",
-             document(352, 110, "\n".join(tiles) + word + shine + sub, defs))
+             document(352, 84, "\n".join(tiles) + word + shine, defs))
 
 
 MODE_ICONS = {
@@ -381,14 +379,14 @@ MODE_ICONS = {
 
 
 def mode_card(name, col, idx):
-    w, h = 200, 114
+    w, h = 200, 106
     body = [candy_rect(3, 3, w - 6, h - 6, col, radius=20, lip=6)]
     cells = MODE_ICONS[name]
     cw = 13 if name == "SHAPE" else 16
     maxc = max(c for c, _ in cells) + 1
     maxr = max(r for _, r in cells) + 1
     ox = w / 2 - maxc * cw / 2
-    oy = 46 - maxr * cw / 2
+    oy = 42 - maxr * cw / 2
     pal = [TILE_COLOURS[(idx * 2 + k) % 11][0] for k in range(3)]
     for k, (c, r) in enumerate(cells):
         tc = "#ffffff"
@@ -406,7 +404,7 @@ def mode_card(name, col, idx):
                     'stroke-width="3.2" stroke-linecap="round"/>'
                     f'<path d="M{cx + 20} {cy + 14} L{cx + 28} {cy + 20} L{cx + 30} {cy + 10} Z" fill="#fff"/>')
     fs = fit_size(name, 27, 170)
-    body.append(text(w / 2, 94, name, fs, "#ffffff", shade(col, -0.55), 5))
+    body.append(text(w / 2, 88, name, fs, "#ffffff", shade(col, -0.55), 5))
     return document(w, h, "\n".join(body))
 
 
@@ -535,6 +533,7 @@ def make_sheets():
     # Trick: the board, the pieces that fill it, and one extra piece crossed out.
     bcells = [(c, r) for c in range(3) for r in range(2)]
     inner = (board_cells(bcells, 70, 110, 34)
+             + f'<rect x="68" y="108" width="106" height="72" rx="6" fill="none" stroke="{STEEL}" stroke-width="3"/>'
              + mini_piece([(0, 0), (1, 0), (0, 1)], 70, 110, 34, TILE_COLOURS[0][0], TILE_COLOURS[0][1])
              + mini_piece([(1, 1), (2, 1), (2, 0)], 70, 110, 34, TILE_COLOURS[3][0], TILE_COLOURS[3][1])
              + mini_piece([(0, 0), (1, 0)], 250, 130, 34, TILE_COLOURS[7][0], TILE_COLOURS[7][1])
@@ -561,11 +560,11 @@ def make_sheets():
     save("frame", "getfree.png", sheet(w, h, "FREE HINTS", SKY, "\n".join(inner), 32))
 
     w2, h2 = 380, 420
-    inner = (f'<circle cx="190" cy="150" r="54" fill="#4a6fd8"/>' + place_icon("thumb", 190, 148, 62, "#ffffff", INK)
-             + text(190, 246, "Visit our page", 26, INK, "#fff", 0, weight=900)
-             + text(190, 280, "and get", 20, "#4a5a80", "#fff", 0, weight=700)
-             + place_icon("bulb", 150, 316, 34, GOLD, shade(GOLD, -0.6))
-             + text(214, 330, "x5", 34, ORANGE, INK, 0, weight=900))
+    inner = (f'<circle cx="190" cy="136" r="50" fill="#4a6fd8"/>' + place_icon("thumb", 190, 134, 58, "#ffffff", INK)
+             + text(190, 220, "Visit our page", 26, INK, "#fff", 0, weight=900)
+             + text(190, 250, "and get", 20, "#4a5a80", "#fff", 0, weight=700)
+             + place_icon("bulb", 152, 282, 34, GOLD, shade(GOLD, -0.6))
+             + text(212, 296, "x5", 34, ORANGE, INK, 0, weight=900))
     save("frame", "getitem.png", sheet(w2, h2, "FREE HINTS", "#4a6fd8", inner, 32))
 
 
@@ -625,8 +624,8 @@ def make_files():
     save("file", "etc/ad_cover.png", document(480, 80, body, vgrad(g, "#16224c", "#22346e")))
     # Studio logo screen, shown over white.
     tiles = "".join(
-        f'<rect x="{190 + c * 34}" y="{300 + r * 34}" width="30" height="30" rx="7" fill="{col}"/>'
-        for (c, r), col in zip(((0, 0), (1, 0), (2, 0), (0, 1), (2, 1), (1, 2)),
+        f'<rect x="{156 + c * 34}" y="{296 + r * 34}" width="30" height="30" rx="7" fill="{col}"/>'
+        for (c, r), col in zip(((0, 0), (4, 0), (1, 1), (3, 1), (2, 2), (2, 1)),
                                ("#ef4b4b", "#f7d23a", "#3aa0f0", "#7ccf3c", "#a55ee0", "#ff9326")))
     body = ('<rect width="480" height="800" fill="#ffffff"/>' + tiles
             + text(240, 470, "vantoro", 58, "#1c2a58", INK, 0, weight=900, extra='letter-spacing="2"')
@@ -641,15 +640,15 @@ def make_agree():
     g = uid("ab")
     body = (f'<rect width="480" height="800" fill="url(#{g})"/>'
             + scatter_tiles(21, 30, 480, 800, opacity=0.07)
-            + text(240, 300, "아래 약관에 모두 동의하시면", 18, "#cfe0ff", INK, 0, family=kr, weight=700)
-            + text(240, 326, "게임을 시작할 수 있어요.", 18, "#cfe0ff", INK, 0, family=kr, weight=700))
+            + text(240, 500, "두 항목에 모두 동의하시면", 18, "#cfe0ff", INK, 0, family=kr, weight=700)
+            + text(240, 526, "게임을 시작할 수 있어요.", 18, "#cfe0ff", INK, 0, family=kr, weight=700))
     save("file", "agree/Board.png", document(480, 800, body, vgrad(g, "#1d2c5e", "#0f1733")))
     body = (f'<rect x="2" y="2" width="436" height="256" rx="22" fill="#eef3fc" stroke="#86b4c9" stroke-width="3"/>'
             + f'<path d="M2 24 A22 22 0 0 1 24 2 H416 A22 22 0 0 1 438 24 V66 H2 Z" fill="{SKY}"/>'
             + text(220, 46, "약관 동의", 28, "#ffffff", shade(SKY, -0.55), 5, family=kr)
             + "".join(text(220, 104 + i * 30, s, 17, INK, "#fff", 0, family=kr, weight=500) for i, s in enumerate(
                 ["Tilecrafter를 이용하시려면", "서비스 이용약관과 개인정보 처리방침에", "동의해 주세요. 각 항목의 '보기'를 누르면",
-                 "전체 내용을 확인할 수 있습니다.", "동의는 설정에서 언제든 다시 볼 수 있어요."])))
+                 "전체 내용을 확인할 수 있습니다.", "필수 항목에 동의해야 시작할 수 있습니다."])))
     save("file", "agree/InBoard.png", document(440, 260, body))
     for name, label in (("CheckButton_Service", "서비스 이용약관 동의 (필수)"),
                         ("CheckButton_Privacy", "개인정보 처리방침 동의 (필수)")):
@@ -663,6 +662,10 @@ def make_agree():
 
 
 def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--out":
+        OUT_DIR[0] = sys.argv[2]
+    elif len(sys.argv) != 1:
+        sys.exit("usage: make_art.py [--out DIR]")
     make_tiles()
     make_backgrounds()
     make_puzzle_controls()

@@ -254,12 +254,87 @@ def flags_sheet(s, files):
         s.label(x, y - 34, code, 12)
 
 
+def attendance(s):
+    main_menu(s)
+    s.dim()
+    s.put("everyday_txt.png", 240, 510)
+    s.put("everyday001.png", 240, 380)
+    s.put("everyday000.png", 240, 380)
+    s.put("everyday_get.png", 240, 175)
+
+
+def spin_tip(s):
+    puzzle(s)
+    s.dim()
+    s.put("tip_spin.png", 240, 400)
+    s.put("jp/ok_btn.png", 240, 226)
+
+
+def trick_tip(s):
+    puzzle(s)
+    s.dim()
+    s.put("tip_trick.png", 240, 400)
+    s.put("en/ok_btn.png", 240, 226)
+
+
+def item_guide(s):
+    puzzle(s)
+    s.dim()
+    s.put("getfree.png", 240, 400)
+    s.put("kr/ok_btn.png", 240, 225)
+
+
+def page_prompt(s):
+    puzzle(s)
+    s.dim()
+    s.put("getitem.png", 240, 364)
+    s.put("en/ok_btn.png", 240, 205)
+    s.put("close_btn.png", 407, 552)
+
+
+def review(s):
+    result(s)
+    s.dim()
+    s.nine("popup.png", 240, 175, 390, 310)
+    s.put("close_btn.png", 438, 332)
+    s.label(240, 240, "Enjoying the game?", 24)
+    s.label(240, 205, "Please rate us in the store!", 24)
+    s.put("en/ok_btn.png", 240, 90)
+
+
+def games_panel(s):
+    main_menu(s)
+    s.dim()
+    s.put("slidemenu_bar.png", 310, 460)
+    s.put("jp/achieve_btn.png", 310, 563)
+    s.put("jp/leader_btn.png", 310, 453)
+    s.put("mainmenu_side_signin.png", 310, 123)
+
+
+def agree(s):
+    s.put("agree/Board.png", 240, 400, file=True)
+    s.put("agree/InBoard.png", 240, 785, file=True, anchor=(0.5, 1))
+    s.put("agree/CheckButton_Service.png", 240, 475, file=True)
+    s.put("agree/CheckButton_Privacy.png", 240, 385, file=True)
+    s.put("agree/LinkButton.png", 240 + 210 - 20, 475, file=True, anchor=(1, 0.5))
+    s.put("agree/LinkButton.png", 240 + 210 - 20, 385, file=True, anchor=(1, 0.5))
+    s.put("agree/Check.png", 240 - 210 + 30, 475, file=True)
+    s.put("agree/OkButton.png", 240, 10, file=True, anchor=(0.5, 0))
+
+
+def logo(s):
+    s.parts.append('<rect width="480" height="800" fill="#fff"/>')
+    s.put("etc/CI_vantoro480x800.png", 240, 400, file=True)
+
+
 def main():
     frames, files, out = sys.argv[1:4]
     os.makedirs(out, exist_ok=True)
     screens = {"main_menu": main_menu, "puzzle": puzzle, "hint_recharge": hint_recharge,
                "stage_list": stage_list, "result": result, "settings": settings, "quit_dialog": quit_dialog,
-               "versus": versus, "flags": lambda s: flags_sheet(s, files)}
+               "versus": versus, "attendance": attendance, "spin_tip": spin_tip, "trick_tip": trick_tip,
+               "item_guide": item_guide, "page_prompt": page_prompt, "review": review, "games_panel": games_panel,
+               "agree": agree, "logo": logo, "flags": lambda s: flags_sheet(s, files)}
     for name, build in screens.items():
         s = Screen(frames, files)
         build(s)

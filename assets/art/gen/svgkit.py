@@ -8,6 +8,8 @@ import math
 import os
 
 ART_DIR = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+# Where the SVGs go: the committed folders, unless a check asks for a scratch folder.
+OUT_DIR = [ART_DIR]
 
 # One palette for every screen: a deep night-blue stage, warm gold for what matters most,
 # and bright candy colours for buttons and tiles.
@@ -60,7 +62,7 @@ _written = []
 def save(kind, name, content):
     """kind 'frame' or 'file'; name as the game asks for it (its extension becomes .svg)."""
     base = os.path.splitext(name)[0] + ".svg"
-    path = os.path.join(ART_DIR, "frames" if kind == "frame" else "files", base)
+    path = os.path.join(OUT_DIR[0], "frames" if kind == "frame" else "files", base)
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "w", encoding="utf-8") as f:
         f.write(content)
