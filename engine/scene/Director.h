@@ -28,6 +28,8 @@ public:
     View* getView() const { return view_.get(); }
     void setView(View* view);
 
+    // Starts the first scene at once (its onEnter runs before this returns); with a scene
+    // already running or pending it acts as replaceScene.
     void runWithScene(Scene* scene);
     // Takes effect at the start of the next frame: the old scene's onExit runs, its actions
     // and timers stop, it is released, then the new scene's onEnter runs. No transition.
