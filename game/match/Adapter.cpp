@@ -11,7 +11,9 @@ constexpr int kStorePageSent = 35;
 
 // Hosts receive texts as C strings; a missing text travels as an empty one rather than a
 // null the host would have to guard against.
-const char* orEmpty(const char* text) { return text ? text : ""; }
+const char* orEmpty(const char* text) {
+    return text ? text : "";
+}
 
 }  // namespace
 

@@ -33,13 +33,21 @@ GameManager::GameManager() {
     copyField(version_, "1.0.0");
 }
 
-void GameManager::setMyNationalCode(const char* code) { copyField(myNationalCode_, code); }
+void GameManager::setMyNationalCode(const char* code) {
+    copyField(myNationalCode_, code);
+}
 
-void GameManager::setEnemyNationalCode(const char* code) { copyField(enemyNationalCode_, code); }
+void GameManager::setEnemyNationalCode(const char* code) {
+    copyField(enemyNationalCode_, code);
+}
 
-void GameManager::setEnemyName(const char* name) { copyField(enemyName_, name); }
+void GameManager::setEnemyName(const char* name) {
+    copyField(enemyName_, name);
+}
 
-void GameManager::setVersion(const char* version) { copyField(version_, version); }
+void GameManager::setVersion(const char* version) {
+    copyField(version_, version);
+}
 
 const char* GameManager::languageCodeFor(const char* text) {
     if (!text || !text[0] || !text[1]) return "en";

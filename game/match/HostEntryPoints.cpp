@@ -31,9 +31,13 @@ void onEngineThread(std::function<void()> work) {
 
 }  // namespace
 
-void attachEngineThread() { engineThread = std::this_thread::get_id(); }
+void attachEngineThread() {
+    engineThread = std::this_thread::get_id();
+}
 
-bool isOnEngineThread() { return engineThread.load() == std::this_thread::get_id(); }
+bool isOnEngineThread() {
+    return engineThread.load() == std::this_thread::get_id();
+}
 
 void receive(int code) {
     GameManager* game = GameManager::getInstance();
@@ -51,21 +55,37 @@ void receive(int code) {
             game->setWin(false);
             game->setGameFinish(true);
             break;
-        case 7: game->setReadyForStart(true); break;
-        case 10: game->setGoogleSignIn(true); break;
-        case 11: game->setGoogleSignIn(false); break;
-        case 58: game->setNeedTouchRestore(true); break;
-        default: break;
+        case 7:
+            game->setReadyForStart(true);
+            break;
+        case 10:
+            game->setGoogleSignIn(true);
+            break;
+        case 11:
+            game->setGoogleSignIn(false);
+            break;
+        case 58:
+            game->setNeedTouchRestore(true);
+            break;
+        default:
+            break;
     }
 }
 
 void receiveDataII(int code, int value) {
     GameManager* game = GameManager::getInstance();
     switch (code) {
-        case 9: game->setEnemyStep(value); break;
-        case 26: game->setEnemyWinCount(value); break;
-        case 27: game->setEnemyLoseCount(value); break;
-        default: break;
+        case 9:
+            game->setEnemyStep(value);
+            break;
+        case 26:
+            game->setEnemyWinCount(value);
+            break;
+        case 27:
+            game->setEnemyLoseCount(value);
+            break;
+        default:
+            break;
     }
 }
 
@@ -73,17 +93,28 @@ void receiveChar(int code, const char* text) {
     void (GameManager::*setter)(const char*) = nullptr;
     switch (code) {
         case 18:  // the invitation dialog itself comes with the match screens
-        case 24: setter = &GameManager::setEnemyName; break;
-        case 25: setter = &GameManager::setEnemyNationalCode; break;
-        case 52: setter = &GameManager::setMyNationalCode; break;
-        case 53: setter = &GameManager::setMyLanguage; break;
-        case 57: setter = &GameManager::setVersion; break;
+        case 24:
+            setter = &GameManager::setEnemyName;
+            break;
+        case 25:
+            setter = &GameManager::setEnemyNationalCode;
+            break;
+        case 52:
+            setter = &GameManager::setMyNationalCode;
+            break;
+        case 53:
+            setter = &GameManager::setMyLanguage;
+            break;
+        case 57:
+            setter = &GameManager::setVersion;
+            break;
         case 56: {
             std::string cloud = text ? text : "";
             onEngineThread([cloud] { PlayerInfo::getInstance()->load_cloud(cloud.c_str()); });
             return;
         }
-        default: return;
+        default:
+            return;
     }
     // The host's text lives only for this call.
     std::string copy = text ? text : "";
@@ -99,12 +130,24 @@ void callbackAchievement(int code) {
     onEngineThread([code] { PlayerInfo::getInstance()->callback_Achievement(code); });
 }
 
-std::string getStr(const char* key) { return StringUtil::Instance()->getText(key).value_or(""); }
+std::string getStr(const char* key) {
+    return StringUtil::Instance()->getText(key).value_or("");
+}
 
-int getMapLevel() { return PlayerInfo::getInstance()->getCurrentLevel(); }
-int getMode() { return GameManager::getInstance()->getGameMode(); }
-int getWinCount() { return PlayerInfo::getInstance()->getWinCount(); }
-int getLoseCount() { return PlayerInfo::getInstance()->getLoseCount(); }
-int getNetworkVersion() { return 0; }
+int getMapLevel() {
+    return PlayerInfo::getInstance()->getCurrentLevel();
+}
+int getMode() {
+    return GameManager::getInstance()->getGameMode();
+}
+int getWinCount() {
+    return PlayerInfo::getInstance()->getWinCount();
+}
+int getLoseCount() {
+    return PlayerInfo::getInstance()->getLoseCount();
+}
+int getNetworkVersion() {
+    return 0;
+}
 
 }  // namespace host_entry

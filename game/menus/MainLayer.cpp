@@ -14,7 +14,9 @@ eng::Scene* MainLayer::createScene() {
     return scene;
 }
 
-bool MainLayer::init() { return CsLayer::init(); }
+bool MainLayer::init() {
+    return CsLayer::init();
+}
 
 void MainLayer::onEnter() {
     CsLayer::onEnter();

@@ -16,13 +16,15 @@ using Bits = std::conditional_t<sizeof(T) == 8, std::uint64_t,
 template <class T>
 void putLE(std::vector<std::uint8_t>& out, T value) {
     auto bits = std::bit_cast<Bits<T>>(value);
-    for (std::size_t i = 0; i < sizeof(T); ++i) out.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
+    for (std::size_t i = 0; i < sizeof(T); ++i)
+        out.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
 }
 
 template <class T>
 T getLE(const std::uint8_t* p) {
     Bits<T> bits = 0;
-    for (std::size_t i = 0; i < sizeof(T); ++i) bits |= static_cast<Bits<T>>(Bits<T>{p[i]} << (8 * i));
+    for (std::size_t i = 0; i < sizeof(T); ++i)
+        bits |= static_cast<Bits<T>>(Bits<T>{p[i]} << (8 * i));
     return std::bit_cast<T>(bits);
 }
 
@@ -66,7 +68,8 @@ DataSaveManager::DataSaveManager(std::string folder) : folder_(std::move(folder)
 }
 
 std::string DataSaveManager::pathOf(const char* fileName) const {
-    std::string folder = folder_.empty() ? eng::FileUtils::getInstance()->getWritablePath() : folder_;
+    std::string folder =
+        folder_.empty() ? eng::FileUtils::getInstance()->getWritablePath() : folder_;
     return folder + fileName;
 }
 
@@ -90,14 +93,30 @@ bool DataSaveManager::getBool(int id, bool fallback) const {
     return it == bools_.end() ? fallback : it->second != 0;
 }
 
-std::vector<std::uint8_t> DataSaveManager::encodeLongs() const { return encode(longs_); }
-std::vector<std::uint8_t> DataSaveManager::encodeInts() const { return encode(ints_); }
-std::vector<std::uint8_t> DataSaveManager::encodeFloats() const { return encode(floats_); }
-std::vector<std::uint8_t> DataSaveManager::encodeBools() const { return encode(bools_); }
-void DataSaveManager::decodeLongs(const std::vector<std::uint8_t>& b) { decode(longs_, b); }
-void DataSaveManager::decodeInts(const std::vector<std::uint8_t>& b) { decode(ints_, b); }
-void DataSaveManager::decodeFloats(const std::vector<std::uint8_t>& b) { decode(floats_, b); }
-void DataSaveManager::decodeBools(const std::vector<std::uint8_t>& b) { decode(bools_, b); }
+std::vector<std::uint8_t> DataSaveManager::encodeLongs() const {
+    return encode(longs_);
+}
+std::vector<std::uint8_t> DataSaveManager::encodeInts() const {
+    return encode(ints_);
+}
+std::vector<std::uint8_t> DataSaveManager::encodeFloats() const {
+    return encode(floats_);
+}
+std::vector<std::uint8_t> DataSaveManager::encodeBools() const {
+    return encode(bools_);
+}
+void DataSaveManager::decodeLongs(const std::vector<std::uint8_t>& b) {
+    decode(longs_, b);
+}
+void DataSaveManager::decodeInts(const std::vector<std::uint8_t>& b) {
+    decode(ints_, b);
+}
+void DataSaveManager::decodeFloats(const std::vector<std::uint8_t>& b) {
+    decode(floats_, b);
+}
+void DataSaveManager::decodeBools(const std::vector<std::uint8_t>& b) {
+    decode(bools_, b);
+}
 
 void DataSaveManager::load() {
     eng::FileUtils* files = eng::FileUtils::getInstance();
@@ -112,7 +131,8 @@ void DataSaveManager::load() {
     read(kBoolFile, &DataSaveManager::decodeBools);
 }
 
-bool DataSaveManager::writeFile(const char* fileName, const std::vector<std::uint8_t>& bytes) const {
+bool DataSaveManager::writeFile(const char* fileName,
+                                const std::vector<std::uint8_t>& bytes) const {
     return eng::FileUtils::writeFileAtomically(pathOf(fileName), bytes.data(), bytes.size());
 }
 

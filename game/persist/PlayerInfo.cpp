@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <ctime>
-#include <memory>
 #include <limits>
+#include <memory>
 
 #include "game/match/Adapter.h"
 #include "game/persist/DataSaveManager.h"
@@ -45,13 +45,17 @@ PlayerInfo::PlayerInfo(DataSaveManager* store) : store_(store) {
         achievementIds_[code - kFirstAchievementCode] = "achievement_" + std::to_string(code);
 }
 
-void PlayerInfo::setClock(std::function<std::int64_t()> clock) { clock_ = std::move(clock); }
+void PlayerInfo::setClock(std::function<std::int64_t()> clock) {
+    clock_ = std::move(clock);
+}
 
 std::int64_t PlayerInfo::now() const {
     return clock_ ? clock_() : static_cast<std::int64_t>(std::time(nullptr));
 }
 
-void PlayerInfo::setCurrentLevel(int level) { currentLevel_ = std::min(level, kMaxLevel); }
+void PlayerInfo::setCurrentLevel(int level) {
+    currentLevel_ = std::min(level, kMaxLevel);
+}
 
 int PlayerInfo::getClearLevel(int mode) const {
     return mode >= 0 && mode < kModeCount ? clearLevels_[mode] : 0;
@@ -162,7 +166,8 @@ bool PlayerInfo::save() {
     s.saveBool(kIdSound, sound_);
     s.saveBool(kIdUseAgree, useAgree_);
     s.saveBool(kIdAFK, afk_);
-    for (int k = 0; k < kAchievementFlags; ++k) s.saveBool(kIdFirstAchievement + k, achievements_[k]);
+    for (int k = 0; k < kAchievementFlags; ++k)
+        s.saveBool(kIdFirstAchievement + k, achievements_[k]);
     return s.flush();
 }
 

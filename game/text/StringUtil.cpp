@@ -13,7 +13,9 @@ constexpr unsigned char kTextEnd = 0xFD;
 constexpr unsigned char kNoBreak = 0xA0;
 constexpr unsigned char kNoBreakLead = 0xC2;
 
-bool isAsciiSpace(unsigned char b) { return b == ' ' || (b >= 9 && b <= 13); }
+bool isAsciiSpace(unsigned char b) {
+    return b == ' ' || (b >= 9 && b <= 13);
+}
 
 // How many bytes at the end of [begin, end) are white space: 0 when the last character is
 // not. Byte 0xA0 is the no-break space of the older single-byte tables, but in UTF-8 it also
@@ -119,8 +121,8 @@ int StringUtil::getNextKeyValuePair(const unsigned char* text, int start, unsign
                                     unsigned char* value) {
     if (!text) return -1;
     std::size_t n = std::strlen(reinterpret_cast<const char*>(text));
-    return getNextKeyValuePair(text, static_cast<int>(std::min<std::size_t>(n, 0x7fffffff)),
-                               start, key, value);
+    return getNextKeyValuePair(text, static_cast<int>(std::min<std::size_t>(n, 0x7fffffff)), start,
+                               key, value);
 }
 
 bool StringUtil::loadTxt(const char* languageCode) {

@@ -6,7 +6,9 @@
 
 namespace utf8 {
 
-inline bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+inline bool isContinuation(unsigned char byte) {
+    return (byte & 0xC0) == 0x80;
+}
 
 // The length of the longest prefix of `text` (zero-terminated, or `available` bytes long,
 // whichever ends first) that fits in `maxBytes` bytes and ends on a character boundary.

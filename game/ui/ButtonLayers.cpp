@@ -13,11 +13,15 @@ constexpr int kHolderZ = 100;
 constexpr int kParentZWeight = 10000;
 constexpr int kNoSkippedParentZ = -0x7fffffff;
 
-eng::EventDispatcher* dispatcher() { return eng::Director::getInstance()->getEventDispatcher(); }
+eng::EventDispatcher* dispatcher() {
+    return eng::Director::getInstance()->getEventDispatcher();
+}
 
 // Our nodes carry no global z-order of their own, so every button stands at 0 there and the
 // local order decides.
-int globalZ(const Button*) { return 0; }
+int globalZ(const Button*) {
+    return 0;
+}
 
 long long localWeight(const Button* button, int skipParentZ) {
     long long value = button->getLocalZOrder();
@@ -31,7 +35,9 @@ template <class Owner>
 eng::EventListenerTouchOneByOne* makeTouchListener(Owner* owner, bool swallow) {
     auto* listener = eng::EventListenerTouchOneByOne::create();
     listener->setSwallowTouches(swallow);
-    listener->onTouchBegan = [owner](eng::Touch* t, eng::Event* e) { return owner->onTouchBegan(t, e); };
+    listener->onTouchBegan = [owner](eng::Touch* t, eng::Event* e) {
+        return owner->onTouchBegan(t, e);
+    };
     listener->onTouchMoved = [owner](eng::Touch* t, eng::Event* e) { owner->onTouchMoved(t, e); };
     listener->onTouchEnded = [owner](eng::Touch* t, eng::Event* e) { owner->onTouchEnded(t, e); };
     listener->onTouchCancelled = [owner](eng::Touch* t, eng::Event* e) {
@@ -45,7 +51,9 @@ template <class Owner>
 eng::EventListenerKeyboard* makeKeyListener(Owner* owner) {
     auto* listener = eng::EventListenerKeyboard::create();
     listener->onKeyPressed = [owner](eng::KeyCode k, eng::Event* e) { owner->onKeyPressed(k, e); };
-    listener->onKeyReleased = [owner](eng::KeyCode k, eng::Event* e) { owner->onKeyReleased(k, e); };
+    listener->onKeyReleased = [owner](eng::KeyCode k, eng::Event* e) {
+        owner->onKeyReleased(k, e);
+    };
     listener->retain();
     return listener;
 }
@@ -69,7 +77,8 @@ void releasePressed(ButtonSet& set, eng::Touch* touch) {
 }
 
 void movePressed(ButtonSet& set, eng::Touch* touch) {
-    if (set.pressed) set.pressed->setClick(set.pressed->getRect().containsPoint(touch->getLocation()));
+    if (set.pressed)
+        set.pressed->setClick(set.pressed->getRect().containsPoint(touch->getLocation()));
 }
 
 }  // namespace
@@ -92,9 +101,8 @@ Button* ButtonSet::pick(eng::Vec2 point, int skipParentZ) const {
             continue;
         }
         int z = globalZ(button), candidateZ = globalZ(candidate);
-        bool wins = z > candidateZ ||
-                    (z == candidateZ &&
-                     localWeight(button, skipParentZ) > localWeight(candidate, skipParentZ));
+        bool wins = z > candidateZ || (z == candidateZ && localWeight(button, skipParentZ) >
+                                                              localWeight(candidate, skipParentZ));
         if (wins) {
             candidate->setClick(false);
             candidate = button;
@@ -105,7 +113,9 @@ Button* ButtonSet::pick(eng::Vec2 point, int skipParentZ) const {
 
 // --- SBLayer ------------------------------------------------------------------------
 
-SBLayer::~SBLayer() { removeListeners(); }
+SBLayer::~SBLayer() {
+    removeListeners();
+}
 
 bool SBLayer::init() {
     if (!eng::Layer::init()) return false;
@@ -142,9 +152,15 @@ bool SBLayer::onTouchBegan(eng::Touch* touch, eng::Event*) {
     return candidate != nullptr;
 }
 
-void SBLayer::onTouchMoved(eng::Touch* touch, eng::Event*) { movePressed(set_, touch); }
-void SBLayer::onTouchEnded(eng::Touch* touch, eng::Event*) { releasePressed(set_, touch); }
-void SBLayer::onTouchCancelled(eng::Touch* touch, eng::Event*) { releasePressed(set_, touch); }
+void SBLayer::onTouchMoved(eng::Touch* touch, eng::Event*) {
+    movePressed(set_, touch);
+}
+void SBLayer::onTouchEnded(eng::Touch* touch, eng::Event*) {
+    releasePressed(set_, touch);
+}
+void SBLayer::onTouchCancelled(eng::Touch* touch, eng::Event*) {
+    releasePressed(set_, touch);
+}
 void SBLayer::onKeyPressed(eng::KeyCode, eng::Event*) {}
 
 void SBLayer::onKeyReleased(eng::KeyCode key, eng::Event* event) {
@@ -154,8 +170,12 @@ void SBLayer::onKeyReleased(eng::KeyCode key, eng::Event* event) {
 
 void SBLayer::callback_btn(Button*, TAG_BTN) {}
 
-void SBLayer::addButton(Button* button) { set_.add(button); }
-void SBLayer::removeButton(Button* button) { set_.remove(button); }
+void SBLayer::addButton(Button* button) {
+    set_.add(button);
+}
+void SBLayer::removeButton(Button* button) {
+    set_.remove(button);
+}
 
 void SBLayer::cancelTouch() {
     if (set_.pressed) set_.pressed->setClick(false);
@@ -167,7 +187,9 @@ void SBLayer::cancelTouch() {
 
 int SBPopup::_popupGravity = 0;
 
-SBPopup::~SBPopup() { removeListeners(); }
+SBPopup::~SBPopup() {
+    removeListeners();
+}
 
 bool SBPopup::init() {
     if (!eng::Layer::init()) return false;
@@ -209,8 +231,12 @@ bool SBPopup::onTouchBegan(eng::Touch* touch, eng::Event*) {
     return true;
 }
 
-void SBPopup::onTouchMoved(eng::Touch* touch, eng::Event*) { movePressed(set_, touch); }
-void SBPopup::onTouchEnded(eng::Touch* touch, eng::Event*) { releasePressed(set_, touch); }
+void SBPopup::onTouchMoved(eng::Touch* touch, eng::Event*) {
+    movePressed(set_, touch);
+}
+void SBPopup::onTouchEnded(eng::Touch* touch, eng::Event*) {
+    releasePressed(set_, touch);
+}
 void SBPopup::onTouchCancelled(eng::Touch*, eng::Event*) {}
 void SBPopup::onKeyPressed(eng::KeyCode, eng::Event*) {}
 
@@ -221,8 +247,12 @@ void SBPopup::onKeyReleased(eng::KeyCode key, eng::Event* event) {
 
 void SBPopup::callback_btn(Button*, TAG_BTN) {}
 
-void SBPopup::addButton(Button* button) { set_.add(button); }
-void SBPopup::removeButton(Button* button) { set_.remove(button); }
+void SBPopup::addButton(Button* button) {
+    set_.add(button);
+}
+void SBPopup::removeButton(Button* button) {
+    set_.remove(button);
+}
 
 void SBPopup::cancelTouch() {
     if (set_.pressed) set_.pressed->setClick(false);

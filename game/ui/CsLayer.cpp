@@ -6,7 +6,9 @@
 #include "engine/input/Touch.h"
 #include "engine/scene/Director.h"
 
-CsLayer::~CsLayer() { removeInputListeners(); }
+CsLayer::~CsLayer() {
+    removeInputListeners();
+}
 
 bool CsLayer::init() {
     if (!eng::Layer::init()) return false;
@@ -14,7 +16,9 @@ bool CsLayer::init() {
     return true;
 }
 
-void CsLayer::onEnter() { eng::Layer::onEnter(); }
+void CsLayer::onEnter() {
+    eng::Layer::onEnter();
+}
 
 void CsLayer::onExit() {
     removeInputListeners();
@@ -27,7 +31,9 @@ void CsLayer::addInputListeners(int keyPriority) {
 
     touchListener_ = eng::EventListenerTouchOneByOne::create();
     touchListener_->setSwallowTouches(true);
-    touchListener_->onTouchBegan = [this](eng::Touch* t, eng::Event* e) { return onTouchBegan(t, e); };
+    touchListener_->onTouchBegan = [this](eng::Touch* t, eng::Event* e) {
+        return onTouchBegan(t, e);
+    };
     touchListener_->onTouchMoved = [this](eng::Touch* t, eng::Event* e) { onTouchMoved(t, e); };
     touchListener_->onTouchEnded = [this](eng::Touch* t, eng::Event* e) { onTouchEnded(t, e); };
     touchListener_->onTouchCancelled = [this](eng::Touch* t, eng::Event* e) {

@@ -48,7 +48,8 @@ DesktopHost::Settings DesktopHost::buildSettings(const std::string& languageOver
 }
 
 DesktopHost::DesktopHost(Settings settings, Opener opener)
-    : settings_(std::move(settings)), opener_(opener ? std::move(opener) : Opener(openWithXdgOpen)) {}
+    : settings_(std::move(settings)),
+      opener_(opener ? std::move(opener) : Opener(openWithXdgOpen)) {}
 
 DesktopHost::~DesktopHost() {
     if (HostLink::current() == this) HostLink::install(nullptr);
@@ -82,7 +83,8 @@ std::string DesktopHost::countryOfLocale(const std::string& locale) {
 }
 
 bool DesktopHost::isOpenableUrl(const std::string& url) {
-    if (!(startsWith(url, "https://") || startsWith(url, "http://") || startsWith(url, "market://")))
+    if (!(startsWith(url, "https://") || startsWith(url, "http://") ||
+          startsWith(url, "market://")))
         return false;
     // No spaces or control bytes: the browser gets exactly one well-formed argument.
     for (unsigned char c : url)
@@ -126,7 +128,9 @@ void DesktopHost::open(const std::string& url) {
 
 void DesktopHost::sendData(int code) {
     switch (code) {
-        case kAskVersion: host_entry::receiveChar(kAskVersion, settings_.version.c_str()); break;
+        case kAskVersion:
+            host_entry::receiveChar(kAskVersion, settings_.version.c_str());
+            break;
         case kAskCountry:
             host_entry::receiveChar(kAskCountry, countryOfLocale(localeName()).c_str());
             break;
@@ -139,10 +143,17 @@ void DesktopHost::sendData(int code) {
         }
         // There is no games service here: every sign-in attempt ends signed out.
         case kSignIn:
-        case kSignOut: host_entry::receive(kSignOut); break;
-        case kSocialPage: open(settings_.socialPageUrl); break;
-        case kVideoChannel: open(settings_.videoChannelUrl); break;
-        default: break;
+        case kSignOut:
+            host_entry::receive(kSignOut);
+            break;
+        case kSocialPage:
+            open(settings_.socialPageUrl);
+            break;
+        case kVideoChannel:
+            open(settings_.videoChannelUrl);
+            break;
+        default:
+            break;
     }
 }
 

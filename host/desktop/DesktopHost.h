@@ -13,10 +13,10 @@ namespace host {
 class DesktopHost : public HostLink {
 public:
     struct Settings {
-        std::string version;          // the build's version text
+        std::string version;           // the build's version text
         std::string languageOverride;  // --lang; empty: the locale's language
-        std::string socialPageUrl;    // code 29
-        std::string videoChannelUrl;  // code 30
+        std::string socialPageUrl;     // code 29
+        std::string videoChannelUrl;   // code 30
         // Code 35: the store page of a package; "%s" stands for the package name.
         std::string storeUrlFormat;
     };

@@ -17,10 +17,14 @@ void RecordingHost::record(Message message) {
 
 void RecordingHost::answer(int code) {
     std::string text;
-    if (code == 57) text = answers_.version;
-    else if (code == 52) text = answers_.country;
-    else if (code == 53) text = answers_.language;
-    else return;
+    if (code == 57)
+        text = answers_.version;
+    else if (code == 52)
+        text = answers_.country;
+    else if (code == 53)
+        text = answers_.language;
+    else
+        return;
     if (answers_.answerAtOnce) {
         host_entry::receiveChar(code, text.c_str());
         return;
@@ -77,7 +81,9 @@ void RecordingHost::ump_showPrivacyOptions() {
     ++privacyShows_;
 }
 
-bool RecordingHost::ump_getConsentOn() { return answers_.consentOn; }
+bool RecordingHost::ump_getConsentOn() {
+    return answers_.consentOn;
+}
 
 bool RecordingHost::ump_getConsentProcessEnd() {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -19,7 +19,7 @@ public:
     struct Message {
         Form form = Form::Code;
         int code = 0;
-        std::vector<int> numbers;       // Numbers: two; TextNumber: one
+        std::vector<int> numbers;        // Numbers: two; TextNumber: one
         std::vector<std::string> texts;  // Text, TextNumber: one; Event: three
         std::array<unsigned char, 4> bytes{};
         bool operator==(const Message&) const = default;

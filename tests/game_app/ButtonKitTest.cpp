@@ -38,9 +38,8 @@ public:
     void callback_btn(Button* button, TAG_BTN tag) override { presses.push_back({button, tag}); }
     // A 100 x 100 button centred at (x, y), reporting `tag`.
     Button* add(int tag, float x, float y, int z = 0, eng::Node* parent = nullptr) {
-        Button* b = Button::create(square(), [this, tag](Button* self) {
-            callback_btn(self, static_cast<TAG_BTN>(tag));
-        });
+        Button* b = Button::create(
+            square(), [this, tag](Button* self) { callback_btn(self, static_cast<TAG_BTN>(tag)); });
         b->setPosition(x, y);
         (parent ? parent : static_cast<eng::Node*>(this))->addChild(b, z);
         this->addButton(b);
@@ -148,7 +147,8 @@ TEST_F(ButtonKit, LayerTapSlideOffAndUnclaimedTouches) {
     int below = 0;
     auto* listener = eng::EventListenerTouchOneByOne::create();
     listener->onTouchBegan = [&](eng::Touch*, eng::Event*) { return ++below, true; };
-    eng::Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(listener, 5);
+    eng::Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(listener,
+                                                                                          5);
 
     LayerRecorder* layer = LayerRecorder::create();
     scene->addChild(layer);
@@ -226,7 +226,8 @@ TEST_F(ButtonKit, BackKeyReachesTheScreenAndStopsThere) {
     int heardAfter = 0;
     auto* after = eng::EventListenerKeyboard::create();
     after->onKeyReleased = [&](eng::KeyCode, eng::Event*) { ++heardAfter; };
-    eng::Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(after, 50);
+    eng::Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(after,
+                                                                                          50);
 
     LayerRecorder* layer = LayerRecorder::create();
     scene->addChild(layer);
@@ -248,7 +249,8 @@ TEST_F(ButtonKit, PopupsClaimEveryTouchAndStackTheirKeyPriorities) {
     int below = 0;
     auto* listener = eng::EventListenerTouchOneByOne::create();
     listener->onTouchBegan = [&](eng::Touch*, eng::Event*) { return ++below, true; };
-    eng::Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(listener, 5);
+    eng::Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(listener,
+                                                                                          5);
 
     const int base = SBPopup::_popupGravity;
     PopupRecorder* first = PopupRecorder::create();

@@ -30,13 +30,13 @@ TEST(GameState, DeviceLanguageMapping) {
         const char* code;
     };
     const Case cases[] = {
-        {"ko_KR", "ko"}, {"pt-BR", "pt"}, {"id", "in"},       {"in_ID", "in"},
-        {"KO", "en"},    {"k", "en"},     {"", "en"},         {nullptr, "en"},
-        {"ja", "ja"},    {"de_DE", "de"}, {"es", "es"},       {"fr", "fr"},
-        {"hi_IN", "hi"}, {"it", "it"},    {"ru", "ru"},       {"th", "th"},
-        {"tr", "tr"},    {"vi_VN", "vi"}, {"en_GB", "en"},    {"nl_NL", "en"},
+        {"ko_KR", "ko"},  {"pt-BR", "pt"},       {"id", "in"},       {"in_ID", "in"},
+        {"KO", "en"},     {"k", "en"},           {"", "en"},         {nullptr, "en"},
+        {"ja", "ja"},     {"de_DE", "de"},       {"es", "es"},       {"fr", "fr"},
+        {"hi_IN", "hi"},  {"it", "it"},          {"ru", "ru"},       {"th", "th"},
+        {"tr", "tr"},     {"vi_VN", "vi"},       {"en_GB", "en"},    {"nl_NL", "en"},
         {"zh_CN", "zhs"}, {"zh-hans-CN", "zhs"}, {"zh-hant", "zht"}, {"zh_TW", "zht"},
-        {"zh_HK", "zht"}, {"zh", "zht"},  {"zh-Hans", "zht"},
+        {"zh_HK", "zht"}, {"zh", "zht"},         {"zh-Hans", "zht"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.device ? c.device : "(null)");

@@ -123,9 +123,9 @@ TEST_F(Bridge, MatchEndCodesOnlyCountDuringAMatch) {
         bool winBefore, winAfter, finishedAfter;
     };
     const Case cases[] = {
-        {2, true, false, true, true},    {5, true, false, true, true},
-        {23, true, false, true, true},   {4, true, true, false, true},
-        {2, false, false, false, false}, {4, false, true, true, false},
+        {2, true, false, true, true},     {5, true, false, true, true},
+        {23, true, false, true, true},    {4, true, true, false, true},
+        {2, false, false, false, false},  {4, false, true, true, false},
         {23, false, false, false, false}, {3, true, false, false, false},
         {99, true, true, true, false},
     };
@@ -282,9 +282,15 @@ TEST(DesktopHostLocale, LanguageAndCountryOfTheLocale) {
         const char* country;
     };
     const Case cases[] = {
-        {"ko_KR.UTF-8", "ko_KR", "KR"}, {"pt_BR", "pt_BR", "BR"},     {"de_DE@euro", "de_DE", "DE"},
-        {"C", "en", "none"},           {"POSIX", "en", "none"},      {"C.UTF-8", "en", "none"},
-        {"", "en", "none"},            {"zh-hans-CN", "zh-hans-CN", "none"}, {"ja", "ja", "none"},
+        {"ko_KR.UTF-8", "ko_KR", "KR"},
+        {"pt_BR", "pt_BR", "BR"},
+        {"de_DE@euro", "de_DE", "DE"},
+        {"C", "en", "none"},
+        {"POSIX", "en", "none"},
+        {"C.UTF-8", "en", "none"},
+        {"", "en", "none"},
+        {"zh-hans-CN", "zh-hans-CN", "none"},
+        {"ja", "ja", "none"},
         {"en_us", "en_us", "US"},
     };
     for (const Case& c : cases) {
@@ -300,11 +306,16 @@ TEST(DesktopHostLinks, OnlyWebAndStoreLinksOpen) {
         bool ok;
     };
     const Case cases[] = {
-        {"https://example.com/page", true}, {"http://example.com", true},
-        {"market://details?id=a.b", true},  {"file:///etc/passwd", false},
-        {"javascript:alert(1)", false},     {"https://a b", false},
-        {"https://a\nb", false},            {"", false},
-        {"-https://x", false},              {"HTTPS://x", false},
+        {"https://example.com/page", true},
+        {"http://example.com", true},
+        {"market://details?id=a.b", true},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"https://a b", false},
+        {"https://a\nb", false},
+        {"", false},
+        {"-https://x", false},
+        {"HTTPS://x", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);
@@ -325,8 +336,10 @@ protected:
         ::setenv("LC_ALL", "ko_KR.UTF-8", 1);
     }
     void TearDown() override {
-        if (saved_.empty()) ::unsetenv("LC_ALL");
-        else ::setenv("LC_ALL", saved_.c_str(), 1);
+        if (saved_.empty())
+            ::unsetenv("LC_ALL");
+        else
+            ::setenv("LC_ALL", saved_.c_str(), 1);
         host_entry::receiveChar(53, "en");
         Bridge::TearDown();
     }

@@ -21,6 +21,8 @@
 #include "game/app/SafeareaManager.h"
 #include "game/match/GameManager.h"
 #include "game/menus/MainLayer.h"
+#include "game/more/MoreManager.h"
+#include "game/more/MoreScene.h"
 #include "game/persist/PlayerInfo.h"
 #include "host/recording/RecordingHost.h"
 #include "tests/harness/HarnessTest.h"
@@ -164,7 +166,8 @@ TEST_F(Launch, AnExistingViewIsKept) {
 
 TEST_F(Launch, AgreementScreenComesFirstWhenAsked) {
     eng::Scene* agreement = nullptr;
-    AppDelegate::setAgreementScreen({[] { return true; }, [&agreement] {
+    AppDelegate::setAgreementScreen({[] { return true; },
+                                     [&agreement] {
                                          agreement = eng::Scene::create();
                                          return agreement;
                                      }});
@@ -182,9 +185,10 @@ TEST_F(Launch, ScreenSizeChanges) {
         int w, h;
         bool changes;
     };
-    const Case cases[] = {{0, 800, false},   {480, -1, false}, {-5, -5, false},
-                          {static_cast<int>(start.width), static_cast<int>(start.height), false},
-                          {960, 1600, true}, {720, 1280, true}};
+    const Case cases[] = {
+        {0, 800, false},   {480, -1, false},
+        {-5, -5, false},   {static_cast<int>(start.width), static_cast<int>(start.height), false},
+        {960, 1600, true}, {720, 1280, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
         eng::Size before = view->getFrameSize();
@@ -253,7 +257,7 @@ TEST_F(Launch, LogoOverWhiteWithoutInput) {
 TEST_F(Launch, LogoSwitchesAtTheTenthTickWhenConsentHasEnded) {
     host.setConsentEnded(true);
     ASSERT_TRUE(harness().boot(app));  // entered, one frame run
-    harness().step(58);               // 59 frames: nine ticks
+    harness().step(58);                // 59 frames: nine ticks
     ASSERT_NE(intro(), nullptr);
     EXPECT_EQ(intro()->getTickCount(), 9);
     EXPECT_EQ(host.consentEndQueries(), 9);
@@ -287,6 +291,31 @@ TEST_F(Launch, LogoStaysWhileTheConsentStepRuns) {
     ASSERT_NE(intro(), nullptr);
     EXPECT_EQ(intro()->getTickCount(), 200);
     EXPECT_EQ(host.consentEndQueries(), 200);
+}
+
+}  // namespace
+
+namespace {
+
+class CrossPromotion : public eng::test::HarnessTest {};
+
+TEST_F(CrossPromotion, WithoutACatalogueTheAnswerIsAlwaysNo) {
+    EXPECT_FALSE(MoreManager::isMoreViewOk());
+    EXPECT_FALSE(MoreManager::isMoreViewOk());
+    EXPECT_FALSE(MoreManager::getInstance()->isCatalogueReady());
+}
+
+TEST_F(CrossPromotion, ScreenHidesTheBannerAndGoesBackToTheMenu) {
+    host::RecordingHost host;
+    host.install();
+    ASSERT_TRUE(harness().bootScene(MoreScene::createScene()));
+    EXPECT_EQ(host.codes(), (std::vector<int>{46}));
+    harness().pressBack();
+    harness().step(1);
+    eng::Scene* scene = eng::Director::getInstance()->getRunningScene();
+    ASSERT_NE(scene, nullptr);
+    EXPECT_NE(dynamic_cast<MainLayer*>(scene->getChildren().front()), nullptr);
+    EXPECT_EQ(host.codes(), (std::vector<int>{46, 45}));
 }
 
 }  // namespace

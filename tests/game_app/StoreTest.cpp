@@ -52,14 +52,15 @@ TEST(ValueStoreFiles, FlushWritesTheDocumentedBytes) {
 
     EXPECT_EQ(readBytes(dir.file("boolData.dat")),
               cat({le64(2), {0x65, 0, 0, 0, 1}, {0xCD, 0, 0, 0, 0}}));
-    EXPECT_EQ(readBytes(dir.file("longData.dat")),
-              cat({le64(1), {211, 0, 0, 0}, Bytes(8, 0xFF)}));
+    EXPECT_EQ(readBytes(dir.file("longData.dat")), cat({le64(1), {211, 0, 0, 0}, Bytes(8, 0xFF)}));
     EXPECT_EQ(readBytes(dir.file("floatData.dat")),
               cat({le64(1), {3, 0, 0, 0}, {0x00, 0x00, 0x80, 0x3F}}));
     // Ascending id order: -2 before 1.
-    EXPECT_EQ(readBytes(dir.file("intData.dat")),
-              cat({le64(2), {0xFE, 0xFF, 0xFF, 0xFF}, {0xFE, 0xFF, 0xFF, 0xFF}, {1, 0, 0, 0},
-                   {4, 3, 2, 1}}));
+    EXPECT_EQ(readBytes(dir.file("intData.dat")), cat({le64(2),
+                                                       {0xFE, 0xFF, 0xFF, 0xFF},
+                                                       {0xFE, 0xFF, 0xFF, 0xFF},
+                                                       {1, 0, 0, 0},
+                                                       {4, 3, 2, 1}}));
 }
 
 TEST(ValueStoreFiles, EmptyMapsLeaveTheirFilesAlone) {
@@ -100,14 +101,17 @@ struct DamagedFile {
 };
 
 TEST(ValueStoreFiles, DamagedIntFilesLoadWhatIsWhole) {
-    Bytes three = cat({{1, 0, 0, 0, 10, 0, 0, 0}, {2, 0, 0, 0, 20, 0, 0, 0}, {3, 0, 0, 0, 30, 0, 0, 0}});
+    Bytes three =
+        cat({{1, 0, 0, 0, 10, 0, 0, 0}, {2, 0, 0, 0, 20, 0, 0, 0}, {3, 0, 0, 0, 30, 0, 0, 0}});
     const std::vector<DamagedFile> cases = {
         {"count 10, three whole entries and part of a fourth",
-         cat({le64(10), three, {4, 0, 0, 0, 40, 0}}), {{1, 10}, {2, 20}, {3, 30}}},
+         cat({le64(10), three, {4, 0, 0, 0, 40, 0}}),
+         {{1, 10}, {2, 20}, {3, 30}}},
         {"a huge count", cat({le64(0xFFFFFFFFFFFFFFFFull), three}), {{1, 10}, {2, 20}, {3, 30}}},
         {"count smaller than the entries", cat({le64(1), three}), {{1, 10}}},
         {"the same id twice: the first wins",
-         cat({le64(2), {5, 0, 0, 0, 1, 0, 0, 0}, {5, 0, 0, 0, 2, 0, 0, 0}}), {{5, 1}}},
+         cat({le64(2), {5, 0, 0, 0, 1, 0, 0, 0}, {5, 0, 0, 0, 2, 0, 0, 0}}),
+         {{5, 1}}},
         {"shorter than the count", {1, 0, 0}, {}},
         {"empty", {}, {}},
     };
@@ -209,8 +213,8 @@ TEST_F(Progress, FirstStartDefaultsAndTheFirstSaveWritesEveryStoredId) {
     EXPECT_EQ(ids(readBytes(dir.file("intData.dat")), 8),
               (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 201, 206, 208, 209, 210}));
     EXPECT_EQ(ids(readBytes(dir.file("boolData.dat")), 5),
-              (std::vector<int>{101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112,
-                                113, 114, 115, 116, 203, 204, 205, 207, 212}));
+              (std::vector<int>{101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111,
+                                112, 113, 114, 115, 116, 203, 204, 205, 207, 212}));
     // Default values as stored: hint items 2, attendance -1, sound on.
     DataSaveManager reread(dir.path());
     reread.load();
@@ -225,8 +229,8 @@ TEST_F(Progress, HintItemCountStaysWithinZeroToFive) {
         int start, delta, count;
         bool timeSet;
     };
-    const Case cases[] = {{1, -1, 0, true},  {5, +1, 5, false}, {1, -3, 0, true},
-                          {0, +1, 1, false}, {2, +5, 5, false}, {0, -1, 0, true},
+    const Case cases[] = {{1, -1, 0, true},  {5, +1, 5, false},        {1, -3, 0, true},
+                          {0, +1, 1, false}, {2, +5, 5, false},        {0, -1, 0, true},
                           {3, -1, 2, false}, {2, 2147483647, 5, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.start << " + " << c.delta);
@@ -297,7 +301,9 @@ TEST_F(Progress, CurrentLevelTipCountsAndCloudText) {
 using Msg = host::RecordingHost::Message;
 using Form = host::RecordingHost::Form;
 
-Msg unlock(int code) { return {Form::Text, code, {}, {"achievement_" + std::to_string(code)}, {}}; }
+Msg unlock(int code) {
+    return {Form::Text, code, {}, {"achievement_" + std::to_string(code)}, {}};
+}
 Msg progress(int code, int value) {
     return {Form::TextNumber, code, {value}, {"achievement_" + std::to_string(code)}, {}};
 }
@@ -308,9 +314,8 @@ TEST_F(Progress, AchievementReportsFollowTheirSteps) {
     player.sendAchievement();
     EXPECT_EQ(achievementsSent(),
               (std::vector<Msg>{unlock(59), progress(60, 10), progress(62, 0), progress(64, 0),
-                                progress(66, 4), progress(68, 0), progress(70, 0),
-                                progress(71, 14), progress(74, 0), progress(76, 14),
-                                progress(75, 0)}));
+                                progress(66, 4), progress(68, 0), progress(70, 0), progress(71, 14),
+                                progress(74, 0), progress(76, 14), progress(75, 0)}));
 
     // Confirmed codes are not reported again; 75 and 76 always are. 73 is checked once W
     // reaches 100 even though 72 is confirmed.
@@ -320,9 +325,9 @@ TEST_F(Progress, AchievementReportsFollowTheirSteps) {
     host.clear();
     player.setWinCount(100);
     EXPECT_EQ(achievementsSent(),
-              (std::vector<Msg>{progress(62, 0), progress(64, 0), progress(66, 4),
-                                progress(68, 0), progress(70, 0), progress(71, 14), unlock(73),
-                                progress(74, 100), progress(76, 14), progress(75, 100)}));
+              (std::vector<Msg>{progress(62, 0), progress(64, 0), progress(66, 4), progress(68, 0),
+                                progress(70, 0), progress(71, 14), unlock(73), progress(74, 100),
+                                progress(76, 14), progress(75, 100)}));
 }
 
 TEST_F(Progress, AchievementConfirmationSetsOnlyFlagsAndAlwaysSaves) {
@@ -428,7 +433,8 @@ TEST(ProgressAcrossProcesses, KilledWhileSavingLeavesWholeFiles) {
         // Let it get well into its loop (a varying number of saves), then kill it wherever
         // it is: most likely in the middle of writing a file.
         int last = 0;
-        for (int seen = 0; seen < 20 + 7 * round; ++seen) last = std::atoi(readLine(child.out).c_str());
+        for (int seen = 0; seen < 20 + 7 * round; ++seen)
+            last = std::atoi(readLine(child.out).c_str());
         ::kill(child.pid, SIGKILL);
         ::waitpid(child.pid, nullptr, 0);
         // The pipe may hold lines the test has not read yet: the last one is the last

@@ -43,7 +43,8 @@ TEST(TextTableParser, Entries) {
          "[QUIT_APPLICATION]\nDo you want to quit?\n[QUIT_GAME]  Leave this stage?",
          {{"QUIT_APPLICATION", "Do you want to quit?"}, {"QUIT_GAME", "Leave this stage?"}}},
         {"empty value", "[A][B]y", {{"A", ""}, {"B", "y"}}},
-        {"white space around, line break inside", "[ K ] \r\n line one\nline two \t\r\n",
+        {"white space around, line break inside",
+         "[ K ] \r\n line one\nline two \t\r\n",
          {{"K", "line one\nline two"}}},
         {"heading before the first bracket", "notes ] here\n[A]x", {{"A", "x"}}},
         {"unclosed bracket ends the parse", "[A]x[B y [C]z", {{"A", "x"}, {"B y [C", "z"}}},
@@ -93,10 +94,10 @@ TEST(TextTableTrim, SpaceBytesAndNoBreakSpaces) {
     const Case cases[] = {
         {" \t\n\v\f\rabc \r\n", "abc"},
         {"a b", "a b"},
-        {"\xA0x\xA0", "x"},                        // single-byte no-break spaces
-        {"\xC2\xA0x\xC2\xA0", "x"},                // UTF-8 no-break spaces go whole
-        {"citt\xC3\xA0", "citt\xC3\xA0"},          // a letter ending in 0xA0 is kept
-        {"\xE2\x80\xA0 ", "\xE2\x80\xA0"},         // so is a three-byte one
+        {"\xA0x\xA0", "x"},                 // single-byte no-break spaces
+        {"\xC2\xA0x\xC2\xA0", "x"},         // UTF-8 no-break spaces go whole
+        {"citt\xC3\xA0", "citt\xC3\xA0"},   // a letter ending in 0xA0 is kept
+        {"\xE2\x80\xA0 ", "\xE2\x80\xA0"},  // so is a three-byte one
         {"   ", ""},
         {"", ""},
     };
@@ -115,9 +116,7 @@ TEST(TextTableTrim, SpaceBytesAndNoBreakSpaces) {
 
 class TextTables : public ::testing::Test {
 protected:
-    void SetUp() override {
-        eng::FileUtils::getInstance()->addSearchPath(assets.path(), true);
-    }
+    void SetUp() override { eng::FileUtils::getInstance()->addSearchPath(assets.path(), true); }
     void TearDown() override {
         std::vector<std::string> paths = eng::FileUtils::getInstance()->getSearchPaths();
         std::erase(paths, assets.path() + "/");
@@ -138,7 +137,7 @@ TEST_F(TextTables, LoadAddsReplacesAndFallsBackToEnglish) {
     ASSERT_TRUE(texts->loadTxt("ko"));
     EXPECT_EQ(texts->getText("TT_SHARED"), "공유");
     EXPECT_EQ(texts->getText("TT_KO_ONLY"), "한국어");
-    EXPECT_EQ(texts->getText("TT_EN_ONLY"), "only en");  // kept from the earlier table
+    EXPECT_EQ(texts->getText("TT_EN_ONLY"), "only en");     // kept from the earlier table
     EXPECT_FALSE(texts->getText("tt_shared").has_value());  // keys are case-sensitive
     EXPECT_FALSE(texts->getText(nullptr).has_value());
 

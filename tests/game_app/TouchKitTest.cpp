@@ -142,7 +142,8 @@ TEST_F(TouchKit, TouchesAreClaimedEvenWithNothingUnderThem) {
     int heardBehind = 0;
     auto* behind = eng::EventListenerTouchOneByOne::create();
     behind->onTouchBegan = [&](eng::Touch*, eng::Event*) { return ++heardBehind, true; };
-    eng::Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(behind, 10);
+    eng::Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(behind,
+                                                                                          10);
     layer->addObject(1, 100, 100);
     harness().tap(400, 700);
     EXPECT_EQ(heardBehind, 0);

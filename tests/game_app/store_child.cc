@@ -29,16 +29,16 @@ int save(PlayerInfo& player) {
 
 int load(PlayerInfo& player) {
     player.load();
-    std::printf("clear=%d,%d,%d,%d,%d,%d hint=%d time=%lld win=%d lose=%d day=%d sound=%d "
-                "tips=%d,%d,%d afk=%d ach1=%d ach2=%d fb=%d review=%d\n",
-                player.getClearLevel(0), player.getClearLevel(1), player.getClearLevel(2),
-                player.getClearLevel(3), player.getClearLevel(4), player.getClearLevel(5),
-                player.getHintItem(), static_cast<long long>(player.getHintItemTime()),
-                player.getWinCount(), player.getLoseCount(), player.getAttendanceDay(),
-                player.isSound(), player.getGameTipShownTime(3), player.getGameTipShownTime(4),
-                player.getGameTipShownTime(5), player.isAFK(), player.isAchievementConfirmed(1),
-                player.isAchievementConfirmed(2), player.isFacebookLikePopup(),
-                player.isReviewPopup());
+    std::printf(
+        "clear=%d,%d,%d,%d,%d,%d hint=%d time=%lld win=%d lose=%d day=%d sound=%d "
+        "tips=%d,%d,%d afk=%d ach1=%d ach2=%d fb=%d review=%d\n",
+        player.getClearLevel(0), player.getClearLevel(1), player.getClearLevel(2),
+        player.getClearLevel(3), player.getClearLevel(4), player.getClearLevel(5),
+        player.getHintItem(), static_cast<long long>(player.getHintItemTime()),
+        player.getWinCount(), player.getLoseCount(), player.getAttendanceDay(), player.isSound(),
+        player.getGameTipShownTime(3), player.getGameTipShownTime(4), player.getGameTipShownTime(5),
+        player.isAFK(), player.isAchievementConfirmed(1), player.isAchievementConfirmed(2),
+        player.isFacebookLikePopup(), player.isReviewPopup());
     return 0;
 }
 

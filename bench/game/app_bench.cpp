@@ -1,0 +1,62 @@
+// The app frame's costs: a full progress save (four files, each written beside, flushed to
+// disk and renamed over the old one) and launch to the logo screen's first frame (platform,
+// progress load, host questions, atlas, logo image, first drawing).
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <optional>
+
+#include "engine/text/TextLayout.h"
+#include "game/app/AppDelegate.h"
+#include "game/persist/DataSaveManager.h"
+#include "game/persist/PlayerInfo.h"
+#include "host/recording/RecordingHost.h"
+#include "platform/common/PlatformSetup.h"
+#include "platform/headless/HeadlessPlatform.h"
+
+namespace {
+
+void BM_PlayerInfoSave(benchmark::State& state) {
+    std::string folder = eng::makeTemporaryFolder("tilecrafter-save-bench-");
+    if (folder.empty()) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    DataSaveManager store(folder);
+    PlayerInfo player(&store);
+    player.load();
+    int day = 0;
+    for (auto _ : state) {
+        // What a setter that saves does: change a field, write everything.
+        player.setAttendanceDay(++day);
+    }
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_PlayerInfoSave)->Unit(benchmark::kMillisecond);
+
+void BM_LaunchToLogoFirstFrame(benchmark::State& state) {
+    host::RecordingHost host;
+    host.install();
+    AppDelegate app;
+    eng::HeadlessOptions options;
+    options.assetDir = TC_BENCH_ASSET_DIR;
+    for (auto _ : state) {
+        std::optional<eng::HeadlessPlatform> platform;
+        platform.emplace(options);
+        if (!platform->launch(app)) {
+            state.SkipWithError("launch failed");
+            break;
+        }
+        platform->step(1);
+        // Tearing down is not launching: each round starts with empty caches.
+        state.PauseTiming();
+        platform.reset();
+        eng::TextLayout::getInstance()->reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_LaunchToLogoFirstFrame)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
