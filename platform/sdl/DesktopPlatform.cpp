@@ -196,6 +196,9 @@ bool DesktopPlatform::start() {
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+    // Asked for software drawing, SDL would still present the window through a GL texture,
+    // loading the GL driver after all; plain blits are what was asked for.
+    if (p.options.softwareRenderer) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         p.error = std::string("SDL video: ") + SDL_GetError();
         return false;
