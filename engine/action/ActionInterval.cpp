@@ -469,8 +469,10 @@ void RepeatForever::step(float dt) {
         const double over = inner_->getElapsed() - inner_->getDuration();
         inner_->stop();
         inner_->startWithTarget(target_);
-        if (inner_->getDuration() <= 0 || over <= 0) break;
-        inner_->step(static_cast<float>(over));
+        if (inner_->getDuration() <= 0) break;
+        // The round ended in this frame (perhaps a hair early, within the slack): the next
+        // round starts now, so whatever sits at its very beginning happens in this frame.
+        inner_->step(static_cast<float>(std::max(over, 0.0)));
     }
 }
 

@@ -219,6 +219,17 @@ TEST_F(CoreActions, RepeatAndRepeatForeverKeepTheBeat) {
     ASSERT_EQ(ticks.size(), 100u);
     for (std::size_t i = 0; i < ticks.size(); ++i) EXPECT_EQ(ticks[i], 6 * (i + 1));
     EXPECT_EQ(m->getNumberOfRunningActions(), 1u);
+
+    // What opens a round happens in the frame the previous round ends in.
+    std::vector<unsigned long long> opens;
+    Node* k = Node::create();
+    scene->addChild(k);
+    const unsigned long long kStart = director()->getTotalFrames();
+    k->runAction(RepeatForever::create(Sequence::create(
+        CallFunc::create([&] { opens.push_back(director()->getTotalFrames() - kStart); }),
+        DelayTime::create(0.1f))));
+    frames(18);
+    EXPECT_THAT(opens, ElementsAre(1, 6, 12, 18));
 }
 
 TEST_F(CoreActions, StoppingByTagByActionAndAll) {
