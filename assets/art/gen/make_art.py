@@ -41,7 +41,7 @@ TILE_COLOURS = [
 
 def tile_mark(kind, cx, cy, col):
     if kind == "dot":
-        return f'<circle cx="{cx}" cy="{cy}" r="5.2" fill="{col}"/>'
+        return f'<circle cx="{cx}" cy="{cy}" r="6.2" fill="{col}"/>'
     if kind == "bar":
         return f'<rect x="{cx - 10}" y="{cy - 2.8}" width="20" height="5.6" rx="2.8" fill="{col}"/>'
     if kind == "ring":
@@ -82,7 +82,7 @@ def tile(size, colour, mark, mark_scale=1.0):
     # Marks are drawn dark on light tiles and light on dark ones, always at strong contrast.
     rr, gg, bb = hex_rgb(colour)
     light = (0.299 * rr + 0.587 * gg + 0.114 * bb) > 150
-    mark_col = shade(colour, -0.55) if light else shade(colour, 0.7)
+    mark_col = shade(colour, -0.62) if light else shade(colour, 0.88)
     c = size / 2
     body = [
         f'<rect x="{m}" y="{m}" width="{s}" height="{s}" rx="{r}" fill="{shade(colour, -0.42)}"/>',
@@ -320,9 +320,10 @@ def make_match():
     for n in (1, 2, 3):
         save("frame", f"multi_{n}.png",
              document(30, 40, text(15, 33, str(n), 36, "#ffffff", INK, 0, extra='opacity="0.28"')))
-    body = (f'<rect x="2" y="2" width="72" height="62" rx="10" fill="none" stroke="{GOLD}" stroke-width="4"/>'
-            f'<path d="M30 66 L38 74 L46 66 Z" fill="{GOLD}"/>')
-    save("frame", "multi_cursor.png", document(76, 76, body))
+    # Centred on the mini board it marks: a gold frame with a soft glow around it.
+    body = (f'<rect x="3" y="3" width="70" height="60" rx="10" fill="none" stroke="{GOLD}" stroke-opacity="0.35" stroke-width="6"/>'
+            f'<rect x="4" y="4" width="68" height="58" rx="9" fill="none" stroke="{GOLD}" stroke-width="3"/>')
+    save("frame", "multi_cursor.png", document(76, 66, body))
     body = (f'<circle cx="30" cy="31" r="26" fill="{shade(MINT, -0.45)}"/>'
             f'<circle cx="30" cy="29" r="26" fill="{MINT}" stroke="#ffffff" stroke-width="3"/>'
             + place_icon("check", 30, 29, 34, "#ffffff", shade(MINT, -0.6)))
@@ -420,8 +421,7 @@ def make_menu():
     save("frame", "bottom_bar.png", document(480, 64, body, vgrad(g, "#24377a", "#141f48")))
     save("frame", "btn_share.png", pill_button(112, 50, SKY, "Share", "share", pad=4))
     save("frame", "btn_face.png", pill_button(112, 50, "#4a6fd8", "Page", "thumb", pad=4))
-    save("frame", "btn_control.png", pill_button(76, 50, MINT, "", "controller", pad=4).replace(
-        "", ""))
+    save("frame", "btn_control.png", pill_button(76, 50, MINT, "", "controller", pad=4))
     save("file", "more/more_480.png", pill_button(92, 50, ORANGE, "More", "apps", pad=4))
     save("file", "res/etc/youtube_480x800.webp", pill_button(112, 50, CORAL, "Video", "video", pad=4))
 

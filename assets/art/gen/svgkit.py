@@ -104,7 +104,7 @@ def text(x, y, s, size, fill="#ffffff", stroke=INK, sw=0, family=LATIN, weight=9
             f'font-size="{size}" text-anchor="{anchor}" fill="{fill}"{outline} {extra}>{s}</text>')
 
 
-def fit_size(s, size, max_width, per_char=0.62, cjk=False):
+def fit_size(s, size, max_width, per_char=0.62):
     """A font size at which s stays within max_width (a close estimate of the glyph widths)."""
     width = 0.0
     for ch in s:
@@ -153,13 +153,17 @@ def pill_button(w, h, color, label, icon=None, family=LATIN, size=None, pad=6):
     cy = pad / 2 + face_h / 2
     tx = w / 2
     avail = w - pad - 24
+    if icon and not label:
+        body.append(place_icon(icon, w / 2, cy, face_h * 0.72, "#ffffff", shade(color, -0.5)))
+        return document(w, h, "\n".join(body))
     if icon:
         isz = face_h * 0.62
         ix = pad / 2 + 12 + isz / 2
         body.append(place_icon(icon, ix, cy, isz, "#ffffff", shade(color, -0.5)))
         tx = (ix + isz / 2 + w - pad / 2) / 2 + 2
         avail = w - pad / 2 - (ix + isz / 2) - 16
-    fs = size or fit_size(label, face_h * 0.5, avail, cjk=family != LATIN)
+    # Korean and Japanese glyphs fill their em square, so they look right a little smaller.
+    fs = size or fit_size(label, face_h * (0.44 if family != LATIN else 0.52), avail)
     body.append(text(tx, cy + fs * 0.36, label, fs, "#ffffff", shade(color, -0.55),
                      max(2.5, fs * 0.16), family))
     return document(w, h, "\n".join(body))
