@@ -165,9 +165,10 @@ HeadlessPlatform::HeadlessPlatform(const HeadlessOptions& options)
 
 HeadlessPlatform::~HeadlessPlatform() {
     Impl& p = *impl_;
-    endEngineServices();
+    // The scene leaves first: its exit hooks may still play a sound or store a setting.
     Director::getInstance()->reset();
     AutoreleasePool::instance().drain();
+    endEngineServices();
     for (HeadlessView* view : p.views) view->detach();
     p.views.clear();
     p.mainView = nullptr;

@@ -29,11 +29,14 @@ struct HeadlessOptions {
     bool keepWritableDir = false;
 };
 
+// The engine is a set of singletons, so one platform exists at a time; making one resets
+// the Director, and its destruction leaves a clean engine for the next.
 class HeadlessPlatform {
 public:
     explicit HeadlessPlatform(const HeadlessOptions& options = {});
-    // Resets the Director (scene, timers, actions, listeners, view), frees the surface and,
-    // unless kept, removes the temporary writable folder.
+    // Resets the Director (scene, timers, actions, listeners, view); writes and drops the
+    // stored settings; cancels HTTP requests; closes audio; empties the texture and frame
+    // caches; frees the surface and, unless kept, removes the temporary writable folder.
     ~HeadlessPlatform();
     HeadlessPlatform(const HeadlessPlatform&) = delete;
     HeadlessPlatform& operator=(const HeadlessPlatform&) = delete;

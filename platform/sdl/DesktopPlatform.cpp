@@ -172,9 +172,10 @@ DesktopPlatform::DesktopPlatform(const DesktopOptions& options) : impl_(std::mak
 DesktopPlatform::~DesktopPlatform() {
     Impl& p = *impl_;
     if (p.sdlUp) {
-        endEngineServices();
+        // The scene leaves first: its exit hooks may still play a sound or store a setting.
         Director::getInstance()->reset();
         AutoreleasePool::instance().drain();
+        endEngineServices();
     }
     for (WindowView* view : p.views) view->detach();
     p.views.clear();
