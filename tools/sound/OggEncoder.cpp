@@ -76,7 +76,8 @@ void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
 
 }  // namespace
 
-std::vector<std::uint8_t> encodeOgg(const Rendered& sound, const std::string& title, float quality) {
+std::vector<std::uint8_t> encodeOgg(const Rendered& sound, const std::string& title,
+                                    float quality) {
     VorbisState s;
     if (vorbis_encode_init_vbr(&s.info, sound.channels, sound.rate, quality) != 0)
         throw std::runtime_error("the Vorbis encoder refused " + std::to_string(sound.channels) +
@@ -108,7 +109,8 @@ std::vector<std::uint8_t> encodeOgg(const Rendered& sound, const std::string& ti
         float** buffer = vorbis_analysis_buffer(&s.dsp, static_cast<int>(count));
         for (std::int64_t i = 0; i < count; ++i)
             for (int c = 0; c < sound.channels; ++c)
-                buffer[c][i] = sound.samples[static_cast<std::size_t>((at + i) * sound.channels + c)];
+                buffer[c][i] =
+                    sound.samples[static_cast<std::size_t>((at + i) * sound.channels + c)];
         vorbis_analysis_wrote(&s.dsp, static_cast<int>(count));
         drain(s, out);
     }
@@ -139,7 +141,8 @@ std::vector<std::uint8_t> encodeWav(const Rendered& sound) {
     put32(out, dataBytes);
     for (float f : sound.samples) {
         const long v = std::lround(std::clamp(f, -1.0f, 1.0f) * 32767.0f);
-        put16(out, static_cast<std::uint32_t>(static_cast<std::uint16_t>(static_cast<std::int16_t>(v))));
+        put16(out,
+              static_cast<std::uint32_t>(static_cast<std::uint16_t>(static_cast<std::int16_t>(v))));
     }
     return out;
 }

@@ -16,7 +16,9 @@ std::vector<std::uint8_t> encodeOgg(const Rendered& sound, const std::string& ti
 
 // The encoder quality the game's files are built with. Music is long and sits under the
 // effects, so it takes a little less room.
-inline float defaultQuality(const Recipe& recipe) { return recipe.kind == Kind::Music ? 0.4f : 0.5f; }
+inline float defaultQuality(const Recipe& recipe) {
+    return recipe.kind == Kind::Music ? 0.4f : 0.5f;
+}
 
 // 16-bit PCM WAV, for listening to a sound outside the game.
 std::vector<std::uint8_t> encodeWav(const Rendered& sound);

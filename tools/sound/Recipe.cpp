@@ -67,7 +67,8 @@ private:
         errno = 0;
         char* end = nullptr;
         double v = std::strtod(word.c_str(), &end);
-        if (word.empty() || end != word.c_str() + word.size() || errno == ERANGE || !std::isfinite(v))
+        if (word.empty() || end != word.c_str() + word.size() || errno == ERANGE ||
+            !std::isfinite(v))
             fail(std::string(what) + ": \"" + word + "\" is not a number");
         if (v < lo || v > hi) {
             std::ostringstream out;
@@ -99,6 +100,8 @@ private:
             return w[1];
         };
         if (d == "rate") {
+            // Times and filter limits are worked out in frames as the lines are read.
+            if (!recipe_.voices.empty()) fail("rate must come before the first sound");
             recipe_.rate = static_cast<int>(number(single("rate"), 8000, 96000, "rate"));
         } else if (d == "peak") {
             recipe_.peakDb = number(single("peak"), -40.0, -0.1, "peak");
@@ -124,8 +127,8 @@ private:
 
     static bool waveFromName(const std::string& s, Wave* wave) {
         static const std::map<std::string, Wave> names = {
-            {"sine", Wave::Sine},   {"triangle", Wave::Triangle}, {"square", Wave::Square},
-            {"saw", Wave::Saw},     {"noise", Wave::Noise},       {"pluck", Wave::Pluck},
+            {"sine", Wave::Sine}, {"triangle", Wave::Triangle}, {"square", Wave::Square},
+            {"saw", Wave::Saw},   {"noise", Wave::Noise},       {"pluck", Wave::Pluck},
             {"fm", Wave::Fm}};
         auto it = names.find(s);
         if (it == names.end()) return false;
@@ -133,39 +136,60 @@ private:
         return true;
     }
 
+    struct Setting {
+        const char* key;
+        double Voice::*field;
+        double lo;
+        double hi;  // a negative bound means "up to the Nyquist frequency"
+    };
+
     // Reads "key value" pairs into the voice; keys it does not know go to `extra`, which
     // answers whether it took them.
     void voiceSettings(Voice& v, const std::vector<std::string>& w, std::size_t from,
                        const std::function<bool(const std::string&, const std::string&)>& extra) {
+        static const Setting settings[] = {
+            {"attack", &Voice::attack, 0, 30},
+            {"decay", &Voice::decay, 0, 30},
+            {"sustain", &Voice::sustain, 0, 1},
+            {"release", &Voice::release, 0, 30},
+            {"gain", &Voice::gain, 0, 4},
+            {"lowpass", &Voice::lowpass, 20, -1},
+            {"highpass", &Voice::highpass, 20, -1},
+            {"pan", &Voice::pan, -1, 1},
+            {"vib_rate", &Voice::vibRate, 0, 40},
+            {"vib_cents", &Voice::vibCents, 0, 200},
+            {"sweep", &Voice::sweepRatio, 0.05, 20},
+            {"sweep_time", &Voice::sweepTime, 0.001, 10},
+            {"fm_ratio", &Voice::fmRatio, 0.01, 32},
+            {"fm_index", &Voice::fmIndex, 0, 50},
+            {"fm_decay", &Voice::fmDecay, 0, 30},
+            {"unison", &Voice::unisonCents, 0, 100},
+            {"damp", &Voice::pluckDamp, 0.5, 1.0},
+            {"echo", &Voice::echo, 0.001, 5},
+            {"echo_feedback", &Voice::echoFeedback, 0, 0.95},
+            {"gate", &Voice::gate, 0.01, 1},
+        };
         if ((w.size() - from) % 2 != 0) fail("settings come in \"key value\" pairs");
-        const double nyquist = recipe_.rate / 2.0;
         for (std::size_t i = from; i < w.size(); i += 2) {
             const std::string& k = w[i];
             const std::string& val = w[i + 1];
-            if (k == "attack") v.attack = number(val, 0, 30, "attack");
-            else if (k == "decay") v.decay = number(val, 0, 30, "decay");
-            else if (k == "sustain") v.sustain = number(val, 0, 1, "sustain");
-            else if (k == "release") v.release = number(val, 0, 30, "release");
-            else if (k == "gain") v.gain = number(val, 0, 4, "gain");
-            else if (k == "lowpass") v.lowpass = number(val, 20, nyquist, "lowpass");
-            else if (k == "highpass") v.highpass = number(val, 20, nyquist, "highpass");
-            else if (k == "pan") v.pan = number(val, -1, 1, "pan");
-            else if (k == "vib_rate") v.vibRate = number(val, 0, 40, "vib_rate");
-            else if (k == "vib_cents") v.vibCents = number(val, 0, 200, "vib_cents");
-            else if (k == "sweep") v.sweepRatio = number(val, 0.05, 20, "sweep");
-            else if (k == "sweep_time") v.sweepTime = number(val, 0.001, 10, "sweep_time");
-            else if (k == "fm_ratio") v.fmRatio = number(val, 0.01, 32, "fm_ratio");
-            else if (k == "fm_index") v.fmIndex = number(val, 0, 50, "fm_index");
-            else if (k == "fm_decay") v.fmDecay = number(val, 0, 30, "fm_decay");
-            else if (k == "unison") v.unisonCents = number(val, 0, 100, "unison");
-            else if (k == "damp") v.pluckDamp = number(val, 0.5, 1.0, "damp");
-            else if (k == "echo") v.echo = number(val, 0.001, 5, "echo");
-            else if (k == "echo_feedback") v.echoFeedback = number(val, 0, 0.95, "echo_feedback");
-            else if (k == "echo_count") v.echoCount = static_cast<int>(number(val, 0, 16, "echo_count"));
-            else if (k == "gate") v.gate = number(val, 0.01, 1, "gate");
-            else if (k == "freq") v.freq = pitch(val);
-            else if (k == "seed") v.seed = static_cast<std::uint32_t>(number(val, 1, 4294967295.0, "seed"));
-            else if (!extra(k, val)) fail("unknown setting \"" + k + "\"");
+            bool done = false;
+            for (const Setting& s : settings) {
+                if (k != s.key) continue;
+                v.*s.field = number(val, s.lo, s.hi < 0 ? recipe_.rate / 2.0 : s.hi, s.key);
+                done = true;
+                break;
+            }
+            if (done) continue;
+            if (k == "echo_count") {
+                v.echoCount = static_cast<int>(number(val, 0, 16, "echo_count"));
+            } else if (k == "seed") {
+                v.seed = static_cast<std::uint32_t>(number(val, 1, 4294967295.0, "seed"));
+            } else if (k == "freq") {
+                v.freq = pitch(val);
+            } else if (!extra(k, val)) {
+                fail("unknown setting \"" + k + "\"");
+            }
         }
     }
 
@@ -189,12 +213,21 @@ private:
         bool hasDur = false;
         bool hasNote = false;
         voiceSettings(v, w, 2, [&](const std::string& k, const std::string& val) {
-            if (k == "at") n.startFrame = number(val, 0, kMaxEffectSeconds, "at") * recipe_.rate;
-            else if (k == "dur") n.heldSeconds = number(val, 0.001, kMaxEffectSeconds, "dur"), hasDur = true;
-            else if (k == "note") n.freq = pitch(val), hasNote = true;
-            else if (k == "to") n.endFreq = pitch(val);
-            else if (k == "vel") n.velocity = number(val, 0, 4, "vel");
-            else return false;
+            if (k == "at") {
+                n.startFrame = number(val, 0, kMaxEffectSeconds, "at") * recipe_.rate;
+            } else if (k == "dur") {
+                n.heldSeconds = number(val, 0.001, kMaxEffectSeconds, "dur");
+                hasDur = true;
+            } else if (k == "note") {
+                n.freq = pitch(val);
+                hasNote = true;
+            } else if (k == "to") {
+                n.endFreq = pitch(val);
+            } else if (k == "vel") {
+                n.velocity = number(val, 0, 4, "vel");
+            } else {
+                return false;
+            }
             return true;
         });
         if (!hasDur) fail("a tone needs its dur");
@@ -320,8 +353,10 @@ double noteFrequency(std::string_view name) {
     if (letter < 'A' || letter > 'G') return -1;
     int s = semitone[letter - 'A'];
     std::size_t i = 1;
-    if (name[i] == '#') ++s, ++i;
-    else if (name[i] == 'b') --s, ++i;
+    if (name[i] == '#')
+        ++s, ++i;
+    else if (name[i] == 'b')
+        --s, ++i;
     if (i >= name.size()) return -1;
     int octave = 0;
     for (; i < name.size(); ++i) {

@@ -207,8 +207,7 @@ Rendered render(const Recipe& recipe) {
             const double angle = (pan + 1.0) * std::numbers::pi / 4.0;
             const double gains[2] = {std::cos(angle) * std::numbers::sqrt2,
                                      std::sin(angle) * std::numbers::sqrt2};
-            const std::int64_t start =
-                std::llround(note.startFrame + k * v.echo * recipe.rate);
+            const std::int64_t start = std::llround(note.startFrame + k * v.echo * recipe.rate);
             for (std::size_t i = 0; i < mono.size(); ++i) {
                 std::int64_t f = start + static_cast<std::int64_t>(i);
                 if (r.loop) {

@@ -18,7 +18,8 @@ struct Rendered {
 };
 
 // One note of a voice, mono and unscaled by pan: held part plus release tail.
-std::vector<float> renderNote(const Voice& voice, const Note& note, int rate, std::uint32_t noiseSeed);
+std::vector<float> renderNote(const Voice& voice, const Note& note, int rate,
+                              std::uint32_t noiseSeed);
 
 // Throws std::runtime_error when the recipe renders to silence.
 Rendered render(const Recipe& recipe);

@@ -12,7 +12,9 @@
 
 namespace {
 
-double toDb(double v) { return v > 0 ? 20.0 * std::log10(v) : -200.0; }
+double toDb(double v) {
+    return v > 0 ? 20.0 * std::log10(v) : -200.0;
+}
 
 }  // namespace
 
