@@ -442,11 +442,12 @@ def make_menu():
 
 def make_popups():
     # Nine-slice card: all the shaping lives in the outer 30 pixels, the middle is flat, so it
-    # stretches cleanly to any size with a slice inset of 32.
+    # stretches cleanly when cut in thirds. The body is a blue of luminance 0.18, on which the
+    # dialogs' white text and the settings card's black version text both reach 4.5:1.
     g = uid("pp")
     body = (f'<rect x="2" y="6" width="92" height="88" rx="26" fill="#060a1c" opacity="0.45"/>'
             f'<rect x="2" y="2" width="92" height="88" rx="26" fill="#e1e9f8" />'
-            f'<rect x="7" y="7" width="82" height="78" rx="21" fill="#4b679f"/>'
+            f'<rect x="7" y="7" width="82" height="78" rx="21" fill="#5876b0"/>'
             f'<rect x="7" y="7" width="82" height="78" rx="21" fill="none" stroke="#9bb7e8" stroke-width="2"/>')
     save("frame", "popup.png", document(96, 96, body))
 
