@@ -54,7 +54,8 @@ std::vector<double> channelOf(const Decoded& d, int channel) {
         if (channel >= 0) {
             v = d.samples[static_cast<std::size_t>(i * d.channels + channel)];
         } else {
-            for (int c = 0; c < d.channels; ++c) v += d.samples[static_cast<std::size_t>(i * d.channels + c)];
+            for (int c = 0; c < d.channels; ++c)
+                v += d.samples[static_cast<std::size_t>(i * d.channels + c)];
             v /= d.channels;
         }
         out[static_cast<std::size_t>(i)] = v;

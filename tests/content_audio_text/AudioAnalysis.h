@@ -29,7 +29,9 @@ std::vector<double> channelOf(const Decoded& d, int channel);
 
 double peak(const std::vector<float>& samples);
 double rms(const std::vector<float>& samples);
-inline double toDb(double v) { return v > 0 ? 20.0 * std::log10(v) : -300.0; }
+inline double toDb(double v) {
+    return v > 0 ? 20.0 * std::log10(v) : -300.0;
+}
 
 struct Spectrum {
     // Share of the energy in the strongest twentieth of the spectrum's bins: near 1 for

@@ -20,7 +20,8 @@ const std::vector<std::string> kTracks = {"bgm_title", "bgm_ingame"};
 std::vector<double> channelOfRendered(const tc::sound::Rendered& r, int channel) {
     std::vector<double> out(static_cast<std::size_t>(r.frames));
     for (std::int64_t i = 0; i < r.frames; ++i)
-        out[static_cast<std::size_t>(i)] = r.samples[static_cast<std::size_t>(i * r.channels + channel)];
+        out[static_cast<std::size_t>(i)] =
+            r.samples[static_cast<std::size_t>(i * r.channels + channel)];
     return out;
 }
 
@@ -30,7 +31,8 @@ TEST(MusicLoop, TheJoinDetectorHearsAClick) {
     auto sine = [](double cycles, std::size_t frames) {
         std::vector<double> v(frames);
         for (std::size_t i = 0; i < frames; ++i)
-            v[i] = 0.5 * std::sin(2 * M_PI * cycles * static_cast<double>(i) / static_cast<double>(frames));
+            v[i] = 0.5 * std::sin(2 * M_PI * cycles * static_cast<double>(i) /
+                                  static_cast<double>(frames));
         return v;
     };
     EXPECT_GT(loopJoinRatios(sine(100.25, 44100)).step, 5.0);
@@ -39,7 +41,8 @@ TEST(MusicLoop, TheJoinDetectorHearsAClick) {
     // A kink: right slope, wrong curvature (a triangle-like corner at the join).
     std::vector<double> corner(2000);
     for (std::size_t i = 0; i < corner.size(); ++i)
-        corner[i] = 0.5 * std::sin(M_PI * static_cast<double>(i) / static_cast<double>(corner.size()));
+        corner[i] =
+            0.5 * std::sin(M_PI * static_cast<double>(i) / static_cast<double>(corner.size()));
     EXPECT_GT(loopJoinRatios(corner).curve, 5.0);
 }
 
@@ -51,8 +54,8 @@ TEST(MusicLoop, TracksCarryTheirExactLoopLength) {
         ASSERT_EQ(d.comments.count("LOOPLENGTH"), 1u);
         EXPECT_EQ(d.comments.at("LOOPSTART"), "0");
         EXPECT_EQ(std::stoll(d.comments.at("LOOPLENGTH")), d.frames);
-        const tc::sound::Recipe recipe =
-            tc::sound::loadRecipe(std::string(TC_TEST_SOURCE_DIR) + "/assets/sound/" + name + ".recipe");
+        const tc::sound::Recipe recipe = tc::sound::loadRecipe(std::string(TC_TEST_SOURCE_DIR) +
+                                                               "/assets/sound/" + name + ".recipe");
         EXPECT_EQ(d.frames, recipe.framesPerBeat() * static_cast<std::int64_t>(recipe.beats));
     }
 }
@@ -62,8 +65,8 @@ TEST(MusicLoop, RenderedTracksAreSeamlessCircles) {
     // in both the step between frames and the curve through them.
     for (const std::string& name : kTracks) {
         SCOPED_TRACE(name);
-        const tc::sound::Rendered r = tc::sound::render(
-            tc::sound::loadRecipe(std::string(TC_TEST_SOURCE_DIR) + "/assets/sound/" + name + ".recipe"));
+        const tc::sound::Rendered r = tc::sound::render(tc::sound::loadRecipe(
+            std::string(TC_TEST_SOURCE_DIR) + "/assets/sound/" + name + ".recipe"));
         for (int c = 0; c < r.channels; ++c) {
             const JoinRatios j = loopJoinRatios(channelOfRendered(r, c));
             EXPECT_LE(j.step, 1.05) << "channel " << c;
@@ -90,8 +93,8 @@ TEST(MusicLoop, EncodingKeepsTheLoopAlignedToTheFrame) {
     // decoded head and tail must line up with the render at lag zero.
     for (const std::string& name : kTracks) {
         SCOPED_TRACE(name);
-        const tc::sound::Rendered r = tc::sound::render(
-            tc::sound::loadRecipe(std::string(TC_TEST_SOURCE_DIR) + "/assets/sound/" + name + ".recipe"));
+        const tc::sound::Rendered r = tc::sound::render(tc::sound::loadRecipe(
+            std::string(TC_TEST_SOURCE_DIR) + "/assets/sound/" + name + ".recipe"));
         const Decoded d = decodeOgg(std::string(TC_TEST_ASSET_DIR) + "/sound/ogg/" + name + ".ogg");
         ASSERT_TRUE(d.ok) << d.error;
         ASSERT_EQ(d.frames, r.frames);
@@ -104,7 +107,8 @@ TEST(MusicLoop, EncodingKeepsTheLoopAlignedToTheFrame) {
             for (int lag = -32; lag <= 32; ++lag) {
                 double dot = 0;
                 for (std::int64_t i = 64; i < 8192 - 64; ++i)
-                    dot += ref[static_cast<std::size_t>(start + i)] * got[static_cast<std::size_t>(start + i + lag)];
+                    dot += ref[static_cast<std::size_t>(start + i)] *
+                           got[static_cast<std::size_t>(start + i + lag)];
                 if (dot > best) best = dot, bestLag = lag;
             }
             EXPECT_EQ(bestLag, 0);

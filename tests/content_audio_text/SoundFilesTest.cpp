@@ -24,13 +24,13 @@ struct SoundCase {
 
 // Taps, drops and clicks stay well under half a second; fanfares run one to two seconds.
 const std::vector<SoundCase> kSounds = {
-    {"bgm_title", true, 20.0, 40.0},       {"bgm_ingame", true, 20.0, 40.0},
-    {"attendance", false, 0.6, 1.6},       {"button", false, 0.03, 0.12},
-    {"drop_block", false, 0.05, 0.25},     {"rotate_block", false, 0.05, 0.25},
-    {"item_use", false, 0.3, 1.0},         {"button_reset", false, 0.15, 0.45},
-    {"button_next", false, 0.15, 0.45},    {"clear", false, 1.0, 2.0},
-    {"clear_itemget", false, 1.0, 2.0},    {"item_charge", false, 0.3, 1.0},
-    {"show_popup", false, 0.1, 0.35},      {"net_intro", false, 0.8, 2.0},
+    {"bgm_title", true, 20.0, 40.0},    {"bgm_ingame", true, 20.0, 40.0},
+    {"attendance", false, 0.6, 1.6},    {"button", false, 0.03, 0.12},
+    {"drop_block", false, 0.05, 0.25},  {"rotate_block", false, 0.05, 0.25},
+    {"item_use", false, 0.3, 1.0},      {"button_reset", false, 0.15, 0.45},
+    {"button_next", false, 0.15, 0.45}, {"clear", false, 1.0, 2.0},
+    {"clear_itemget", false, 1.0, 2.0}, {"item_charge", false, 0.3, 1.0},
+    {"show_popup", false, 0.1, 0.35},   {"net_intro", false, 0.8, 2.0},
     {"check", false, 0.2, 0.7},
 };
 
@@ -73,7 +73,8 @@ TEST(SoundFiles, EffectsStartAndEndInSilence) {
         // already have died away.
         double tail = 0;
         for (std::int64_t i = d.frames - d.rate / 100; i < d.frames; ++i)
-            tail = std::max(tail, static_cast<double>(std::fabs(d.samples[static_cast<std::size_t>(i)])));
+            tail = std::max(tail,
+                            static_cast<double>(std::fabs(d.samples[static_cast<std::size_t>(i)])));
         EXPECT_LT(tail, 0.02);
         EXPECT_LT(std::fabs(d.samples[0]), 0.02);
     }
@@ -127,7 +128,8 @@ TEST(SoundFiles, NoTwoEffectsSoundAlike) {
             double bandDistance = 0;
             for (std::size_t k = 0; k < a.spectrum.bands.size(); ++k)
                 bandDistance += std::fabs(a.spectrum.bands[k] - b.spectrum.bands[k]);
-            const double lengthRatio = std::max(a.seconds, b.seconds) / std::min(a.seconds, b.seconds);
+            const double lengthRatio =
+                std::max(a.seconds, b.seconds) / std::min(a.seconds, b.seconds);
             EXPECT_TRUE(bandDistance > 0.3 || lengthRatio > 1.4)
                 << a.name << " and " << b.name << ": band distance " << bandDistance
                 << ", length ratio " << lengthRatio;

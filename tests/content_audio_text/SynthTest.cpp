@@ -24,7 +24,7 @@ TEST(SoundRecipe, NoteNamesGiveEqualTemperedPitches) {
         const char* name;
         double hz;
     };
-    const std::vector<Case> cases = {{"A4", 440.0},    {"A0", 27.5},      {"C4", 261.6256},
+    const std::vector<Case> cases = {{"A4", 440.0},     {"A0", 27.5},      {"C4", 261.6256},
                                      {"C#5", 554.3653}, {"Db5", 554.3653}, {"Bb3", 233.0819},
                                      {"E7", 2637.0205}, {"B9", 15804.266}};
     for (const Case& c : cases) EXPECT_NEAR(noteFrequency(c.name), c.hz, 0.01) << c.name;
@@ -41,22 +41,30 @@ TEST(SoundRecipe, MistakesNameTheLineAndTheFault) {
         {"", "1: empty recipe"},
         {"tone sine dur 1", "1: a recipe starts with"},
         {"effect a\nlength 0.1\nwobble 3\n", "3: unknown directive \"wobble\""},
-        {"effect a\nlength 0.1\ntone sine dur 0.05 gain loud\n", "3: gain: \"loud\" is not a number"},
+        {"effect a\nlength 0.1\ntone sine dur 0.05 gain loud\n",
+         "3: gain: \"loud\" is not a number"},
         {"effect a\nlength 0.1\ntone sine dur 0.05 gain 9\n", "3: gain 9 is outside 0 .. 4"},
         {"effect a\nlength 0.1\ntone sine dur 0.05 gain\n", "3: settings come in"},
-        {"effect a\nlength 0.1\ntone sine note Q4 dur 0.05\n", "3: frequency: \"Q4\" is not a number"},
+        {"effect a\nlength 0.1\ntone sine note Q4 dur 0.05\n",
+         "3: frequency: \"Q4\" is not a number"},
         {"effect a\nlength 0.1\ntone buzz dur 0.05\n", "3: unknown wave \"buzz\""},
         {"effect a\nlength 0.1\ntone sine\n", "3: a tone needs its dur"},
         {"effect a\nlength 0.1\ninstrument p sine\nseq p 0 C4:1\n", "4: seq needs a tempo first"},
         {"effect a\nlength 0.1\ntempo 120\nseq q 0 C4:1\n", "4: unknown instrument \"q\""},
-        {"effect a\nlength 0.1\ntempo 120\ninstrument p sine\nseq p 0 C4\n", "5: \"C4\" is not <note>:<beats>"},
-        {"effect a\nlength 0.1\ntempo 120\ninstrument p sine\nseq p 0 C4+Z9:1\n", "5: \"Z9\" is not a note name"},
-        {"effect a\nlength 0.1\ninstrument p sine\ninstrument p saw\n", "4: instrument \"p\" is defined twice"},
-        {"effect a\nlength 0.1\ntone sine at 0.5 dur 0.05\n", "3: a note starts after the end of the effect"},
+        {"effect a\nlength 0.1\ntempo 120\ninstrument p sine\nseq p 0 C4\n",
+         "5: \"C4\" is not <note>:<beats>"},
+        {"effect a\nlength 0.1\ntempo 120\ninstrument p sine\nseq p 0 C4+Z9:1\n",
+         "5: \"Z9\" is not a note name"},
+        {"effect a\nlength 0.1\ninstrument p sine\ninstrument p saw\n",
+         "4: instrument \"p\" is defined twice"},
+        {"effect a\nlength 0.1\ntone sine at 0.5 dur 0.05\n",
+         "3: a note starts after the end of the effect"},
         {"effect a\ntone sine dur 0.05\n", "2: an effect needs its length"},
         {"effect a\nlength 0.1\n", "2: the recipe makes no sound"},
-        {"music m\ntempo 120\nbeats 4\ninstrument p sine\nseq p 2 C4:4\n", "5: this line runs past the end"},
-        {"music m\ntempo 120\ninstrument p sine\nseq p 0 C4:4\n", "4: music needs its tempo and beats"},
+        {"music m\ntempo 120\nbeats 4\ninstrument p sine\nseq p 2 C4:4\n",
+         "5: this line runs past the end"},
+        {"music m\ntempo 120\ninstrument p sine\nseq p 0 C4:4\n",
+         "4: music needs its tempo and beats"},
         {"music m\nlength 2\n", "2: music is as long as its beats"},
     };
     for (const Case& c : cases) {
@@ -107,8 +115,12 @@ TEST(SoundSynth, MusicTailsWrapRoundToTheHead) {
     ASSERT_TRUE(out.loop);
     // The note is held to the loop end and then released over 0.2 s, which lands in the head.
     double head = 0, middle = 0;
-    for (std::int64_t i = 0; i < 2205; ++i) head = std::max(head, std::fabs(static_cast<double>(out.samples[static_cast<std::size_t>(i * 2)])));
-    for (std::int64_t i = 22050; i < 24255; ++i) middle = std::max(middle, std::fabs(static_cast<double>(out.samples[static_cast<std::size_t>(i * 2)])));
+    for (std::int64_t i = 0; i < 2205; ++i)
+        head = std::max(
+            head, std::fabs(static_cast<double>(out.samples[static_cast<std::size_t>(i * 2)])));
+    for (std::int64_t i = 22050; i < 24255; ++i)
+        middle = std::max(
+            middle, std::fabs(static_cast<double>(out.samples[static_cast<std::size_t>(i * 2)])));
     EXPECT_GT(head, 0.1);
     EXPECT_EQ(middle, 0.0);
     // The join is a continuation of the same wave.
@@ -145,12 +157,14 @@ std::vector<std::uint8_t> readFile(const std::string& path) {
 TEST(SoundSynth, CommittedRecipesRebuildTheShippedFilesExactly) {
     // Fixed seeds and a serial number drawn from the name: the same recipe always gives the
     // same bytes, and what was built is what the recipes say today.
-    const char* names[] = {"bgm_title", "bgm_ingame", "attendance", "button", "drop_block",
-                           "rotate_block", "item_use", "button_reset", "button_next", "clear",
-                           "clear_itemget", "item_charge", "show_popup", "net_intro", "check"};
+    const char* names[] = {"bgm_title",   "bgm_ingame",   "attendance",    "button",
+                           "drop_block",  "rotate_block", "item_use",      "button_reset",
+                           "button_next", "clear",        "clear_itemget", "item_charge",
+                           "show_popup",  "net_intro",    "check"};
     for (const char* name : names) {
         SCOPED_TRACE(name);
-        const Recipe r = loadRecipe(std::string(TC_TEST_SOURCE_DIR) + "/assets/sound/" + name + ".recipe");
+        const Recipe r =
+            loadRecipe(std::string(TC_TEST_SOURCE_DIR) + "/assets/sound/" + name + ".recipe");
         EXPECT_EQ(r.name, name);
         const std::vector<std::uint8_t> again = encodeOgg(render(r), r.name, defaultQuality(r));
         EXPECT_EQ(again, readFile(std::string(TC_TEST_ASSET_DIR) + "/sound/ogg/" + name + ".ogg"));
@@ -166,7 +180,8 @@ TEST(SoundTool, AFaultyRecipeLeavesTheOutputUntouched) {
     std::ofstream(recipe) << "effect broken\nlength 0.1\ntone sine dur 0.05 gain 9\n";
     std::ofstream(out) << "previous build";
     const std::string tool = std::string(TC_TEST_BINARY_DIR) + "/tools/sound/tc_soundsynth";
-    const std::string cmd = "'" + tool + "' '" + recipe.string() + "' '" + out.string() + "' 2>/dev/null";
+    const std::string cmd =
+        "'" + tool + "' '" + recipe.string() + "' '" + out.string() + "' 2>/dev/null";
     const int rc = std::system(cmd.c_str());
     EXPECT_NE(rc, 0);
     std::ifstream in(out);

@@ -13,7 +13,7 @@
 
 namespace {
 
-const std::vector<std::string> kLanguages = {"en", "ko", "ja", "de", "es", "fr", "hi", "in",
+const std::vector<std::string> kLanguages = {"en", "ko", "ja", "de", "es", "fr", "hi",  "in",
                                              "it", "pt", "ru", "th", "tr", "vi", "zhs", "zht"};
 
 tc::texttest::ParsedTable readTable(const std::string& code) {

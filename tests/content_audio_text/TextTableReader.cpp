@@ -5,7 +5,9 @@
 
 namespace tc::texttest {
 
-bool isTrimByte(unsigned char c) { return (c >= 9 && c <= 13) || c == 32 || c == 160; }
+bool isTrimByte(unsigned char c) {
+    return (c >= 9 && c <= 13) || c == 32 || c == 160;
+}
 
 std::string trimBytes(const std::string& s) {
     std::size_t b = 0, e = s.size();
@@ -56,11 +58,16 @@ std::u32string toCodePoints(const std::string& s) {
         const unsigned char c = static_cast<unsigned char>(s[i]);
         int extra;
         char32_t cp;
-        if (c < 0x80) extra = 0, cp = c;
-        else if ((c & 0xE0) == 0xC0) extra = 1, cp = c & 0x1F;
-        else if ((c & 0xF0) == 0xE0) extra = 2, cp = c & 0x0F;
-        else if ((c & 0xF8) == 0xF0) extra = 3, cp = c & 0x07;
-        else return {};
+        if (c < 0x80)
+            extra = 0, cp = c;
+        else if ((c & 0xE0) == 0xC0)
+            extra = 1, cp = c & 0x1F;
+        else if ((c & 0xF0) == 0xE0)
+            extra = 2, cp = c & 0x0F;
+        else if ((c & 0xF8) == 0xF0)
+            extra = 3, cp = c & 0x07;
+        else
+            return {};
         if (i + static_cast<std::size_t>(extra) >= s.size()) return {};  // cut short
         for (int k = 1; k <= extra; ++k) {
             const unsigned char cc = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
@@ -75,6 +82,8 @@ std::u32string toCodePoints(const std::string& s) {
     return out;
 }
 
-bool isValidUtf8(const std::string& s) { return s.empty() || !toCodePoints(s).empty(); }
+bool isValidUtf8(const std::string& s) {
+    return s.empty() || !toCodePoints(s).empty();
+}
 
 }  // namespace tc::texttest

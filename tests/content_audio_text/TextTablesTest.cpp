@@ -13,20 +13,19 @@
 
 namespace {
 
-using tc::texttest::parseTable;
 using tc::texttest::ParsedTable;
+using tc::texttest::parseTable;
 
-const std::vector<std::string> kLanguages = {"en", "ko", "ja", "de", "es", "fr", "hi", "in",
+const std::vector<std::string> kLanguages = {"en", "ko", "ja", "de", "es", "fr", "hi",  "in",
                                              "it", "pt", "ru", "th", "tr", "vi", "zhs", "zht"};
 
 // Looked up by the dialogs and prompts, plus the texts the host layer asks for.
-const std::vector<std::string> kKeys = {"QUIT_APPLICATION", "QUIT_GAME",     "INVITED_FRIEND",
-                                        "REVIEW_RECOMMAND", "SHARE_TEXT",    "NETWORK_ERROR",
+const std::vector<std::string> kKeys = {"QUIT_APPLICATION", "QUIT_GAME",  "INVITED_FRIEND",
+                                        "REVIEW_RECOMMAND", "SHARE_TEXT", "NETWORK_ERROR",
                                         "OPPONENT_LEFT"};
 // The terms agreement is shown on Korean devices only.
-const std::vector<std::string> kKoreanTermsKeys = {"AGREE_TITLE",   "AGREE_MESSAGE",
-                                                   "AGREE_SERVICE", "AGREE_PRIVACY",
-                                                   "AGREE_VIEW",    "AGREE_OK"};
+const std::vector<std::string> kKoreanTermsKeys = {
+    "AGREE_TITLE", "AGREE_MESSAGE", "AGREE_SERVICE", "AGREE_PRIVACY", "AGREE_VIEW", "AGREE_OK"};
 
 std::vector<std::uint8_t> readBytes(const std::string& path, bool* ok) {
     std::ifstream in(path, std::ios::binary);
@@ -34,7 +33,9 @@ std::vector<std::uint8_t> readBytes(const std::string& path, bool* ok) {
     return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
-std::vector<std::uint8_t> bytesOf(const std::string& s) { return {s.begin(), s.end()}; }
+std::vector<std::uint8_t> bytesOf(const std::string& s) {
+    return {s.begin(), s.end()};
+}
 
 std::map<std::string, std::string> asMap(const ParsedTable& t) {
     std::map<std::string, std::string> m;
@@ -71,13 +72,19 @@ TEST(TextTableReader, FollowsTheTableRules) {
         {"two entries in a row", "[A]x[B]y", {{"A", "x"}, {"B", "y"}}, false},
         {"closing bracket straight into the next entry", "[A][B]y", {{"A", ""}, {"B", "y"}}, false},
         {"spaces, CR and LF around a value go; an inner line break stays",
-         "[A] \r\n one\ntwo \r\n", {{"A", "one\ntwo"}}, false},
-        {"byte 0xA0 and tabs trimmed at both ends", "[\tK" + nbsp + "]" + nbsp + "v\t",
-         {{"K", "v"}}, false},
+         "[A] \r\n one\ntwo \r\n",
+         {{"A", "one\ntwo"}},
+         false},
+        {"byte 0xA0 and tabs trimmed at both ends",
+         "[\tK" + nbsp + "]" + nbsp + "v\t",
+         {{"K", "v"}},
+         false},
         {"text before the first bracket is ignored", "heading\nnotes\n[A]x", {{"A", "x"}}, false},
         {"an unclosed key ends the reading, earlier entries stay", "[A]x[B y", {{"A", "x"}}, true},
-        {"the same key twice: both read, the later wins in the table", "[A]1[A]2",
-         {{"A", "1"}, {"A", "2"}}, false},
+        {"the same key twice: both read, the later wins in the table",
+         "[A]1[A]2",
+         {{"A", "1"}, {"A", "2"}},
+         false},
         {"0xFD ends the text", "[A]x\xFD[B]y", {{"A", "x"}}, false},
         {"a zero byte ends the text", std::string("[A]x\0[B]y", 9), {{"A", "x"}}, false},
         {"a final lone bracket reads nothing", "[A]x[", {{"A", "x"}}, false},
@@ -99,8 +106,10 @@ TEST(TextTables, BuiltCopiesMatchTheCommittedSources) {
     for (const std::string& code : kLanguages) {
         SCOPED_TRACE(code);
         bool builtOk = false, srcOk = false;
-        const auto built = readBytes(std::string(TC_TEST_ASSET_DIR) + "/txt/" + code + ".txt", &builtOk);
-        const auto src = readBytes(std::string(TC_TEST_SOURCE_DIR) + "/assets/txt/" + code + ".txt", &srcOk);
+        const auto built =
+            readBytes(std::string(TC_TEST_ASSET_DIR) + "/txt/" + code + ".txt", &builtOk);
+        const auto src =
+            readBytes(std::string(TC_TEST_SOURCE_DIR) + "/assets/txt/" + code + ".txt", &srcOk);
         ASSERT_TRUE(builtOk && srcOk);
         EXPECT_EQ(built, src);
     }
@@ -139,7 +148,8 @@ TEST(TextTables, EveryTableHoldsEveryKeyOnceWithAFittingText) {
             EXPECT_EQ(e.value.find('['), std::string::npos);
         }
         std::vector<std::string> expected = kKeys;
-        if (code == "ko") expected.insert(expected.end(), kKoreanTermsKeys.begin(), kKoreanTermsKeys.end());
+        if (code == "ko")
+            expected.insert(expected.end(), kKoreanTermsKeys.begin(), kKoreanTermsKeys.end());
         EXPECT_EQ(seen, std::set<std::string>(expected.begin(), expected.end()));
     }
 }
