@@ -33,7 +33,8 @@ int runHeadless(eng::ApplicationDelegate& app, const HeadlessScript& script,
     auto shoot = [&](const std::string& name) {
         char file[64];
         std::snprintf(file, sizeof file, "%s-%04d-", options.prefix.c_str(), frame);
-        std::filesystem::path path = std::filesystem::path(options.screenshotDir) / (file + name + ".png");
+        std::filesystem::path path =
+            std::filesystem::path(options.screenshotDir) / (file + name + ".png");
         if (platform.screenshot(path.string())) {
             ++written;
             std::printf("screenshot %s\n", path.c_str());

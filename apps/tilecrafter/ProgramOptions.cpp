@@ -20,7 +20,8 @@ bool parseFrames(const char* text, int& out) {
 
 }  // namespace
 
-bool parseProgramOptions(int argc, const char* const* argv, ProgramOptions& out, std::string& error) {
+bool parseProgramOptions(int argc, const char* const* argv, ProgramOptions& out,
+                         std::string& error) {
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         auto value = [&](const char*& into) {
@@ -41,7 +42,8 @@ bool parseProgramOptions(int argc, const char* const* argv, ProgramOptions& out,
         } else if (arg == "--frames") {
             if (!value(v)) return false;
             if (!parseFrames(v, out.frames)) {
-                error = std::string("--frames wants a whole number from 1 to 1000000, not \"") + v + "\"";
+                error = std::string("--frames wants a whole number from 1 to 1000000, not \"") + v +
+                        "\"";
                 return false;
             }
             out.framesGiven = true;

@@ -6,19 +6,20 @@
 namespace app {
 
 struct ProgramOptions {
-    bool headless = false;      // --headless, or no display to open a window on
-    bool showcase = false;      // --showcase: the engine showcase instead of the game
-    int frames = 240;           // --frames N: length of a headless run (or of a window's)
+    bool headless = false;  // --headless, or no display to open a window on
+    bool showcase = false;  // --showcase: the engine showcase instead of the game
+    int frames = 240;       // --frames N: length of a headless run (or of a window's)
     bool framesGiven = false;
     std::string screenshotDir = "screenshots";  // --screenshots DIR
-    std::string language;       // --lang CODE: overrides the device language
-    std::string assetDir;       // --assets DIR: where the built content is
+    std::string language;                       // --lang CODE: overrides the device language
+    std::string assetDir;                       // --assets DIR: where the built content is
     bool help = false;
 };
 
 // False (with the reason in `error`) for an unknown option, a missing value or a frame count
 // that is not a whole number from 1 to 1,000,000.
-bool parseProgramOptions(int argc, const char* const* argv, ProgramOptions& out, std::string& error);
+bool parseProgramOptions(int argc, const char* const* argv, ProgramOptions& out,
+                         std::string& error);
 // Whether a window could be opened at all: X11 or Wayland is there.
 bool hasDisplay();
 const char* programUsage();

@@ -56,10 +56,11 @@ void addFallbackFrames() {
         std::uint8_t r, g, b;
         int size;
     };
-    const Swatch swatches[] = {{"tile.png", 242, 154, 56, 64},   {"marker.png", 255, 79, 109, 64},
-                               {"panel.png", 233, 236, 247, 64}, {"star.png", 255, 225, 77, 64},
-                               {"spark0.png", 159, 240, 255, 8}, {"spark1.png", 159, 240, 255, 16},
-                               {"spark2.png", 159, 240, 255, 24}, {"spark3.png", 159, 240, 255, 30}};
+    const Swatch swatches[] = {
+        {"tile.png", 242, 154, 56, 64},    {"marker.png", 255, 79, 109, 64},
+        {"panel.png", 233, 236, 247, 64},  {"star.png", 255, 225, 77, 64},
+        {"spark0.png", 159, 240, 255, 8},  {"spark1.png", 159, 240, 255, 16},
+        {"spark2.png", 159, 240, 255, 24}, {"spark3.png", 159, 240, 255, 30}};
     for (const Swatch& s : swatches) {
         std::vector<std::uint8_t> rgba(std::size_t(s.size) * s.size * 4);
         for (std::size_t i = 0; i < rgba.size(); i += 4) {
@@ -71,7 +72,8 @@ void addFallbackFrames() {
     }
 }
 
-Label* makeLabel(const std::string& text, float size, Vec2 at, Color4B color = {255, 255, 255, 255}) {
+Label* makeLabel(const std::string& text, float size, Vec2 at,
+                 Color4B color = {255, 255, 255, 255}) {
     Label* label = Label::createWithSystemFont(text, "", size);
     label->setPosition(at);
     label->setTextColor(color);
@@ -108,9 +110,8 @@ private:
 
     void buildTitles() {
         addChild(makeLabel("Tilecrafter", 34, {240, 770}));
-        const char* names[] = {"타일크래프터", "タイルクラフター", "瓦片工匠",
-                               "Плиткодел", "ไทล์คราฟเตอร์", "टाइलक्राफ्टर",
-                               "Trò chơi xếp hình"};
+        const char* names[] = {"타일크래프터", "タイルクラフター", "瓦片工匠",         "Плиткодел",
+                               "ไทล์คราฟเตอร์",  "टाइलक्राफ्टर",       "Trò chơi xếp hình"};
         float y = 730;
         for (const char* name : names) {
             addChild(makeLabel(name, 22, {240, y}, Color4B{230, 236, 255, 255}));
@@ -119,7 +120,8 @@ private:
     }
 
     void buildPanel() {
-        NineSliceSprite* panel = NineSliceSprite::createWithSpriteFrameName("panel.png", Rect(16, 16, 32, 32));
+        NineSliceSprite* panel =
+            NineSliceSprite::createWithSpriteFrameName("panel.png", Rect(16, 16, 32, 32));
         if (panel) {
             panel->setContentSize(Size(440, 74));
             panel->setPosition(240, 462);
@@ -137,7 +139,9 @@ private:
     void buildGameAtlasRow() {
         SpriteFrameCache* frames = SpriteFrameCache::getInstance();
         if (!FileUtils::getInstance()->isFileExist("pack.plist")) return;
-        if (!frames->hasSpriteFrame("block00.png") && !frames->addSpriteFramesWithFile("pack.plist")) return;
+        if (!frames->hasSpriteFrame("block00.png") &&
+            !frames->addSpriteFramesWithFile("pack.plist"))
+            return;
         for (int i = 0; i < 8; ++i) {
             char name[32];
             std::snprintf(name, sizeof name, "block%02d.png", i);
@@ -154,7 +158,8 @@ private:
         SpriteFrame* tileFrame = SpriteFrameCache::getInstance()->getSpriteFrameByName("tile.png");
         if (!tileFrame) return;
         // The whole board in one batch: one draw call for all its cells.
-        SpriteBatch* board = SpriteBatch::createWithTexture(tileFrame->getTexture(), kBoardColumns * kBoardRows);
+        SpriteBatch* board =
+            SpriteBatch::createWithTexture(tileFrame->getTexture(), kBoardColumns * kBoardRows);
         for (int r = 0; r < kBoardRows; ++r) {
             for (int c = 0; c < kBoardColumns; ++c) {
                 Sprite* cell = Sprite::createWithSpriteFrame(tileFrame);
@@ -189,7 +194,8 @@ private:
             return RepeatForever::create(Sequence::create(a, b));
         };
         Demo demos[] = {
-            {"move", forever(MoveBy::create(0.8f, Vec2(0, 30)), MoveBy::create(0.8f, Vec2(0, -30)))},
+            {"move",
+             forever(MoveBy::create(0.8f, Vec2(0, 30)), MoveBy::create(0.8f, Vec2(0, -30)))},
             {"fade", forever(FadeOut::create(0.9f), FadeIn::create(0.9f))},
             {"scale", forever(ScaleTo::create(0.7f, 0.75f), ScaleTo::create(0.7f, 0.4f))},
             {"rotate", nullptr},  // needs its star, made below
@@ -206,9 +212,9 @@ private:
             addChild(star);
             // The rotation demo snaps back to 0 so RotateTo keeps turning the same way.
             if (!demo.action) {
-                demo.action = RepeatForever::create(Sequence::create(
-                    RotateTo::create(0.8f, 180), RotateTo::create(0.8f, 360),
-                    CallFunc::create([star] { star->setRotation(0); }), nullptr));
+                demo.action = RepeatForever::create(
+                    Sequence::create(RotateTo::create(0.8f, 180), RotateTo::create(0.8f, 360),
+                                     CallFunc::create([star] { star->setRotation(0); }), nullptr));
             }
             star->runAction(demo.action);
             addChild(makeLabel(demo.caption, 15, {x, 76}, Color4B{180, 190, 220, 255}));
@@ -270,7 +276,8 @@ private:
         burst(at);
         if (soundOn_ && FileUtils::getInstance()->isFileExist(kTapSound)) {
             // Higher for taps further up the screen, panned towards the side tapped.
-            AudioEngine::playEffect(kTapSound, false, 0.8f + at.y / 800.0f, (at.x - 240) / 240.0f, 0.8f);
+            AudioEngine::playEffect(kTapSound, false, 0.8f + at.y / 800.0f, (at.x - 240) / 240.0f,
+                                    0.8f);
         }
         return true;
     }
@@ -322,14 +329,15 @@ private:
         spark->setPosition(at);
         addChild(spark, 7);
         spark->runAction(Sequence::create(Animate::create(animation),
-                                          CallFunc::create([spark] { spark->removeFromParent(); }), nullptr));
+                                          CallFunc::create([spark] { spark->removeFromParent(); }),
+                                          nullptr));
     }
 
     void showTouch(const char* what, Touch* touch) {
         char text[96];
         Vec2 at = touch->getLocation();
-        std::snprintf(text, sizeof text, "touch %d %s at %.0f, %.0f   taps %d", touch->getId(), what,
-                      at.x, at.y, taps_);
+        std::snprintf(text, sizeof text, "touch %d %s at %.0f, %.0f   taps %d", touch->getId(),
+                      what, at.x, at.y, taps_);
         status_->setString(text);
     }
 
@@ -401,12 +409,13 @@ void ShowcaseApp::applicationScreenSizeChanged(int width, int height) {
     Size frame = view->getFrameSize();
     if (frame.width == float(width) && frame.height == float(height)) return;
     view->setFrameSize(float(width), float(height));
-    view->setDesignResolutionSize(480, 800, view->hasResolutionPolicy()
-                                                ? view->getResolutionPolicy()
-                                                : ResolutionPolicy::ExactFit);
+    view->setDesignResolutionSize(
+        480, 800,
+        view->hasResolutionPolicy() ? view->getResolutionPolicy() : ResolutionPolicy::ExactFit);
 }
 
-void playShowcaseFrame(HeadlessPlatform& platform, int frame, int lastFrame, const ShotFunction& shoot) {
+void playShowcaseFrame(HeadlessPlatform& platform, int frame, int lastFrame,
+                       const ShotFunction& shoot) {
     switch (frame) {
         case 30:
             shoot("start");

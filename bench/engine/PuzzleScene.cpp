@@ -63,7 +63,8 @@ public:
         // The grid: one batch of 204 cells.
         SpriteBatch* grid = SpriteBatch::createWithTexture(atlas, 204);
         for (int r = 0; r < 17; ++r)
-            for (int c = 0; c < 12; ++c) grid->addChild(sprite("grid.png", 38.0f * c + 31, 38.0f * r + 19));
+            for (int c = 0; c < 12; ++c)
+                grid->addChild(sprite("grid.png", 38.0f * c + 31, 38.0f * r + 19));
         addChild(grid);
 
         // Hidden outline bars, kept in the tree as the screen keeps them.
@@ -79,7 +80,8 @@ public:
             std::snprintf(name, sizeof name, "block%02d.png", p);
             for (int shadow = 1; shadow >= 0; --shadow) {
                 Node* piece = Node::create();
-                piece->setPosition(40.0f + 38 * (p % 6) + shadow * 4, 120.0f + 90 * (p / 6) - shadow * 4);
+                piece->setPosition(40.0f + 38 * (p % 6) + shadow * 4,
+                                   120.0f + 90 * (p / 6) - shadow * 4);
                 int cells = 4 + p % 7;
                 for (int k = 0; k < cells; ++k) {
                     Sprite* cell = sprite(name, 19.0f * (k % 3), 19.0f * (k / 3));
@@ -148,7 +150,8 @@ Scene* makePuzzleScene() {
 }
 
 bool writeAtlasFiles(const std::string& folder, const std::string& stem) {
-    if (!Image::savePng(folder + stem + ".png", kAtlasSide, kAtlasSide, atlasPixels())) return false;
+    if (!Image::savePng(folder + stem + ".png", kAtlasSide, kAtlasSide, atlasPixels()))
+        return false;
     std::string plist =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
         "<key>frames</key>\n<dict>\n";
@@ -161,9 +164,10 @@ bool writeAtlasFiles(const std::string& folder, const std::string& stem) {
                       i, (i % 16) * 64, (i / 16) * 64);
         plist += entry;
     }
-    plist += "</dict>\n<key>metadata</key><dict><key>format</key><integer>2</integer>"
-             "<key>size</key><string>{1024,1024}</string><key>textureFileName</key><string>" +
-             stem + ".png</string></dict>\n</dict>\n</plist>\n";
+    plist +=
+        "</dict>\n<key>metadata</key><dict><key>format</key><integer>2</integer>"
+        "<key>size</key><string>{1024,1024}</string><key>textureFileName</key><string>" +
+        stem + ".png</string></dict>\n</dict>\n</plist>\n";
     return FileUtils::writeFileAtomically(folder + stem + ".plist", plist);
 }
 

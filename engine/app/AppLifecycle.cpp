@@ -8,7 +8,9 @@
 
 namespace eng {
 
-void AppLifecycle::prepareSurface() { delegate_.initContextAttributes(); }
+void AppLifecycle::prepareSurface() {
+    delegate_.initContextAttributes();
+}
 
 bool AppLifecycle::launch() {
     if (launched_) return launchOk_;

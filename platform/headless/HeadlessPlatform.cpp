@@ -181,8 +181,12 @@ HeadlessPlatform::~HeadlessPlatform() {
     }
 }
 
-bool HeadlessPlatform::isReady() const { return impl_->renderer != nullptr; }
-const std::string& HeadlessPlatform::error() const { return impl_->error; }
+bool HeadlessPlatform::isReady() const {
+    return impl_->renderer != nullptr;
+}
+const std::string& HeadlessPlatform::error() const {
+    return impl_->error;
+}
 
 bool HeadlessPlatform::launch(ApplicationDelegate& delegate) {
     Impl& p = *impl_;
@@ -213,8 +217,12 @@ int HeadlessPlatform::advance(double seconds) {
     return frames;
 }
 
-double HeadlessPlatform::now() const { return impl_->clock; }
-unsigned long long HeadlessPlatform::framesStepped() const { return impl_->frames; }
+double HeadlessPlatform::now() const {
+    return impl_->clock;
+}
+unsigned long long HeadlessPlatform::framesStepped() const {
+    return impl_->frames;
+}
 
 void HeadlessPlatform::touchDown(int id, float x, float y) {
     Director::getInstance()->getEventDispatcher()->dispatchTouch(TouchPhase::Began, id, {x, y});
@@ -226,8 +234,7 @@ void HeadlessPlatform::touchUp(int id, float x, float y) {
     Director::getInstance()->getEventDispatcher()->dispatchTouch(TouchPhase::Ended, id, {x, y});
 }
 void HeadlessPlatform::touchCancel(int id, float x, float y) {
-    Director::getInstance()->getEventDispatcher()->dispatchTouch(TouchPhase::Cancelled, id,
-                                                                 {x, y});
+    Director::getInstance()->getEventDispatcher()->dispatchTouch(TouchPhase::Cancelled, id, {x, y});
 }
 
 void HeadlessPlatform::tap(float x, float y, int framesHeld) {
@@ -279,9 +286,17 @@ bool HeadlessPlatform::readPixels(int& width, int& height, std::vector<std::uint
     return impl_->device->readPixels(rgba, width, height);
 }
 
-const std::string& HeadlessPlatform::writablePath() const { return impl_->writable; }
-void HeadlessPlatform::setKeepWritableDir(bool keep) { impl_->options.keepWritableDir = keep; }
-View* HeadlessPlatform::view() const { return impl_->mainView; }
-RenderDevice* HeadlessPlatform::device() const { return impl_->device.get(); }
+const std::string& HeadlessPlatform::writablePath() const {
+    return impl_->writable;
+}
+void HeadlessPlatform::setKeepWritableDir(bool keep) {
+    impl_->options.keepWritableDir = keep;
+}
+View* HeadlessPlatform::view() const {
+    return impl_->mainView;
+}
+RenderDevice* HeadlessPlatform::device() const {
+    return impl_->device.get();
+}
 
 }  // namespace eng

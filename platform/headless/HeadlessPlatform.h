@@ -3,8 +3,8 @@
 // coordinates, and PNG screenshots. Tests, the harness and the headless demo run on it.
 #pragma once
 
-#include <memory>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 

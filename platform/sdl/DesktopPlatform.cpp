@@ -95,7 +95,8 @@ bool DesktopPlatform::Impl::openWindow(const std::string& title) {
         error = std::string("cannot open a window: ") + SDL_GetError();
         return false;
     }
-    if (!options.softwareRenderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    if (!options.softwareRenderer)
+        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
     if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer) {
         error = std::string("no renderer for the window: ") + SDL_GetError();
@@ -134,7 +135,8 @@ void DesktopPlatform::Impl::dispatch(int phase, int id, float pixelX, float pixe
         int w = 0, h = 0;
         SDL_GetWindowSize(window, &w, &h);
         Size frame = view->getFrameSize();
-        if (w > 0 && h > 0) pixel = Vec2(pixelX * frame.width / float(w), pixelY * frame.height / float(h));
+        if (w > 0 && h > 0)
+            pixel = Vec2(pixelX * frame.width / float(w), pixelY * frame.height / float(h));
     }
     Vec2 design = view->pixelsToDesign(pixel);
     static constexpr TouchPhase kPhases[] = {TouchPhase::Began, TouchPhase::Moved,
@@ -182,7 +184,8 @@ DesktopPlatform::~DesktopPlatform() {
     p.mainView = nullptr;
     if (p.sdlUp) View::setFactory(nullptr);
     Director* director = Director::getInstance();
-    if (p.device && director->getRenderDevice() == p.device.get()) director->setRenderDevice(nullptr);
+    if (p.device && director->getRenderDevice() == p.device.get())
+        director->setRenderDevice(nullptr);
     p.device.reset();
     if (p.renderer) SDL_DestroyRenderer(p.renderer);
     if (p.window) SDL_DestroyWindow(p.window);
@@ -228,7 +231,9 @@ bool DesktopPlatform::start() {
     return true;
 }
 
-const std::string& DesktopPlatform::error() const { return impl_->error; }
+const std::string& DesktopPlatform::error() const {
+    return impl_->error;
+}
 
 bool DesktopPlatform::launch(ApplicationDelegate& delegate) {
     Impl& p = *impl_;
@@ -264,7 +269,8 @@ void DesktopPlatform::handleEvent(const SDL_Event& event) {
                     if (p.lifecycle) p.lifecycle->enterForeground();
                     break;
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
-                    if (p.lifecycle) p.lifecycle->screenSizeChanged(event.window.data1, event.window.data2);
+                    if (p.lifecycle)
+                        p.lifecycle->screenSizeChanged(event.window.data1, event.window.data2);
                     break;
                 case SDL_WINDOWEVENT_CLOSE:
                     p.quit = true;
@@ -274,7 +280,8 @@ void DesktopPlatform::handleEvent(const SDL_Event& event) {
             }
             break;
         case SDL_MOUSEBUTTONDOWN:
-            if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT) break;
+            if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT)
+                break;
             if (p.mouseDown) break;
             if (p.freeTouchId() != 0) break;  // a finger holds id 0; the mouse waits its turn
             p.mouseDown = true;
@@ -285,7 +292,8 @@ void DesktopPlatform::handleEvent(const SDL_Event& event) {
             p.dispatch(kMoved, 0, float(event.motion.x), float(event.motion.y));
             break;
         case SDL_MOUSEBUTTONUP:
-            if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT) break;
+            if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT)
+                break;
             if (!p.mouseDown) break;
             p.mouseDown = false;
             p.dispatch(kEnded, 0, float(event.button.x), float(event.button.y));
@@ -341,7 +349,9 @@ bool DesktopPlatform::quitRequested() const {
     return impl_->quit || Director::getInstance()->isEnding();
 }
 
-View* DesktopPlatform::view() const { return impl_->mainView; }
+View* DesktopPlatform::view() const {
+    return impl_->mainView;
+}
 
 bool DesktopPlatform::requestScreenshot(const std::string& name) {
     Impl& p = *impl_;

@@ -47,7 +47,9 @@ void RecordingDelegate::applicationScreenSizeChanged(int width, int height) {
     view->setDesignResolutionSize(480, 800, ResolutionPolicy::ExactFit);
 }
 
-RecordingLayer* RecordingLayer::create() { return createAutoreleased<RecordingLayer>(); }
+RecordingLayer* RecordingLayer::create() {
+    return createAutoreleased<RecordingLayer>();
+}
 
 bool RecordingLayer::init() {
     if (!Layer::init()) return false;

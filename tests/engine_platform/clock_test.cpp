@@ -69,7 +69,8 @@ TEST(FrameStep, ClampsStallsAndClockJumps) {
         {std::numeric_limits<double>::quiet_NaN(), 0.0f},
         {std::numeric_limits<double>::infinity(), float(AppLifecycle::kMaxFrameStep)},
     };
-    for (const Case& c : cases) EXPECT_EQ(AppLifecycle::clampFrameStep(c.elapsed), c.step) << c.elapsed;
+    for (const Case& c : cases)
+        EXPECT_EQ(AppLifecycle::clampFrameStep(c.elapsed), c.step) << c.elapsed;
 }
 
 // Counts the calls and touches nothing else, so the order can be checked without a platform.

@@ -98,8 +98,8 @@ TEST_F(DesktopEventsTest, TheWindowIsTheAppsViewAtTheDefaultSize) {
 }
 
 TEST_F(DesktopEventsTest, MouseIsTouchZeroWhileTheLeftButtonIsDown) {
-    mouse(SDL_MOUSEMOTION, 10, 10);                     // hovering: no touch
-    mouse(SDL_MOUSEBUTTONDOWN, 100, 700);               // window pixels, y down
+    mouse(SDL_MOUSEMOTION, 10, 10);        // hovering: no touch
+    mouse(SDL_MOUSEBUTTONDOWN, 100, 700);  // window pixels, y down
     mouse(SDL_MOUSEMOTION, 120, 650);
     mouse(SDL_MOUSEBUTTONDOWN, 5, 5, SDL_BUTTON_RIGHT);  // other buttons are not touches
     mouse(SDL_MOUSEBUTTONUP, 140, 600);
@@ -153,8 +153,8 @@ TEST_F(DesktopEventsTest, EscapeBackspaceAndAndroidBackAreTheBackKey) {
     key(SDL_KEYDOWN, SDLK_q);  // not a key the game hears
     ASSERT_TRUE(platform_->pumpEvents());
     const std::vector<std::pair<KeyCode, bool>> expected = {
-        {KeyCode::Back, true}, {KeyCode::Back, false}, {KeyCode::Back, true},
-        {KeyCode::Back, false}, {KeyCode::Back, true}, {KeyCode::Back, false}};
+        {KeyCode::Back, true},  {KeyCode::Back, false}, {KeyCode::Back, true},
+        {KeyCode::Back, false}, {KeyCode::Back, true},  {KeyCode::Back, false}};
     EXPECT_EQ(layer_->keys, expected);
 }
 
@@ -223,7 +223,10 @@ TEST(DesktopFolders, WritableFolderFollowsXdgThenHome) {
             if (had) value = std::getenv(n);
         }
         ~SavedEnv() {
-            if (had) setenv(name.c_str(), value.c_str(), 1); else unsetenv(name.c_str());
+            if (had)
+                setenv(name.c_str(), value.c_str(), 1);
+            else
+                unsetenv(name.c_str());
         }
     } xdg("XDG_DATA_HOME"), home("HOME"), assetsEnv("TILECRAFTER_ASSETS");
     setenv("XDG_DATA_HOME", "/data/xdg", 1);

@@ -30,9 +30,9 @@ TEST_F(HeadlessInputTest, TouchesArriveWithTheirIdsAndDesignPoints) {
     harness().touchCancel(1, 310, 590);
 
     const std::vector<TouchRecord> expected = {
-        {TouchPhase::Began, 0, {100, 200}},   {TouchPhase::Began, 1, {300, 600}},
-        {TouchPhase::Moved, 1, {310, 590}},   {TouchPhase::Moved, 0, {120, 210}},
-        {TouchPhase::Ended, 0, {130, 220}},   {TouchPhase::Cancelled, 1, {310, 590}},
+        {TouchPhase::Began, 0, {100, 200}}, {TouchPhase::Began, 1, {300, 600}},
+        {TouchPhase::Moved, 1, {310, 590}}, {TouchPhase::Moved, 0, {120, 210}},
+        {TouchPhase::Ended, 0, {130, 220}}, {TouchPhase::Cancelled, 1, {310, 590}},
     };
     ASSERT_EQ(layer->touches.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -77,8 +77,10 @@ TEST_F(HeadlessInputTest, PressKeySendsPressThenRelease) {
     RecordingLayer* layer = boot();
     harness().pressBack();
     harness().pressKey(KeyCode::Enter);
-    const std::vector<std::pair<KeyCode, bool>> expected = {
-        {KeyCode::Back, true}, {KeyCode::Back, false}, {KeyCode::Enter, true}, {KeyCode::Enter, false}};
+    const std::vector<std::pair<KeyCode, bool>> expected = {{KeyCode::Back, true},
+                                                            {KeyCode::Back, false},
+                                                            {KeyCode::Enter, true},
+                                                            {KeyCode::Enter, false}};
     EXPECT_EQ(layer->keys, expected);
 }
 

@@ -74,7 +74,9 @@ bool Harness::bootScene(Scene* scene) {
     return boot(*sceneDelegate_);
 }
 
-Scene* Harness::runningScene() const { return Director::getInstance()->getRunningScene(); }
+Scene* Harness::runningScene() const {
+    return Director::getInstance()->getRunningScene();
+}
 
 bool Harness::tapNode(const Node* node, int framesHeld) {
     if (!node) return false;
@@ -142,7 +144,8 @@ Vec2 Harness::worldCenter(const Node* node) {
 }
 
 std::string Harness::outputPath(const std::string& name) {
-    std::filesystem::path path = std::filesystem::path(TC_HARNESS_BINARY_DIR) / "test-output" / name;
+    std::filesystem::path path =
+        std::filesystem::path(TC_HARNESS_BINARY_DIR) / "test-output" / name;
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
     return path.string();
@@ -196,7 +199,8 @@ ImageComparison compareImages(int width, int height, const std::vector<std::uint
     }
     for (std::size_t i = 0; i < bytes; i += 4) {
         int worst = 0;
-        for (int c = 0; c < 4; ++c) worst = std::max(worst, std::abs(int(actual[i + c]) - int(golden[i + c])));
+        for (int c = 0; c < 4; ++c)
+            worst = std::max(worst, std::abs(int(actual[i + c]) - int(golden[i + c])));
         result.maxChannelDelta = std::max(result.maxChannelDelta, worst);
         if (worst > tolerance.channel) ++result.differingPixels;
     }
@@ -227,7 +231,8 @@ void writeDiffImage(const std::string& path, int width, int height,
     std::vector<std::uint8_t> out(golden.size());
     for (std::size_t i = 0; i + 3 < golden.size(); i += 4) {
         int worst = 0;
-        for (int c = 0; c < 4; ++c) worst = std::max(worst, std::abs(int(actual[i + c]) - int(golden[i + c])));
+        for (int c = 0; c < 4; ++c)
+            worst = std::max(worst, std::abs(int(actual[i + c]) - int(golden[i + c])));
         if (worst > channelTolerance) {
             out[i] = 255, out[i + 1] = 0, out[i + 2] = 0;
         } else {

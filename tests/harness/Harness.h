@@ -48,12 +48,12 @@ struct ImageTolerance {
 
 struct ImageComparison {
     bool match = false;
-    bool goldenUpdated = false;   // TC_UPDATE_GOLDEN=1 wrote the golden instead of comparing
+    bool goldenUpdated = false;  // TC_UPDATE_GOLDEN=1 wrote the golden instead of comparing
     int width = 0, height = 0;
     long long differingPixels = 0;
     int maxChannelDelta = 0;
-    std::string diffImagePath;    // red where pixels differ, written when they do not match
-    std::string message;          // why it failed, for the test log
+    std::string diffImagePath;  // red where pixels differ, written when they do not match
+    std::string message;        // why it failed, for the test log
     explicit operator bool() const { return match; }
 };
 
@@ -111,8 +111,7 @@ public:
     // soon as one is missing.
     Node* findByTagPath(std::initializer_list<int> tags, const Node* root = nullptr) const;
     // The first node, depth first in drawing order, for which `match` holds.
-    Node* findNode(const std::function<bool(const Node*)>& match,
-                   const Node* root = nullptr) const;
+    Node* findNode(const std::function<bool(const Node*)>& match, const Node* root = nullptr) const;
     std::vector<Node*> findAll(const std::function<bool(const Node*)>& match,
                                const Node* root = nullptr) const;
     Node* findByName(const std::string& name, const Node* root = nullptr) const;
