@@ -23,7 +23,9 @@ Animation* Animation::create(const std::vector<SpriteFrame*>& frames, float dela
     return a;
 }
 
-void Animation::addSpriteFrame(SpriteFrame* frame) { frames_.pushBack(frame); }
+void Animation::addSpriteFrame(SpriteFrame* frame) {
+    frames_.pushBack(frame);
+}
 
 bool Animation::addSpriteFrameWithName(const std::string& name) {
     SpriteFrame* f = SpriteFrameCache::getInstance()->getSpriteFrameByName(name);
@@ -41,7 +43,9 @@ Animate* Animate::create(Animation* animation) {
     return a;
 }
 
-Animate* Animate::clone() const { return create(animation_.get()); }
+Animate* Animate::clone() const {
+    return create(animation_.get());
+}
 
 void Animate::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);

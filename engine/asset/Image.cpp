@@ -63,8 +63,7 @@ void noFlush(png_structp) {}
 
 std::vector<std::uint8_t> Image::encodePng(int w, int h, const std::vector<std::uint8_t>& pixels) {
     std::vector<std::uint8_t> out;
-    if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide ||
-        pixels.size() != std::size_t(w) * h * 4)
+    if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide || pixels.size() != std::size_t(w) * h * 4)
         return out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!png) return out;
@@ -91,7 +90,8 @@ std::vector<std::uint8_t> Image::encodePng(int w, int h, const std::vector<std::
     return out;
 }
 
-bool Image::savePng(const std::string& path, int w, int h, const std::vector<std::uint8_t>& pixels) {
+bool Image::savePng(const std::string& path, int w, int h,
+                    const std::vector<std::uint8_t>& pixels) {
     std::vector<std::uint8_t> bytes = encodePng(w, h, pixels);
     if (bytes.empty()) return false;
     return FileUtils::writeFileAtomically(path, bytes.data(), bytes.size());

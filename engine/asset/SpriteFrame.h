@@ -25,9 +25,7 @@ public:
     bool isRotated() const { return rotated_; }
     const Vec2& getOffset() const { return offset_; }
     const Size& getOriginalSize() const { return originalSize_; }
-    bool isTrimmed() const {
-        return offset_ != Vec2() || originalSize_ != rect_.size;
-    }
+    bool isTrimmed() const { return offset_ != Vec2() || originalSize_ != rect_.size; }
 
     // The frame's picture as texture coordinates (0..1, v down) of its four corners, as seen
     // upright: bottom-left, bottom-right, top-left, top-right. Rotation is undone here.

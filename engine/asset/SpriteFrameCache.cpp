@@ -19,7 +19,9 @@ namespace {
 bool parseNumbers(const std::string& text, const char* shape, float* out, int count) {
     const char* p = text.c_str();
     int index = 0;
-    auto skipSpace = [&] { while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r') ++p; };
+    auto skipSpace = [&] {
+        while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r') ++p;
+    };
     for (const char* s = shape; *s; ++s) {
         skipSpace();
         if (*s == 'n') {
@@ -180,7 +182,8 @@ bool SpriteFrameCache::parseAtlas(const std::string& xml, AtlasDescription& out,
         if (!seen.insert(f.name).second) return fail("listed twice");
 
         pugi::xml_node rect = dictValueAny(d, {"frame", "textureRect"});
-        if (!rect || !parseRect(rect.child_value(), f.rect)) return fail("frame is not {{x,y},{w,h}}");
+        if (!rect || !parseRect(rect.child_value(), f.rect))
+            return fail("frame is not {{x,y},{w,h}}");
         if (f.rect.size.width <= 0 || f.rect.size.height <= 0) return fail("frame has no area");
 
         if (pugi::xml_node off = dictValueAny(d, {"offset", "spriteOffset"})) {
@@ -189,9 +192,12 @@ bool SpriteFrameCache::parseAtlas(const std::string& xml, AtlasDescription& out,
         }
         if (pugi::xml_node rot = dictValueAny(d, {"rotated", "textureRotated"})) {
             std::string_view tag = rot.name();
-            if (tag == "true") f.rotated = true;
-            else if (tag == "false") f.rotated = false;
-            else return fail("rotated is not <true/> or <false/>");
+            if (tag == "true")
+                f.rotated = true;
+            else if (tag == "false")
+                f.rotated = false;
+            else
+                return fail("rotated is not <true/> or <false/>");
         }
         f.sourceSize = f.rect.size;
         if (pugi::xml_node src = dictValueAny(d, {"sourceSize", "spriteSourceSize"})) {
@@ -217,7 +223,8 @@ bool SpriteFrameCache::parseAtlas(const std::string& xml, AtlasDescription& out,
 bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plistFile) {
     FileUtils* files = FileUtils::getInstance();
     auto refuse = [&](const std::string& why) {
-        std::fprintf(stderr, "atlas \"%s\": %s; no frames loaded\n", plistFile.c_str(), why.c_str());
+        std::fprintf(stderr, "atlas \"%s\": %s; no frames loaded\n", plistFile.c_str(),
+                     why.c_str());
         return false;
     };
     std::string full = files->fullPathForFilename(plistFile);
@@ -245,7 +252,8 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plistFile) {
             return refuse("frame \"" + f.name + "\" lies outside the texture");
 
     for (const AtlasFrameEntry& f : atlas.frames) {
-        SpriteFrame* frame = SpriteFrame::create(texture, f.rect, f.rotated, f.offset, f.sourceSize);
+        SpriteFrame* frame =
+            SpriteFrame::create(texture, f.rect, f.rotated, f.offset, f.sourceSize);
         frames_[f.name] = frame;
     }
     return true;
@@ -267,7 +275,9 @@ bool SpriteFrameCache::hasSpriteFrame(const std::string& name) const {
     return frames_.count(name) != 0;
 }
 
-void SpriteFrameCache::removeSpriteFrameByName(const std::string& name) { frames_.erase(name); }
+void SpriteFrameCache::removeSpriteFrameByName(const std::string& name) {
+    frames_.erase(name);
+}
 
 void SpriteFrameCache::removeAll() {
     frames_.clear();

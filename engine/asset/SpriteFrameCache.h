@@ -18,8 +18,8 @@ class Texture;
 // One frame entry as read from a plist, before its texture is attached.
 struct AtlasFrameEntry {
     std::string name;
-    Rect rect;          // texture pixels, origin top-left, size before rotation
-    Vec2 offset;        // pixels, +y up
+    Rect rect;    // texture pixels, origin top-left, size before rotation
+    Vec2 offset;  // pixels, +y up
     bool rotated = false;
     Rect sourceColorRect;
     Size sourceSize;

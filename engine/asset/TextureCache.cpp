@@ -50,7 +50,9 @@ Texture* TextureCache::getTextureForKey(const std::string& file) const {
     return it == textures_.end() ? nullptr : it->second.get();
 }
 
-void TextureCache::removeTextureForKey(const std::string& file) { textures_.erase(file); }
+void TextureCache::removeTextureForKey(const std::string& file) {
+    textures_.erase(file);
+}
 
 void TextureCache::removeAll() {
     textures_.clear();

@@ -15,7 +15,9 @@ ContextAttributes& attributesSlot() {
 }
 }  // namespace
 
-void View::setFactory(Factory factory) { factorySlot() = std::move(factory); }
+void View::setFactory(Factory factory) {
+    factorySlot() = std::move(factory);
+}
 
 View* View::create(const std::string& name) {
     const Factory& factory = factorySlot();
@@ -23,10 +25,16 @@ View* View::create(const std::string& name) {
     return factory(name);
 }
 
-void View::setContextAttributes(const ContextAttributes& attrs) { attributesSlot() = attrs; }
-ContextAttributes View::getContextAttributes() { return attributesSlot(); }
+void View::setContextAttributes(const ContextAttributes& attrs) {
+    attributesSlot() = attrs;
+}
+ContextAttributes View::getContextAttributes() {
+    return attributesSlot();
+}
 
-View::View(std::string name) : name_(std::move(name)) { updateScale(); }
+View::View(std::string name) : name_(std::move(name)) {
+    updateScale();
+}
 
 void View::setFrameSize(float width, float height) {
     // A minimised window reports zero; keeping the last good size keeps the maths finite.
@@ -53,7 +61,9 @@ Size View::getVisibleSize() const {
     return design_;
 }
 
-Vec2 View::getVisibleOrigin() const { return Vec2(0, 0); }
+Vec2 View::getVisibleOrigin() const {
+    return Vec2(0, 0);
+}
 
 Rect View::designToPixels(const Rect& r) const {
     float x = r.origin.x * scaleX_;

@@ -58,8 +58,12 @@ void Label::setDimensions(float width, float height) {
     relayout();
 }
 
-void Label::setHorizontalAlignment(TextHAlignment h) { setAlignment(h, vAlign_); }
-void Label::setVerticalAlignment(TextVAlignment v) { setAlignment(hAlign_, v); }
+void Label::setHorizontalAlignment(TextHAlignment h) {
+    setAlignment(h, vAlign_);
+}
+void Label::setVerticalAlignment(TextVAlignment v) {
+    setAlignment(hAlign_, v);
+}
 
 void Label::setAlignment(TextHAlignment h, TextVAlignment v) {
     if (h == hAlign_ && v == vAlign_) return;
@@ -79,8 +83,10 @@ void Label::relayout() {
     Size box(dimensions_.width > 0 ? dimensions_.width : texW,
              dimensions_.height > 0 ? dimensions_.height : texH);
     float y = 0;
-    if (vAlign_ == TextVAlignment::Top) y = box.height - texH;
-    else if (vAlign_ == TextVAlignment::Center) y = std::floor((box.height - texH) / 2);
+    if (vAlign_ == TextVAlignment::Top)
+        y = box.height - texH;
+    else if (vAlign_ == TextVAlignment::Center)
+        y = std::floor((box.height - texH) / 2);
     textRect_ = Rect(0, y, texW, texH);
     setContentSize(box);
     renderDirty_ = true;
@@ -97,7 +103,8 @@ void Label::rerender() {
         return;
     }
     // Reusing the texture lets a device refresh its copy instead of making a new one.
-    if (texture_ && texture_->referenceCount() == 1 && texture_->updatePixels(w, h, std::move(rgba)))
+    if (texture_ && texture_->referenceCount() == 1 &&
+        texture_->updatePixels(w, h, std::move(rgba)))
         return;
     texture_ = Texture::createWithRgba(w, h, std::move(rgba));
 }
@@ -110,12 +117,14 @@ Texture* Label::getTexture() {
 void Label::computeQuad(const AffineTransform& transform, Vertex out[4]) {
     Color3B node = getDisplayedColor();
     std::uint8_t opacity = getDisplayedOpacity();
-    Color4B color{std::uint8_t(textColor_.r * node.r / 255), std::uint8_t(textColor_.g * node.g / 255),
-                  std::uint8_t(textColor_.b * node.b / 255),
-                  std::uint8_t(textColor_.a * opacity / 255)};
+    Color4B color{
+        std::uint8_t(textColor_.r * node.r / 255), std::uint8_t(textColor_.g * node.g / 255),
+        std::uint8_t(textColor_.b * node.b / 255), std::uint8_t(textColor_.a * opacity / 255)};
     const Rect& r = textRect_;
-    const Vec2 corners[4] = {{r.getMinX(), r.getMinY()}, {r.getMaxX(), r.getMinY()},
-                             {r.getMinX(), r.getMaxY()}, {r.getMaxX(), r.getMaxY()}};
+    const Vec2 corners[4] = {{r.getMinX(), r.getMinY()},
+                             {r.getMaxX(), r.getMinY()},
+                             {r.getMinX(), r.getMaxY()},
+                             {r.getMaxX(), r.getMaxY()}};
     const float uv[4][2] = {{0, 1}, {1, 1}, {0, 0}, {1, 0}};
     for (int i = 0; i < 4; ++i) {
         Vec2 p = transform.apply(corners[i]);

@@ -78,7 +78,8 @@ void NineSliceSprite::setCapInsets(const Rect& capInsets) {
     capInsets_ = c;
 }
 
-void NineSliceSprite::computeQuads(const AffineTransform& transform, std::vector<Vertex>& out) const {
+void NineSliceSprite::computeQuads(const AffineTransform& transform,
+                                   std::vector<Vertex>& out) const {
     out.clear();
     if (!frame_) return;
     Size picture = getOriginalSize();

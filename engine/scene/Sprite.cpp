@@ -91,7 +91,9 @@ void Sprite::setSpriteFrame(SpriteFrame* frame) {
     setContentSize(frame->getOriginalSize());
 }
 
-Texture* Sprite::getTexture() const { return frame_ ? frame_->getTexture() : nullptr; }
+Texture* Sprite::getTexture() const {
+    return frame_ ? frame_->getTexture() : nullptr;
+}
 
 void Sprite::setTextureRect(const Rect& rect) {
     if (Texture* texture = getTexture()) {
@@ -136,8 +138,8 @@ void Sprite::computeQuad(const AffineTransform& transform, Vertex out[4]) const 
         std::swap(uv[kBL], uv[kTL]);
         std::swap(uv[kBR], uv[kTR]);
     }
-    const Vec2 corners[4] = {{left, bottom}, {left + w, bottom}, {left, bottom + h},
-                             {left + w, bottom + h}};
+    const Vec2 corners[4] = {
+        {left, bottom}, {left + w, bottom}, {left, bottom + h}, {left + w, bottom + h}};
     for (int i = 0; i < 4; ++i) {
         Vec2 p = transform.apply(corners[i]);
         out[i].x = p.x;

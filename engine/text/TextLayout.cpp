@@ -23,13 +23,19 @@ std::u32string decodeUtf8(std::string_view s) {
     std::size_t i = 0;
     while (i < s.size()) {
         auto b = static_cast<unsigned char>(s[i]);
-        int len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
+        int len = b < 0x80           ? 1
+                  : (b >> 5) == 0x6  ? 2
+                  : (b >> 4) == 0xE  ? 3
+                  : (b >> 3) == 0x1E ? 4
+                                     : 0;
         char32_t cp = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
         bool ok = len > 0 && i + std::size_t(len) <= s.size();
         for (int k = 1; ok && k < len; ++k) {
             auto c = static_cast<unsigned char>(s[i + std::size_t(k)]);
-            if ((c & 0xC0) != 0x80) ok = false;
-            else cp = (cp << 6) | (c & 0x3F);
+            if ((c & 0xC0) != 0x80)
+                ok = false;
+            else
+                cp = (cp << 6) | (c & 0x3F);
         }
         // Overlong forms, surrogates and values past U+10FFFF are not text.
         static constexpr char32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
@@ -66,20 +72,26 @@ void appendUtf8(std::string& out, char32_t cp) {
 
 namespace {
 
-bool in(char32_t cp, char32_t lo, char32_t hi) { return cp >= lo && cp <= hi; }
+bool in(char32_t cp, char32_t lo, char32_t hi) {
+    return cp >= lo && cp <= hi;
+}
 
 bool isHangul(char32_t cp) {
     return in(cp, 0x1100, 0x11FF) || in(cp, 0x3130, 0x318F) || in(cp, 0xA960, 0xA97F) ||
            in(cp, 0xAC00, 0xD7FF);
 }
-bool isKana(char32_t cp) { return in(cp, 0x3040, 0x30FF) || in(cp, 0x31F0, 0x31FF) || in(cp, 0xFF66, 0xFF9F); }
+bool isKana(char32_t cp) {
+    return in(cp, 0x3040, 0x30FF) || in(cp, 0x31F0, 0x31FF) || in(cp, 0xFF66, 0xFF9F);
+}
 bool isCjk(char32_t cp) {
     return isHangul(cp) || isKana(cp) || in(cp, 0x2E80, 0x2FDF) || in(cp, 0x3000, 0x303F) ||
            in(cp, 0x3100, 0x312F) || in(cp, 0x31A0, 0x31BF) || in(cp, 0x3200, 0x4DBF) ||
            in(cp, 0x4E00, 0x9FFF) || in(cp, 0xF900, 0xFAFF) || in(cp, 0xFE30, 0xFE4F) ||
            in(cp, 0xFF00, 0xFFEF) || in(cp, 0x20000, 0x3FFFF);
 }
-bool isThai(char32_t cp) { return in(cp, 0x0E00, 0x0E7F); }
+bool isThai(char32_t cp) {
+    return in(cp, 0x0E00, 0x0E7F);
+}
 bool isDevanagari(char32_t cp) {
     return in(cp, 0x0900, 0x097F) || in(cp, 0xA8E0, 0xA8FF) || in(cp, 0x1CD0, 0x1CFF);
 }
@@ -95,10 +107,14 @@ bool attachesToPrevious(char32_t cp) {
            in(cp, 0x3099, 0x309A);
 }
 
-bool isSpace(char32_t cp) { return cp == ' ' || cp == '\t' || cp == 0x3000 || cp == 0xA0; }
+bool isSpace(char32_t cp) {
+    return cp == ' ' || cp == '\t' || cp == 0x3000 || cp == 0xA0;
+}
 
 // Characters after which a line may end even without a space (ideographic scripts).
-bool breaksAnywhere(char32_t cp) { return isCjk(cp) && !in(cp, 0xFF01, 0xFF5E); }
+bool breaksAnywhere(char32_t cp) {
+    return isCjk(cp) && !in(cp, 0xFF01, 0xFF5E);
+}
 
 }  // namespace
 
@@ -136,8 +152,10 @@ std::vector<TextRun> splitIntoRuns(std::string_view text) {
     for (char32_t cp : decodeUtf8(text)) {
         FontFace face;
         if (!faceForCodePoint(cp, face)) {
-            if (runs.empty()) appendUtf8(pending, cp);
-            else appendUtf8(runs.back().utf8, cp);
+            if (runs.empty())
+                appendUtf8(pending, cp);
+            else
+                appendUtf8(runs.back().utf8, cp);
             continue;
         }
         if (runs.empty() || runs.back().face != face) {
@@ -192,7 +210,7 @@ struct TextLayout::Impl {
     std::string paths[kFaceCount];
     // Index inside the CJK collection for each variant (-1 = not found: use index 0).
     long cjkIndex[int(CjkVariant::Count)] = {-1, -1, -1, -1};
-    int preferredCjk = -1;  // -1: guess per run from its characters
+    int preferredCjk = -1;                           // -1: guess per run from its characters
     std::map<std::pair<int, int>, TTF_Font*> fonts;  // (face key, size)
 
     void init() {
@@ -203,7 +221,8 @@ struct TextLayout::Impl {
         paths[int(FontFace::Cjk)] =
             findFont({"NotoSansCJK-Regular.ttc", "NotoSansCJKkr-Regular.otf",
                       "NotoSansCJKjp-Regular.otf", "NotoSansCJKsc-Regular.otf"});
-        paths[int(FontFace::Thai)] = findFont({"NotoSansThai-Regular.ttf", "NotoLoopedThai-Regular.ttf"});
+        paths[int(FontFace::Thai)] =
+            findFont({"NotoSansThai-Regular.ttf", "NotoLoopedThai-Regular.ttf"});
         paths[int(FontFace::Devanagari)] = findFont({"NotoSansDevanagari-Regular.ttf"});
         int major = 0, minor = 0, patch = 0;
         TTF_GetHarfBuzzVersion(&major, &minor, &patch);
@@ -235,7 +254,9 @@ struct TextLayout::Impl {
         }
     }
 
-    static int key(FontFace face, int variant) { return int(face) * 16 + (variant < 0 ? 0 : variant); }
+    static int key(FontFace face, int variant) {
+        return int(face) * 16 + (variant < 0 ? 0 : variant);
+    }
 
     TTF_Font* font(FontFace face, int variant, int size) {
         init();
@@ -335,27 +356,38 @@ bool TextLayout::isAvailable() {
     return d->font(FontFace::Latin, -1, 12) != nullptr;
 }
 
-bool TextLayout::isShaping() { return impl()->shaping; }
+bool TextLayout::isShaping() {
+    return impl()->shaping;
+}
 
 void TextLayout::setCjkLanguage(const std::string& language) {
     Impl* d = impl();
-    if (language == "ja") d->preferredCjk = int(CjkVariant::JP);
-    else if (language == "ko") d->preferredCjk = int(CjkVariant::KR);
+    if (language == "ja")
+        d->preferredCjk = int(CjkVariant::JP);
+    else if (language == "ko")
+        d->preferredCjk = int(CjkVariant::KR);
     else if (language == "zh-Hant" || language == "zh-TW" || language == "zh-HK")
         d->preferredCjk = int(CjkVariant::TC);
-    else if (language.rfind("zh", 0) == 0) d->preferredCjk = int(CjkVariant::SC);
-    else d->preferredCjk = -1;
+    else if (language.rfind("zh", 0) == 0)
+        d->preferredCjk = int(CjkVariant::SC);
+    else
+        d->preferredCjk = -1;
 }
 
-std::string TextLayout::fontPath(FontFace face) { return impl()->paths[int(face)]; }
+std::string TextLayout::fontPath(FontFace face) {
+    return impl()->paths[int(face)];
+}
 
 bool TextLayout::hasGlyph(char32_t cp, int fontSize) {
     Impl* d = impl();
     FontFace face = FontFace::Latin;
     // Marks join whatever run they follow; ask the face of their own script.
-    if (isThai(cp)) face = FontFace::Thai;
-    else if (isDevanagari(cp)) face = FontFace::Devanagari;
-    else faceForCodePoint(cp, face);
+    if (isThai(cp))
+        face = FontFace::Thai;
+    else if (isDevanagari(cp))
+        face = FontFace::Devanagari;
+    else
+        faceForCodePoint(cp, face);
     return d->provides(face, cp, fontSize);
 }
 
@@ -415,7 +447,9 @@ TextBlock TextLayout::layout(std::string_view text, int fontSize, int maxWidth) 
     TextBlock block;
     fontSize = std::clamp(fontSize, 1, kMaxFontSize);
 
-    auto runsOf = [&](const std::u32string& s) { return d->withFallback(splitIntoRuns(toUtf8(s)), fontSize); };
+    auto runsOf = [&](const std::u32string& s) {
+        return d->withFallback(splitIntoRuns(toUtf8(s)), fontSize);
+    };
     auto widthOf = [&](const std::u32string& s) {
         int w = 0;
         for (const TextRun& r : runsOf(s)) w += d->measure(r, fontSize);
@@ -508,15 +542,19 @@ bool TextLayout::render(const TextBlock& block, int fontSize, int width, int hei
     int ascent = 0;
     for (const TextLine& line : block.lines)
         for (const TextRun& r : line.runs)
-            if (TTF_Font* f = d->fontForRun(r, fontSize)) ascent = std::max(ascent, TTF_FontAscent(f));
-    if (TTF_Font* f = d->font(FontFace::Latin, -1, fontSize)) ascent = std::max(ascent, TTF_FontAscent(f));
+            if (TTF_Font* f = d->fontForRun(r, fontSize))
+                ascent = std::max(ascent, TTF_FontAscent(f));
+    if (TTF_Font* f = d->font(FontFace::Latin, -1, fontSize))
+        ascent = std::max(ascent, TTF_FontAscent(f));
 
     const SDL_Color white{255, 255, 255, 255};
     for (std::size_t li = 0; li < block.lines.size(); ++li) {
         const TextLine& line = block.lines[li];
         int x = 0;
-        if (align == TextHAlignment::Center) x = (width - line.width) / 2;
-        else if (align == TextHAlignment::Right) x = width - line.width;
+        if (align == TextHAlignment::Center)
+            x = (width - line.width) / 2;
+        else if (align == TextHAlignment::Right)
+            x = width - line.width;
         int top = int(li) * block.lineHeight;
         for (const TextRun& run : line.runs) {
             TTF_Font* f = d->fontForRun(run, fontSize);
@@ -536,7 +574,8 @@ bool TextLayout::render(const TextBlock& block, int fontSize, int width, int hei
                         for (int sx = 0; sx < argb->w; ++sx) {
                             int dx = x + sx;
                             if (dx < 0 || dx >= width) continue;
-                            std::uint8_t a = src[std::size_t(sy) * argb->pitch + std::size_t(sx) * 4 + 3];
+                            std::uint8_t a =
+                                src[std::size_t(sy) * argb->pitch + std::size_t(sx) * 4 + 3];
                             std::uint8_t& dst = rgba[(std::size_t(dy) * width + dx) * 4 + 3];
                             dst = std::max(dst, a);
                         }

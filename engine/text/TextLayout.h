@@ -66,8 +66,8 @@ public:
     TextBlock layout(std::string_view text, int fontSize, int maxWidth);
     // Draws a block into an RGBA buffer of width x height, white glyphs with coverage in
     // alpha, each line aligned inside the width.
-    bool render(const TextBlock& block, int fontSize, int width, int height,
-                TextHAlignment align, std::vector<std::uint8_t>& rgba);
+    bool render(const TextBlock& block, int fontSize, int width, int height, TextHAlignment align,
+                std::vector<std::uint8_t>& rgba);
 
     // Closes every open font (at quit, or between tests).
     void reset();

@@ -18,8 +18,9 @@ class Animations : public rt::CacheReset {
 protected:
     void SetUp() override {
         CacheReset::SetUp();
-        eng::Texture* tex = eng::Texture::createWithRgba(
-            16, 4, rt::makePixels(16, 4, [](int, int) { return rt::Rgba{255, 255, 255, 255}; }));
+        eng::Texture* tex = eng::Texture::createWithRgba(16, 4, rt::makePixels(16, 4, [](int, int) {
+                                                             return rt::Rgba{255, 255, 255, 255};
+                                                         }));
         for (int i = 0; i < 4; ++i)
             frames.push_back(SpriteFrame::create(tex, eng::Rect(float(i * 4), 0, 4, 4)));
     }

@@ -17,10 +17,10 @@ std::string frameDict(const std::string& name, const std::string& body) {
 std::string frameBody(const std::string& frame, const std::string& offset, bool rotated,
                       const std::string& colorRect, const std::string& sourceSize) {
     return "      <key>frame</key><string>" + frame + "</string>\n" +
-           "      <key>offset</key><string>" + offset + "</string>\n" +
-           "      <key>rotated</key>" + (rotated ? "<true/>" : "<false/>") + "\n" +
-           "      <key>sourceColorRect</key><string>" + colorRect + "</string>\n" +
-           "      <key>sourceSize</key><string>" + sourceSize + "</string>\n";
+           "      <key>offset</key><string>" + offset + "</string>\n" + "      <key>rotated</key>" +
+           (rotated ? "<true/>" : "<false/>") + "\n" + "      <key>sourceColorRect</key><string>" +
+           colorRect + "</string>\n" + "      <key>sourceSize</key><string>" + sourceSize +
+           "</string>\n";
 }
 
 std::string plist(const std::string& frames, const std::string& texture = "pack.png",
@@ -32,8 +32,12 @@ std::string plist(const std::string& frames, const std::string& texture = "pack.
            frames +
            "  </dict>\n  <key>metadata</key>\n  <dict>\n"
            "    <key>format</key><integer>2</integer>\n"
-           "    <key>size</key><string>" + size + "</string>\n"
-           "    <key>textureFileName</key><string>" + texture + "</string>\n"
+           "    <key>size</key><string>" +
+           size +
+           "</string>\n"
+           "    <key>textureFileName</key><string>" +
+           texture +
+           "</string>\n"
            "  </dict>\n</dict>\n</plist>\n";
 }
 
@@ -42,7 +46,8 @@ const std::string kGoodFrames =
     // 10x8 source trimmed to 4x2, sitting right of centre by 1 and below it by 2.
     frameDict("trim.png", frameBody("{{4,0},{4,2}}", "{1,-2}", false, "{{4,5},{4,2}}", "{10,8}")) +
     // 3 wide, 2 tall upright; stored turned, so it covers 2 x 3 pixels.
-    frameDict("kr/yes_btn.png", frameBody("{{8,0},{3,2}}", "{0,0}", true, "{{0,0},{3,2}}", "{3,2}"));
+    frameDict("kr/yes_btn.png",
+              frameBody("{{8,0},{3,2}}", "{0,0}", true, "{{0,0},{3,2}}", "{3,2}"));
 
 class Atlas : public rt::CacheReset {
 protected:
@@ -101,22 +106,47 @@ TEST_F(Atlas, MalformedPlistsLoadNothingAndSayWhy) {
         {"not XML", "<plist><dict><key>frames", "not well-formed"},
         {"empty file", "", "not well-formed"},
         {"no frames", "<plist><dict></dict></plist>", "frames"},
-        {"bad rectangle", plist(frameDict("a.png", frameBody("{{0,0},{4}}", "{0,0}", false, "{{0,0},{4,4}}", "{4,4}"))), "a.png"},
-        {"text in a number", plist(frameDict("a.png", frameBody("{{0,x},{4,4}}", "{0,0}", false, "{{0,0},{4,4}}", "{4,4}"))), "a.png"},
-        {"no area", plist(frameDict("a.png", frameBody("{{0,0},{0,4}}", "{0,0}", false, "{{0,0},{0,4}}", "{4,4}"))), "no area"},
-        {"outside the texture", plist(frameDict("a.png", frameBody("{{14,0},{4,4}}", "{0,0}", false, "{{0,0},{4,4}}", "{4,4}"))), "outside"},
-        {"rotated outside", plist(frameDict("a.png", frameBody("{{0,10},{8,2}}", "{0,0}", true, "{{0,0},{8,2}}", "{8,2}"))), "outside"},
-        {"bad offset", plist(frameDict("a.png", frameBody("{{0,0},{4,4}}", "{0;0}", false, "{{0,0},{4,4}}", "{4,4}"))), "offset"},
-        {"bad source size", plist(frameDict("a.png", frameBody("{{0,0},{4,4}}", "{0,0}", false, "{{0,0},{4,4}}", "{-4,4}"))), "sourceSize"},
+        {"bad rectangle",
+         plist(frameDict("a.png",
+                         frameBody("{{0,0},{4}}", "{0,0}", false, "{{0,0},{4,4}}", "{4,4}"))),
+         "a.png"},
+        {"text in a number",
+         plist(frameDict("a.png",
+                         frameBody("{{0,x},{4,4}}", "{0,0}", false, "{{0,0},{4,4}}", "{4,4}"))),
+         "a.png"},
+        {"no area",
+         plist(frameDict("a.png",
+                         frameBody("{{0,0},{0,4}}", "{0,0}", false, "{{0,0},{0,4}}", "{4,4}"))),
+         "no area"},
+        {"outside the texture",
+         plist(frameDict("a.png",
+                         frameBody("{{14,0},{4,4}}", "{0,0}", false, "{{0,0},{4,4}}", "{4,4}"))),
+         "outside"},
+        {"rotated outside",
+         plist(frameDict("a.png",
+                         frameBody("{{0,10},{8,2}}", "{0,0}", true, "{{0,0},{8,2}}", "{8,2}"))),
+         "outside"},
+        {"bad offset",
+         plist(frameDict("a.png",
+                         frameBody("{{0,0},{4,4}}", "{0;0}", false, "{{0,0},{4,4}}", "{4,4}"))),
+         "offset"},
+        {"bad source size",
+         plist(frameDict("a.png",
+                         frameBody("{{0,0},{4,4}}", "{0,0}", false, "{{0,0},{4,4}}", "{-4,4}"))),
+         "sourceSize"},
         {"listed twice", plist(frameDict("a.png", good) + frameDict("a.png", good)), "twice"},
         {"escaping texture name", plist(frameDict("a.png", good), "../pack.png"), "beside"},
         {"absolute texture name", plist(frameDict("a.png", good), "/etc/passwd"), "beside"},
-        {"huge number", plist(frameDict("a.png", frameBody("{{0,0},{4,1e300}}", "{0,0}", false, "{{0,0},{4,4}}", "{4,4}"))), "a.png"},
+        {"huge number",
+         plist(frameDict("a.png",
+                         frameBody("{{0,0},{4,1e300}}", "{0,0}", false, "{{0,0},{4,4}}", "{4,4}"))),
+         "a.png"},
     };
     for (const Case& c : cases) {
         dir.write("bad.plist", c.text);
         testing::internal::CaptureStderr();
-        bool loaded = SpriteFrameCache::getInstance()->addSpriteFramesWithFile(dir.file("bad.plist"));
+        bool loaded =
+            SpriteFrameCache::getInstance()->addSpriteFramesWithFile(dir.file("bad.plist"));
         std::string err = testing::internal::GetCapturedStderr();
         EXPECT_FALSE(loaded) << c.what;
         EXPECT_EQ(SpriteFrameCache::getInstance()->size(), 0u) << c.what;
@@ -126,7 +156,8 @@ TEST_F(Atlas, MalformedPlistsLoadNothingAndSayWhy) {
 
 TEST_F(Atlas, OneBadFrameKeepsTheWholeAtlasOut) {
     writeTexture();
-    std::string frames = kGoodFrames +
+    std::string frames =
+        kGoodFrames +
         frameDict("z.png", frameBody("{{15,15},{4,4}}", "{0,0}", false, "{{0,0},{4,4}}", "{4,4}"));
     dir.write("pack.plist", plist(frames));
     testing::internal::CaptureStderr();
@@ -141,7 +172,8 @@ TEST_F(Atlas, StaleMetadataSizeCannotLetAFrameReadPastTheTexture) {
     dir.write("pack.plist", plist(kGoodFrames, "pack.png", "{16,16}"));
     testing::internal::CaptureStderr();
     EXPECT_FALSE(SpriteFrameCache::getInstance()->addSpriteFramesWithFile(dir.file("pack.plist")));
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("outside the texture"), std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("outside the texture"),
+              std::string::npos);
     EXPECT_EQ(SpriteFrameCache::getInstance()->size(), 0u);
 }
 

@@ -122,8 +122,8 @@ TEST(SdlDevice, TexturesUploadLazilyAndFollowPixelChanges) {
 
     // New pixels (even a new size) reach the screen on the next draw.
     ASSERT_TRUE(tex->updatePixels(1, 1, rt::makePixels(1, 1, [](int, int) {
-        return rt::Rgba{0, 255, 0, 255};
-    })));
+                                      return rt::Rgba{0, 255, 0, 255};
+                                  })));
     device.beginFrame({0, 0, 0, 255});
     // Vertex colour tints the texture.
     quad(device, tex.get(), BlendMode::Alpha, Rect(0, 0, 480, 800), {255, 128, 255, 255});
@@ -192,8 +192,8 @@ TEST(SdlDevice, ScreenshotIsAnOpaquePngOfTheFrame) {
         const std::uint8_t* p = &image.rgba[(std::size_t(y) * 24 + x) * 4];
         return rt::Rgba{p[0], p[1], p[2], p[3]};
     };
-    EXPECT_EQ(px(3, 5), (rt::Rgba{250, 240, 230, 255}));   // top half (design y >= 400)
-    EXPECT_EQ(px(3, 35), (rt::Rgba{10, 20, 30, 255}));     // clear colour, made opaque
+    EXPECT_EQ(px(3, 5), (rt::Rgba{250, 240, 230, 255}));  // top half (design y >= 400)
+    EXPECT_EQ(px(3, 35), (rt::Rgba{10, 20, 30, 255}));    // clear colour, made opaque
     // Nothing is left beside the target.
     int files = 0;
     for (auto& e : std::filesystem::directory_iterator(dir.path())) ++files, (void)e;

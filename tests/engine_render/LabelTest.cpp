@@ -71,8 +71,8 @@ TEST(TextRuns, SplitByScriptWithCommonCharactersJoiningTheirNeighbours) {
         {"Stage 12", {{"Stage 12", FontFace::Latin}}},
         {"100점", {{"100점", FontFace::Cjk}}},
         {"Score: 3 点", {{"Score: 3 ", FontFace::Latin}, {"点", FontFace::Cjk}}},
-        {"Hi สวัสดี नमस्ते!", {{"Hi ", FontFace::Latin}, {"สวัสดี ", FontFace::Thai},
-                               {"नमस्ते!", FontFace::Devanagari}}},
+        {"Hi สวัสดี नमस्ते!",
+         {{"Hi ", FontFace::Latin}, {"สวัสดี ", FontFace::Thai}, {"नमस्ते!", FontFace::Devanagari}}},
         {"Привет, Việt", {{"Привет, Việt", FontFace::Latin}}},
         {"「はい」", {{"「はい」", FontFace::Cjk}}},
         {"", {}},
@@ -93,10 +93,12 @@ TEST(TextRuns, MalformedUtf8BecomesReplacementCharacters) {
         std::string bytes;
         std::u32string expected;
     } cases[] = {
-        {"a\xff" "b", U"a\uFFFDb"},
-        {"\xe4\xb8", U"\uFFFD\uFFFD"},              // cut short
-        {"\xc0\xaf", U"\uFFFD\uFFFD"},              // overlong '/'
-        {"\xed\xa0\x80", U"\uFFFD\uFFFD\uFFFD"},    // a surrogate
+        {"a\xff"
+         "b",
+         U"a\uFFFDb"},
+        {"\xe4\xb8", U"\uFFFD\uFFFD"},                      // cut short
+        {"\xc0\xaf", U"\uFFFD\uFFFD"},                      // overlong '/'
+        {"\xed\xa0\x80", U"\uFFFD\uFFFD\uFFFD"},            // a surrogate
         {"\xf4\x90\x80\x80", U"\uFFFD\uFFFD\uFFFD\uFFFD"},  // past U+10FFFF
         {"\xea\xb0\x80", U"\uAC00"},
     };
@@ -108,14 +110,14 @@ TEST(TextRuns, MalformedUtf8BecomesReplacementCharacters) {
 
 TEST_F(Text, EveryShippedLanguageRendersWithRealGlyphs) {
     const char* samples[] = {
-        "안녕하세요 게임",       // Korean
-        "こんにちは、世界",      // Japanese
-        "简体中文测试",          // Chinese, simplified
-        "繁體中文測試",          // Chinese, traditional
+        "안녕하세요 게임",    // Korean
+        "こんにちは、世界",   // Japanese
+        "简体中文测试",       // Chinese, simplified
+        "繁體中文測試",       // Chinese, traditional
         "สวัสดีครับ",            // Thai
         "नमस्ते दुनिया",         // Devanagari
-        "Привет, мир",           // Cyrillic
-        "Tiếng Việt có dấu",     // Vietnamese
+        "Привет, мир",        // Cyrillic
+        "Tiếng Việt có dấu",  // Vietnamese
     };
     TextLayout* text = TextLayout::getInstance();
     for (const char* sample : samples) {
@@ -183,7 +185,7 @@ TEST_F(Text, LabelMeasuresAndWrapsInsideItsBox) {
         int minLines;
     } cases[] = {
         {"one two three four five six", 80, 3},
-        {"가나다라마바사아자차카타파하", 60, 4},    // no spaces: breaks between syllables
+        {"가나다라마바사아자차카타파하", 60, 4},        // no spaces: breaks between syllables
         {"Supercalifragilisticexpialidocious", 50, 4},  // longer than the box: cut
         {"สวัสดีครับ ขอบคุณครับ", 90, 2},
     };
@@ -248,7 +250,7 @@ TEST_F(Text, TextureIsRenderedOncePerChangeNotPerDraw) {
     EXPECT_EQ(label->getTexture(), tex);
     label->setTextColor({255, 0, 0, 255});  // applied when drawn, no new glyphs
     label->setColor({0, 255, 0});
-    label->setString("Level 1");            // unchanged text
+    label->setString("Level 1");  // unchanged text
     EXPECT_EQ(label->getTexture(), tex);
     EXPECT_EQ(tex->generation(), generation);
 

@@ -16,8 +16,8 @@ namespace {
 
 eng::Texture* sheet(int w, int h) {
     return eng::Texture::createWithRgba(w, h, rt::makePixels(w, h, [](int, int) {
-        return rt::Rgba{255, 255, 255, 255};
-    }));
+                                            return rt::Rgba{255, 255, 255, 255};
+                                        }));
 }
 
 // Quad k's bottom-left and top-right corners (quads go row by row from the bottom-left).
@@ -44,9 +44,8 @@ TEST_F(NineSlice, CornersKeepTheirSizeWhileTheRestStretches) {
     s->computeQuads(eng::AffineTransform::identity(), v);
     ASSERT_EQ(v.size(), 36u);
     const Box expected[9] = {
-        {0, 0, 5, 6},    {5, 0, 190, 6},    {190, 0, 200, 6},
-        {0, 6, 5, 96},   {5, 6, 190, 96},   {190, 6, 200, 96},
-        {0, 96, 5, 100}, {5, 96, 190, 100}, {190, 96, 200, 100},
+        {0, 0, 5, 6},      {5, 0, 190, 6},  {190, 0, 200, 6},  {0, 6, 5, 96},       {5, 6, 190, 96},
+        {190, 6, 200, 96}, {0, 96, 5, 100}, {5, 96, 190, 100}, {190, 96, 200, 100},
     };
     for (int k = 0; k < 9; ++k) {
         Box b = quadBox(v, k);

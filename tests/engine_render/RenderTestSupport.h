@@ -75,7 +75,8 @@ private:
 class TempDir {
 public:
     TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tc-render-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "tc-render-XXXXXX").string();
         std::vector<char> buf(pattern.begin(), pattern.end());
         buf.push_back('\0');
         if (mkdtemp(buf.data())) path_ = buf.data();

@@ -18,7 +18,8 @@
 namespace {
 
 const rt::Rgba kRed{220, 30, 30, 255}, kGreen{30, 200, 60, 255}, kBlue{40, 60, 230, 255};
-const rt::Rgba kCorner[4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 0, 255}};
+const rt::Rgba kCorner[4] = {
+    {255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 0, 255}};
 const rt::Rgba kWhite{255, 255, 255, 255}, kBack{30, 40, 50, 255};
 
 // 64x64 sheet: red 16x16 at (0,0); green 16x8 at (16,0); blue 24x8 stored turned at (0,16)
@@ -74,7 +75,8 @@ TEST_F(SceneShot, SmallSceneLooksAsExpected) {
     rt::TempDir dir;
     rt::writePng(dir.file("sheet.png"), 64, 64, sheetPixel);
     dir.write("sheet.plist", kPlist);
-    ASSERT_TRUE(eng::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(dir.file("sheet.plist")));
+    ASSERT_TRUE(
+        eng::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(dir.file("sheet.plist")));
 
     eng::RefPtr<eng::Node> root = eng::Node::create();
     eng::Sprite* back = eng::Sprite::create();
@@ -174,7 +176,8 @@ TEST_F(SceneShot, SmallSceneLooksAsExpected) {
     std::size_t off = 0;
     for (std::size_t i = 0; i < actual.rgba.size(); i += 4) {
         int worst = 0;
-        for (int k = 0; k < 3; ++k) worst = std::max(worst, std::abs(actual.rgba[i + k] - expected.rgba[i + k]));
+        for (int k = 0; k < 3; ++k)
+            worst = std::max(worst, std::abs(actual.rgba[i + k] - expected.rgba[i + k]));
         if (worst > 24) ++off;
     }
     EXPECT_LE(off, actual.rgba.size() / 4 / 1000) << off << " pixels differ";

@@ -24,14 +24,16 @@ TEST_F(ShippedAtlas, EveryFrameDrawsAsItsStoredPicture) {
     ASSERT_TRUE(ok);
     eng::AtlasDescription atlas;
     std::string error;
-    ASSERT_TRUE(eng::SpriteFrameCache::parseAtlas(std::string(bytes.begin(), bytes.end()), atlas, error))
+    ASSERT_TRUE(
+        eng::SpriteFrameCache::parseAtlas(std::string(bytes.begin(), bytes.end()), atlas, error))
         << error;
     ASSERT_TRUE(eng::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(plist));
     EXPECT_EQ(eng::SpriteFrameCache::getInstance()->size(), atlas.frames.size());
 
     int rotated = 0;
     for (const eng::AtlasFrameEntry& entry : atlas.frames) {
-        eng::SpriteFrame* frame = eng::SpriteFrameCache::getInstance()->getSpriteFrameByName(entry.name);
+        eng::SpriteFrame* frame =
+            eng::SpriteFrameCache::getInstance()->getSpriteFrameByName(entry.name);
         ASSERT_NE(frame, nullptr) << entry.name;
         eng::Texture* tex = frame->getTexture();
         tex->setSmooth(false);

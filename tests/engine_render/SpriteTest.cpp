@@ -18,12 +18,15 @@ using eng::Vertex;
 namespace {
 
 eng::Texture* blankTexture(int w, int h) {
-    return eng::Texture::createWithRgba(
-        w, h, rt::makePixels(w, h, [](int, int) { return rt::Rgba{255, 255, 255, 255}; }));
+    return eng::Texture::createWithRgba(w, h, rt::makePixels(w, h, [](int, int) {
+                                            return rt::Rgba{255, 255, 255, 255};
+                                        }));
 }
 
 // The quad's corners in the sprite's own content space.
-void localQuad(const Sprite* s, Vertex v[4]) { s->computeQuad(AffineTransform::identity(), v); }
+void localQuad(const Sprite* s, Vertex v[4]) {
+    s->computeQuad(AffineTransform::identity(), v);
+}
 
 class Sprites : public rt::CacheReset {};
 
@@ -160,7 +163,8 @@ TEST_F(SpriteOnScreen, RotatedFrameShowsThePictureUpright) {
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->getContentSize(), eng::Size(3, 2));
     // Every flip, and a mirroring parent, on both the rotated frame and an upright copy.
-    std::vector<std::uint8_t> upright = rt::makePixels(3, 2, [&](int x, int y) { return colours[y * 3 + x]; });
+    std::vector<std::uint8_t> upright =
+        rt::makePixels(3, 2, [&](int x, int y) { return colours[y * 3 + x]; });
     eng::Texture* plainTex = eng::Texture::createWithRgba(3, 2, upright);
     plainTex->setSmooth(false);
     Sprite* plain = Sprite::createWithTexture(plainTex);
@@ -172,9 +176,9 @@ TEST_F(SpriteOnScreen, RotatedFrameShowsThePictureUpright) {
         for (const Case& c : cases) {
             sprite->setFlippedX(c.flipX);
             sprite->setFlippedY(c.flipY);
-            AffineTransform t = c.mirrored ? AffineTransform::translation(3, 0) *
-                                                 AffineTransform::scaling(-1, 1)
-                                           : AffineTransform::identity();
+            AffineTransform t =
+                c.mirrored ? AffineTransform::translation(3, 0) * AffineTransform::scaling(-1, 1)
+                           : AffineTransform::identity();
             std::vector<rt::Rgba> px = drawn(sprite, 3, 2, t);
             for (int y = 0; y < 2; ++y)
                 for (int x = 0; x < 3; ++x) {
@@ -182,8 +186,8 @@ TEST_F(SpriteOnScreen, RotatedFrameShowsThePictureUpright) {
                     int row = c.flipY ? 1 - y : y;
                     EXPECT_EQ(px[std::size_t(y * 3 + x)], colours[row * 3 + col])
                         << (sprite == s ? "rotated" : "upright") << " flipX " << c.flipX
-                        << " flipY " << c.flipY << " mirrored " << c.mirrored << " at " << x
-                        << "," << y;
+                        << " flipY " << c.flipY << " mirrored " << c.mirrored << " at " << x << ","
+                        << y;
                 }
         }
     }

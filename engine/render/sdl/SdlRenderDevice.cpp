@@ -27,7 +27,9 @@ SdlRenderDevice::~SdlRenderDevice() {
 
 namespace {
 
-bool same(float a, float b) { return std::fabs(a - b) < 1e-3f; }
+bool same(float a, float b) {
+    return std::fabs(a - b) < 1e-3f;
+}
 
 }  // namespace
 
@@ -37,7 +39,7 @@ bool SdlRenderDevice::drawQuadExactly(SDL_Texture* texture, int tw, int th, cons
     if (!same(bl.y, br.y) || !same(tl.y, tr.y) || !same(bl.x, tl.x) || !same(br.x, tr.x))
         return false;
     if (!(bl.color == br.color && bl.color == tl.color && bl.color == tr.color)) return false;
-    float w = br.x - bl.x, h = bl.y - tl.y;  // negative when the quad is mirrored
+    float w = br.x - bl.x, h = bl.y - tl.y;     // negative when the quad is mirrored
     if (same(w, 0) || same(h, 0)) return true;  // nothing to draw
     if (!texture) {
         SDL_SetRenderDrawColor(renderer_, bl.color.r, bl.color.g, bl.color.b, bl.color.a);
@@ -91,8 +93,10 @@ bool SdlRenderDevice::drawQuadExactly(SDL_Texture* texture, int tw, int th, cons
     }
     SDL_SetTextureColorMod(texture, bl.color.r, bl.color.g, bl.color.b);
     SDL_SetTextureAlphaMod(texture, bl.color.a);
-    if (angle == 0 && flip == SDL_FLIP_NONE) SDL_RenderCopyF(renderer_, texture, &src, &dst);
-    else SDL_RenderCopyExF(renderer_, texture, &src, &dst, angle, nullptr, SDL_RendererFlip(flip));
+    if (angle == 0 && flip == SDL_FLIP_NONE)
+        SDL_RenderCopyF(renderer_, texture, &src, &dst);
+    else
+        SDL_RenderCopyExF(renderer_, texture, &src, &dst, angle, nullptr, SDL_RendererFlip(flip));
     SDL_SetTextureColorMod(texture, 255, 255, 255);
     SDL_SetTextureAlphaMod(texture, 255);
     return true;
@@ -107,7 +111,8 @@ void SdlRenderDevice::textureDestroyed(Texture* texture) {
 
 void SdlRenderDevice::outputSize(int& width, int& height) const {
     width = height = 0;
-    if (!renderer_ || SDL_GetRendererOutputSize(renderer_, &width, &height) != 0) width = height = 0;
+    if (!renderer_ || SDL_GetRendererOutputSize(renderer_, &width, &height) != 0)
+        width = height = 0;
 }
 
 void SdlRenderDevice::pixelScale(float& sx, float& sy) const {
@@ -198,7 +203,8 @@ SDL_Texture* SdlRenderDevice::textureFor(Texture* texture) {
         up.height = texture->height();
     }
     SDL_UpdateTexture(up.sdl, nullptr, texture->pixels().data(), texture->width() * 4);
-    SDL_SetTextureScaleMode(up.sdl, texture->isSmooth() ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+    SDL_SetTextureScaleMode(up.sdl,
+                            texture->isSmooth() ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
     up.generation = texture->generation();
     return up.sdl;
 }
@@ -234,7 +240,8 @@ void SdlRenderDevice::drawTriangles(Texture* texture, BlendMode blend, const Ver
     if (sdlTexture) SDL_SetTextureBlendMode(sdlTexture, mode);
     SDL_SetRenderDrawBlendMode(renderer_, mode);
 
-    static_assert(sizeof(Color4B) == sizeof(SDL_Color), "vertex colours are passed to SDL as they are");
+    static_assert(sizeof(Color4B) == sizeof(SDL_Color),
+                  "vertex colours are passed to SDL as they are");
     auto geometry = [&](const int* idx, int count) {
         const auto* colors = reinterpret_cast<const SDL_Color*>(&vertices[0].color);
         const float* uv = sdlTexture ? &vertices[0].u : nullptr;
@@ -297,7 +304,8 @@ bool SdlRenderDevice::readPixels(std::vector<std::uint8_t>& rgba, int& width, in
     SDL_RenderGetClipRect(renderer_, &clip);
     bool clipped = SDL_RenderIsClipEnabled(renderer_);
     SDL_RenderSetClipRect(renderer_, nullptr);
-    int rc = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, rgba.data(), width * 4);
+    int rc =
+        SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, rgba.data(), width * 4);
     if (clipped) SDL_RenderSetClipRect(renderer_, &clip);
     if (rc != 0) {
         rgba.clear();

@@ -32,8 +32,8 @@ public:
 
     void beginFrame(const Color4B& clearColor) override;
     void setScissor(const Rect* designRect) override;
-    void drawTriangles(Texture* texture, BlendMode blend, const Vertex* vertices,
-                       int vertexCount, const int* indices, int indexCount) override;
+    void drawTriangles(Texture* texture, BlendMode blend, const Vertex* vertices, int vertexCount,
+                       const int* indices, int indexCount) override;
     // Presents the frame (SDL_RenderPresent).
     void endFrame() override;
 
