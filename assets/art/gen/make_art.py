@@ -348,11 +348,11 @@ def make_title():
     for f in range(6):
         g, sh = uid("tt"), uid("sh")
         defs = vgrad(g, "#fff2b8", GOLD)
-        pos = -0.3 + f * 0.32
+        pos = 0.1 + (f - 1) * 0.22
         defs += (f'<linearGradient id="{sh}" x1="0" y1="0" x2="1" y2="0.3">'
-                 f'<stop offset="{max(0, pos - 0.08):.2f}" stop-color="#ffffff" stop-opacity="0"/>'
-                 f'<stop offset="{max(0, min(1, pos)):.2f}" stop-color="#ffffff" stop-opacity="0.9"/>'
-                 f'<stop offset="{min(1, pos + 0.08):.2f}" stop-color="#ffffff" stop-opacity="0"/>'
+                 f'<stop offset="{max(0, pos - 0.12):.2f}" stop-color="#ffffff" stop-opacity="0"/>'
+                 f'<stop offset="{max(0, min(1, pos)):.2f}" stop-color="#ffffff" stop-opacity="0.95"/>'
+                 f'<stop offset="{min(1, pos + 0.12):.2f}" stop-color="#ffffff" stop-opacity="0"/>'
                  '</linearGradient>')
         tiles = []
         for i, (cx, cy, col) in enumerate(((14, 14, TILE_COLOURS[0][0]), (36, 14, TILE_COLOURS[2][0]),
