@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "engine/asset/Texture.h"
+#include "engine/render/View.h"
+#include "engine/scene/Director.h"
 
 namespace eng {
 
@@ -92,13 +94,29 @@ void Label::relayout() {
     renderDirty_ = true;
 }
 
+float Label::renderScale() {
+    View* view = Director::getInstance()->getView();
+    if (!view) return 1;
+    float s = std::max(view->getScaleX(), view->getScaleY());
+    if (!(s > 1)) return 1;
+    return std::min(4.0f, std::ceil(s * 4) / 4);
+}
+
 void Label::rerender() {
     renderDirty_ = false;
-    int w = int(textRect_.size.width), h = int(textRect_.size.height);
-    std::vector<std::uint8_t> rgba;
+    float scale = renderScale();
+    renderedScale_ = scale;
     int size = int(std::lround(std::clamp(fontSize_, 1.0f, 512.0f)));
-    if (block_.lines.empty() || w <= 0 || h <= 0 ||
-        !TextLayout::getInstance()->render(block_, size, w, h, hAlign_, rgba)) {
+    TextBlock block = block_;
+    if (scale != 1) {
+        size = int(std::lround(std::clamp(fontSize_ * scale, 1.0f, 512.0f)));
+        block = TextLayout::getInstance()->resize(block_, size);
+    }
+    int w = int(std::ceil(textRect_.size.width * scale - 1e-3f));
+    int h = int(std::ceil(textRect_.size.height * scale - 1e-3f));
+    std::vector<std::uint8_t> rgba;
+    if (block.lines.empty() || w <= 0 || h <= 0 ||
+        !TextLayout::getInstance()->render(block, size, w, h, hAlign_, rgba)) {
         texture_.reset();
         return;
     }
@@ -110,7 +128,8 @@ void Label::rerender() {
 }
 
 Texture* Label::getTexture() {
-    if (renderDirty_) rerender();
+    // A resized window changes the pixel size the glyphs are wanted at.
+    if (renderDirty_ || renderScale() != renderedScale_) rerender();
     return texture_.get();
 }
 

@@ -61,6 +61,9 @@ protected:
 private:
     void relayout();
     void rerender();
+    // The window's pixels per design unit, in quarter steps from 1 to 4, so text stays sharp
+    // in a window bigger than the design size.
+    static float renderScale();
 
     std::string text_;
     std::string fontName_;
@@ -73,6 +76,8 @@ private:
     Rect textRect_;
     RefPtr<Texture> texture_;
     bool renderDirty_ = true;
+    // Window pixels per design unit the texture was rendered for.
+    float renderedScale_ = 1;
 };
 
 }  // namespace eng

@@ -442,6 +442,35 @@ std::string toUtf8(const std::u32string& s) {
 
 }  // namespace
 
+// Line widths, line height and block size of laid-out lines at a size. Line height and
+// baseline come from every face the text uses, so mixed lines do not jump.
+void TextLayout::measureBlock(Impl* d, TextBlock& block, int fontSize) {
+    int ascent = 0, descent = 0, skip = 0;
+    auto useFont = [&](TTF_Font* f) {
+        if (!f) return;
+        ascent = std::max(ascent, TTF_FontAscent(f));
+        descent = std::max(descent, -TTF_FontDescent(f));
+        skip = std::max(skip, TTF_FontLineSkip(f));
+    };
+    TTF_Font* latin = d->font(FontFace::Latin, -1, fontSize);
+    if (!latin) {
+        block = TextBlock();
+        return;
+    }
+    useFont(latin);
+    block.width = 0;
+    for (TextLine& line : block.lines) {
+        line.width = 0;
+        for (const TextRun& r : line.runs) {
+            useFont(d->fontForRun(r, fontSize));
+            line.width += d->measure(r, fontSize);
+        }
+        block.width = std::max(block.width, line.width);
+    }
+    block.lineHeight = std::max(skip, ascent + descent);
+    block.height = block.lineHeight * int(block.lines.size());
+}
+
 TextBlock TextLayout::layout(std::string_view text, int fontSize, int maxWidth) {
     Impl* d = impl();
     TextBlock block;
@@ -503,29 +532,19 @@ TextBlock TextLayout::layout(std::string_view text, int fontSize, int maxWidth) 
         lines.push_back(trimmed(line));
     }
 
-    // Line height and baseline from every face the text uses, so mixed lines do not jump.
-    int ascent = 0, descent = 0, skip = 0;
-    auto useFont = [&](TTF_Font* f) {
-        if (!f) return;
-        ascent = std::max(ascent, TTF_FontAscent(f));
-        descent = std::max(descent, -TTF_FontDescent(f));
-        skip = std::max(skip, TTF_FontLineSkip(f));
-    };
-    useFont(d->font(FontFace::Latin, -1, fontSize));
     for (const std::u32string& l : lines) {
         TextLine line;
         line.runs = runsOf(l);
-        for (const TextRun& r : line.runs) {
-            useFont(d->fontForRun(r, fontSize));
-            line.width += d->measure(r, fontSize);
-        }
-        block.width = std::max(block.width, line.width);
         block.lines.push_back(std::move(line));
     }
-    block.lineHeight = std::max(skip, ascent + descent);
-    block.height = block.lineHeight * int(block.lines.size());
-    if (!d->font(FontFace::Latin, -1, fontSize)) block = TextBlock();
+    measureBlock(d, block, fontSize);
     return block;
+}
+
+TextBlock TextLayout::resize(const TextBlock& block, int fontSize) {
+    TextBlock out = block;
+    measureBlock(impl(), out, std::clamp(fontSize, 1, kMaxFontSize));
+    return out;
 }
 
 bool TextLayout::render(const TextBlock& block, int fontSize, int width, int height,

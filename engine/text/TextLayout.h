@@ -64,6 +64,9 @@ public:
     // Breaks at '\n' and, when maxWidth > 0, between words (or between characters for
     // scripts without spaces, and inside a word longer than the width).
     TextBlock layout(std::string_view text, int fontSize, int maxWidth);
+    // The same lines measured at another size, without wrapping them again (a label laid out
+    // in design units is drawn at the window's pixel size this way).
+    TextBlock resize(const TextBlock& block, int fontSize);
     // Draws a block into an RGBA buffer of width x height, white glyphs with coverage in
     // alpha, each line aligned inside the width.
     bool render(const TextBlock& block, int fontSize, int width, int height, TextHAlignment align,
@@ -76,6 +79,7 @@ private:
     TextLayout() = default;
     struct Impl;
     Impl* impl();
+    static void measureBlock(Impl* d, TextBlock& block, int fontSize);
     Impl* impl_ = nullptr;
 };
 

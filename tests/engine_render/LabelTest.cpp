@@ -7,6 +7,7 @@
 
 #include "RenderTestSupport.h"
 #include "engine/asset/Texture.h"
+#include "engine/scene/Director.h"
 #include "engine/scene/Label.h"
 #include "engine/text/TextLayout.h"
 
@@ -268,4 +269,31 @@ TEST_F(Text, TextureIsRenderedOncePerChangeNotPerDraw) {
     label->setOpacity(128);
     label->computeQuad(eng::AffineTransform::identity(), v);
     EXPECT_EQ(v[0].color, (eng::Color4B{200, 100, 50, 64}));
+}
+
+TEST_F(Text, BiggerWindowsGetSharperTextOfTheSameSize) {
+    Label* plain = Label::createWithSystemFont("Stage 12 단계", "", 20);
+    eng::Texture* small = plain->getTexture();
+    ASSERT_NE(small, nullptr);
+    int smallW = small->width(), smallH = small->height();
+    eng::Size designSize = plain->getContentSize();
+
+    // A window at 2.25x the design size: glyphs are drawn at 2.25x into a texture that still
+    // covers the same design box.
+    eng::RefPtr<eng::View> view(new rt::TestView(1080, 1800));
+    view->release();
+    eng::Director::getInstance()->setView(view.get());
+    eng::Texture* big = plain->getTexture();
+    ASSERT_NE(big, nullptr);
+    EXPECT_NEAR(big->width(), smallW * 2.25, 3);
+    EXPECT_NEAR(big->height(), smallH * 2.25, 3);
+    EXPECT_EQ(plain->getContentSize(), designSize);
+    eng::Vertex v[4];
+    plain->computeQuad(eng::AffineTransform::identity(), v);
+    EXPECT_FLOAT_EQ(v[3].x - v[0].x, designSize.width);
+    Ink ink = inkOf(big->pixels(), big->width(), big->height());
+    EXPECT_GT(ink.maxX - ink.minX, big->width() * 0.8);
+
+    eng::Director::getInstance()->setView(nullptr);
+    EXPECT_EQ(plain->getTexture()->width(), smallW);
 }
