@@ -175,12 +175,14 @@ private:
         tile_ = Sprite::createWithSpriteFrame(tileFrame);
         tile_->setScale(kCell / tileFrame->getOriginalSize().width);
         tile_->setPosition(kTileHome);
+        tile_->setName("tile");
         addChild(tile_, 5);
 
         marker_ = Sprite::createWithSpriteFrameName("marker.png");
         if (marker_) {
             marker_->setScale(0.6f);
             marker_->setPosition(60, 285);
+            marker_->setName("marker");
             addChild(marker_, 6);
         }
     }
@@ -239,6 +241,7 @@ private:
     void buildStatus() {
         status_ = makeLabel("touch the screen", 16, {62, 30}, Color4B{255, 230, 150, 255});
         status_->setAnchorPoint(Vec2(0, 0.5f));  // grows to the right as the text changes
+        status_->setName("status");
         addChild(status_, 10);
         clock_ = makeLabel("0:00", 16, {30, 30}, Color4B{180, 190, 220, 255});
         addChild(clock_, 10);
@@ -412,6 +415,13 @@ void ShowcaseApp::applicationScreenSizeChanged(int width, int height) {
     view->setDesignResolutionSize(
         480, 800,
         view->hasResolutionPolicy() ? view->getResolutionPolicy() : ResolutionPolicy::ExactFit);
+}
+
+Vec2 showcaseTileHome() {
+    return kTileHome;
+}
+Vec2 showcaseCellCentre(int column, int row) {
+    return cellCentre(column, row);
 }
 
 void playShowcaseFrame(HeadlessPlatform& platform, int frame, int lastFrame,

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/app/Application.h"
+#include "engine/base/Geometry.h"
 
 namespace eng {
 class HeadlessPlatform;
@@ -29,6 +30,11 @@ public:
 private:
     std::string language_;
 };
+
+// Where the draggable tile waits, and the centre of a board cell (column, row from the
+// bottom left), in design units.
+eng::Vec2 showcaseTileHome();
+eng::Vec2 showcaseCellCentre(int column, int row);
 
 // What the headless run does by itself after frame `frame` (counted from 1) has been drawn:
 // taps, drags, a second finger, the back key at the end, and screenshots through `shoot`.
