@@ -1,0 +1,535 @@
+#include "tools/stages/lib/Generator.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <mutex>
+#include <thread>
+
+namespace tc::stagetools {
+
+using namespace tc::stage;
+
+namespace {
+
+constexpr int kCandidates = 6;      // passing candidates compared per stage
+constexpr int kAttempts = 240;      // candidates tried per stage at most
+constexpr std::uint64_t kCap = 2;   // solutions counted: one is unique, two is not
+
+using CellSet = std::set<Cell>;
+
+std::vector<Cell> neighboursOf(const Cell& c) {
+    return {{c.x, c.y + 1}, {c.x + 1, c.y}, {c.x, c.y - 1}, {c.x - 1, c.y}};
+}
+
+int countIn(const CellSet& set, const Cell& c) {
+    int n = 0;
+    for (const Cell& d : neighboursOf(c)) n += set.count(d) ? 1 : 0;
+    return n;
+}
+
+// A compact, irregular region: grown cell by cell, each new cell drawn with a weight that
+// favours cells already touching the region on several sides.
+std::optional<CellSet> growBlob(int area, int maxWidth, int maxHeight, DesignRandom& rng) {
+    CellSet region{{0, 0}};
+    int minX = 0, maxX = 0, minY = 0, maxY = 0;
+    const double roughness = 0.5 + rng.below(100) / 100.0;
+    while (static_cast<int>(region.size()) < area) {
+        std::vector<std::pair<Cell, double>> options;
+        double total = 0;
+        for (const Cell& c : region) {
+            for (const Cell& d : neighboursOf(c)) {
+                if (region.count(d)) continue;
+                if (std::max(maxX, d.x) - std::min(minX, d.x) + 1 > maxWidth) continue;
+                if (std::max(maxY, d.y) - std::min(minY, d.y) + 1 > maxHeight) continue;
+                const int touching = countIn(region, d);
+                const double w = std::pow(touching, 2.0 + 2.0 * roughness);
+                options.push_back({d, w});
+                total += w;
+            }
+        }
+        if (options.empty()) return std::nullopt;
+        double pick = (rng.next() >> 11) * (1.0 / 9007199254740992.0) * total;
+        Cell chosen = options.back().first;
+        for (const auto& [c, w] : options) {
+            if ((pick -= w) <= 0) {
+                chosen = c;
+                break;
+            }
+        }
+        region.insert(chosen);
+        minX = std::min(minX, chosen.x), maxX = std::max(maxX, chosen.x);
+        minY = std::min(minY, chosen.y), maxY = std::max(maxY, chosen.y);
+    }
+    return region;
+}
+
+bool connected(const CellSet& cells) {
+    return isConnected(std::vector<Cell>(cells.begin(), cells.end()));
+}
+
+// Cuts a region into connected pieces of the given sizes. Each piece starts at the remaining
+// cell with the fewest remaining neighbours (a corner or a dead end, which would otherwise be
+// left stranded) and grows at random; the rest must stay in one piece.
+std::optional<std::vector<std::vector<Cell>>> cutRegion(const CellSet& region,
+                                                        std::vector<int> sizes,
+                                                        DesignRandom& rng) {
+    for (int restart = 0; restart < 12; ++restart) {
+        CellSet left = region;
+        std::vector<std::vector<Cell>> pieces;
+        for (std::size_t i = sizes.size() - 1; i > 0; --i)
+            std::swap(sizes[i], sizes[rng.below(static_cast<int>(i) + 1)]);
+        bool ok = true;
+        for (std::size_t k = 0; k + 1 < sizes.size() && ok; ++k) {
+            bool cut = false;
+            for (int attempt = 0; attempt < 10 && !cut; ++attempt) {
+                std::vector<Cell> starts;
+                int fewest = 5;
+                for (const Cell& c : left) {
+                    const int n = countIn(left, c);
+                    if (n < fewest) fewest = n, starts.clear();
+                    if (n == fewest) starts.push_back(c);
+                }
+                const Cell start = starts[rng.below(static_cast<int>(starts.size()))];
+                CellSet piece{start};
+                while (static_cast<int>(piece.size()) < sizes[k]) {
+                    std::vector<Cell> frontier;
+                    for (const Cell& c : piece)
+                        for (const Cell& d : neighboursOf(c))
+                            if (left.count(d) && !piece.count(d) &&
+                                std::find(frontier.begin(), frontier.end(), d) == frontier.end())
+                                frontier.push_back(d);
+                    if (frontier.empty()) break;
+                    piece.insert(frontier[rng.below(static_cast<int>(frontier.size()))]);
+                }
+                if (static_cast<int>(piece.size()) != sizes[k]) continue;
+                CellSet rest = left;
+                for (const Cell& c : piece) rest.erase(c);
+                if (!connected(rest)) continue;
+                left = std::move(rest);
+                pieces.emplace_back(piece.begin(), piece.end());
+                cut = true;
+            }
+            ok = cut;
+        }
+        if (!ok) continue;
+        pieces.emplace_back(left.begin(), left.end());
+        return pieces;
+    }
+    return std::nullopt;
+}
+
+std::vector<int> pieceSizes(int count, int smallest, int largest, DesignRandom& rng) {
+    std::vector<int> sizes;
+    for (int i = 0; i < count; ++i) sizes.push_back(rng.between(smallest, largest));
+    return sizes;
+}
+
+// Sizes that add up to a picture's area, as even as the area allows, each within the curve's
+// range widened by one cell.
+std::optional<std::vector<int>> sizesForArea(int area, int count, int smallest, int largest,
+                                             DesignRandom& rng) {
+    if (area < count * 2) return std::nullopt;
+    std::vector<int> sizes(count, area / count);
+    for (int i = 0; i < area % count; ++i) ++sizes[i];
+    for (int swaps = rng.below(count + 1); swaps > 0; --swaps) {
+        const int a = rng.below(count), b = rng.below(count);
+        if (a != b && sizes[a] > std::max(2, smallest - 1) && sizes[b] < largest + 1)
+            --sizes[a], ++sizes[b];
+    }
+    for (int s : sizes)
+        if (s < 2 || s > 8) return std::nullopt;
+    return sizes;
+}
+
+struct Layout {
+    std::vector<std::vector<Cell>> pieces;  // cells relative to the board's own origin
+    CellSet board;
+    int width = 0, height = 0;
+};
+
+Layout makeLayout(std::vector<std::vector<Cell>> pieces) {
+    Layout l;
+    int minX = 1 << 20, minY = 1 << 20, maxX = -(1 << 20), maxY = -(1 << 20);
+    for (const auto& p : pieces)
+        for (const Cell& c : p) {
+            minX = std::min(minX, c.x), maxX = std::max(maxX, c.x);
+            minY = std::min(minY, c.y), maxY = std::max(maxY, c.y);
+        }
+    for (auto& p : pieces)
+        for (Cell& c : p) {
+            c = {c.x - minX, c.y - minY};
+            l.board.insert(c);
+        }
+    l.pieces = std::move(pieces);
+    l.width = maxX - minX + 1;
+    l.height = maxY - minY + 1;
+    return l;
+}
+
+// The pivot byte goes where the screen would put the pivot anyway, so the file says what the
+// game does.
+int settledPivot(const std::vector<Cell>& cellsInFileOrder) {
+    int pivot = 0;
+    for (int round = 0; round < 8; ++round) {
+        std::vector<Cell> offsets;
+        for (const Cell& c : cellsInFileOrder)
+            offsets.push_back({c.x - cellsInFileOrder[pivot].x, c.y - cellsInFileOrder[pivot].y});
+        const int next = choosePivot(offsets);
+        if (next == pivot) break;
+        pivot = next;
+    }
+    return pivot;
+}
+
+StageFiles placeOnGrid(const Layout& layout, const std::vector<int>& slotOfPiece, int left,
+                       int bottom) {
+    StageFiles files;
+    files.board.offBoard.fill(true);
+    for (const Cell& c : layout.board) files.board.offBoard[cellIndex(c.x + left, c.y + bottom)] = false;
+    for (std::size_t i = 0; i < layout.pieces.size(); ++i) {
+        std::vector<Cell> cells;
+        for (const Cell& c : layout.pieces[i]) cells.push_back({c.x + left, c.y + bottom});
+        std::sort(cells.begin(), cells.end());  // file order: column by column, bottom up
+        const int pivot = settledPivot(cells);
+        const int slot = slotOfPiece[i];
+        for (int k = 0; k < static_cast<int>(cells.size()); ++k)
+            files.level.cells[cellIndex(cells[k].x, cells[k].y)] =
+                static_cast<std::uint8_t>(k == pivot ? kPivotBase + slot : slot);
+    }
+    return files;
+}
+
+bool scatterClear(int mode, int stage, const StageFiles& files) {
+    const OpeningLayout o =
+        openStage(mode, stage, files.level, files.fake ? &*files.fake : nullptr);
+    for (std::size_t i = 0; i < o.pieces.size(); ++i) {
+        if (!o.placed[i]) return false;
+        for (const Cell& c : o.pieces[i].offsets)
+            if (files.board.isBoardCell(o.pieces[i].cellPos.x + c.x, o.pieces[i].cellPos.y + c.y))
+                return false;
+    }
+    return true;
+}
+
+int turnedCount(int stage, const StageFiles& files) {
+    const auto solved = solvedPieces(files.level);
+    const auto turns = startTurns(stage, static_cast<int>(solved.size()) + (files.fake ? 1 : 0));
+    int turned = 0;
+    for (std::size_t i = 0; i < solved.size(); ++i) {
+        Shape s = solved[i].shape();
+        Shape t = s;
+        for (int q = 0; q < turns[i]; ++q) t = turnedClockwise(t);
+        if (t != s) ++turned;
+    }
+    return turned;
+}
+
+// An extra piece: a random polyomino the size of one of the real pieces, unlike all of them,
+// that fits the board somewhere but takes part in no cover.
+std::optional<FakePiece> makeExtraPiece(int mode, const StageFiles& files, DesignRandom& rng) {
+    const auto solved = solvedPieces(files.level);
+    std::vector<Shape> shapes;
+    std::set<Shape> taken;
+    for (const auto& p : solved) {
+        shapes.push_back(p.shape());
+        taken.insert(canonical(p.shape(), turnsOfMode(mode)));
+    }
+    const std::vector<Cell> board = boardCells(files.board);
+    const CellSet boardSet(board.begin(), board.end());
+    for (int attempt = 0; attempt < 40; ++attempt) {
+        const int size = static_cast<int>(shapes[rng.below(static_cast<int>(shapes.size()))].size());
+        CellSet grown{{0, 0}};
+        while (static_cast<int>(grown.size()) < size) {
+            std::vector<Cell> frontier;
+            for (const Cell& c : grown)
+                for (const Cell& d : neighboursOf(c))
+                    if (!grown.count(d) && std::abs(d.x) <= 2 && std::abs(d.y) <= 2) frontier.push_back(d);
+            grown.insert(frontier[rng.below(static_cast<int>(frontier.size()))]);
+        }
+        const Shape shape = normalized(std::vector<Cell>(grown.begin(), grown.end()));
+        if (taken.count(canonical(shape, turnsOfMode(mode)))) continue;
+        // The cell at the picture's centre: the one the screen would choose as its pivot.
+        const int centre = settledPivot(shape);
+        FakePiece fake;
+        bool fits = true;
+        for (const Cell& c : shape) {
+            const int x = c.x - shape[centre].x + 2, y = c.y - shape[centre].y + 2;
+            if (x < 0 || x >= kFakeSide || y < 0 || y >= kFakeSide) fits = false;
+            else fake.cells[x + kFakeSide * y] = true;
+        }
+        if (!fits) continue;
+        // It must fit the board in a few places, or a player sees through it at once.
+        int places = 0;
+        for (const Shape& o : orientations(shape, turnsOfMode(mode)))
+            for (const Cell& at : board) {
+                bool on = true;
+                for (const Cell& c : o)
+                    if (!boardSet.count({at.x + c.x - o[0].x, at.y + c.y - o[0].y})) on = false;
+                places += on ? 1 : 0;
+            }
+        if (places < 3) continue;
+        CoverProblem problem = coverProblem(mode, files.board, shapes, nullptr);
+        for (PieceType& t : problem.pieces) t.required = false;
+        problem.pieces.push_back({shape, 1, true, {}});
+        if (countCovers(problem, 1).solutions > 0) continue;
+        return fake;
+    }
+    return std::nullopt;
+}
+
+struct Candidate {
+    StageFiles files;
+    StageExam exam;
+    std::string picture;
+};
+
+const Picture* pictureFor(const DesignInputs& inputs, int stage, int pieces, int attempt) {
+    // Pictures whose area suits the piece count, taken in turn so each comes back only after
+    // the others; later attempts try the neighbours in the list.
+    std::vector<const Picture*> fitting;
+    for (const Picture& p : inputs.pictures) {
+        const double perPiece = double(p.cells.size()) / pieces;
+        if (perPiece >= 3.0 && perPiece <= 5.6) fitting.push_back(&p);
+    }
+    if (fitting.empty()) return nullptr;
+    const std::uint64_t spread = mixSeed(inputs.seed, 0x5ba9e);
+    const int index = static_cast<int>((stage * 7 + spread % fitting.size() + attempt / 8) %
+                                       fitting.size());
+    return fitting[index];
+}
+
+std::optional<Candidate> makeCandidate(const DesignInputs& inputs, int mode, int stage,
+                                       const StageParams& params, DesignRandom& rng,
+                                       int attempt, std::map<std::string, int>& misses) {
+    Candidate out;
+    auto miss = [&](const std::string& why) {
+        ++misses[why];
+        return std::nullopt;
+    };
+    std::vector<std::vector<Cell>> pieces;
+    if (mode == 1) {
+        // Two boards side by side with a free column between them.
+        const int leftCount = params.pieces / 2, rightCount = params.pieces - leftCount;
+        int offset = 0;
+        for (int count : {leftCount, rightCount}) {
+            const auto sizes = pieceSizes(count, params.smallest, params.largest, rng);
+            int area = 0;
+            for (int s : sizes) area += s;
+            const auto blob = growBlob(area, 5, 6, rng);
+            if (!blob) return miss("no board grown");
+            auto cut = cutRegion(*blob, sizes, rng);
+            if (!cut) return miss("board not cut");
+            int minX = 1 << 20, maxX = -(1 << 20);
+            for (const Cell& c : *blob) minX = std::min(minX, c.x), maxX = std::max(maxX, c.x);
+            for (auto& p : *cut) {
+                for (Cell& c : p) c.x += offset - minX;
+                pieces.push_back(std::move(p));
+            }
+            offset += maxX - minX + 1 + 1 + rng.below(2);
+        }
+    } else if (mode == 2) {
+        const Picture* picture = pictureFor(inputs, stage, params.pieces, attempt);
+        if (!picture) return miss("no picture fits");
+        out.picture = picture->name;
+        const auto sizes = sizesForArea(static_cast<int>(picture->cells.size()), params.pieces,
+                                        params.smallest, params.largest, rng);
+        if (!sizes) return miss("no piece sizes fit the picture");
+        auto cut = cutRegion(CellSet(picture->cells.begin(), picture->cells.end()), *sizes, rng);
+        if (!cut) return miss("board not cut");
+        pieces = std::move(*cut);
+    } else {
+        const auto sizes = pieceSizes(params.pieces, params.smallest, params.largest, rng);
+        int area = 0;
+        for (int s : sizes) area += s;
+        const int maxWidth = std::min(10, 3 + area / 5);
+        const int maxHeight = std::min(7, 2 + area / 7);
+        const auto blob = growBlob(area, maxWidth, maxHeight, rng);
+        if (!blob) return miss("no board grown");
+        auto cut = cutRegion(*blob, sizes, rng);
+        if (!cut) return miss("board not cut");
+        pieces = std::move(*cut);
+    }
+    const Layout layout = makeLayout(std::move(pieces));
+    if (layout.width > kColumns || layout.height > kRows - 4) return miss("board too large");
+    const int count = static_cast<int>(layout.pieces.size());
+    if (count > kMaxPieces || (modeHasFakePiece(mode) && count > kMaxPieces - 1))
+        return miss("too many pieces");
+
+    // Slot numbers decide the scatter order and, in spin and fusion, the start turns: try a
+    // few orders and keep the best.
+    const int left = (kColumns - layout.width) / 2;
+    std::optional<FakePiece> extra;
+    if (modeHasFakePiece(mode)) {
+        std::vector<int> identity(count);
+        for (int i = 0; i < count; ++i) identity[i] = i;
+        extra = makeExtraPiece(mode, placeOnGrid(layout, identity, left, kRows - layout.height),
+                               rng);
+        if (!extra) return miss("no extra piece found");
+    }
+    std::optional<StageFiles> best;
+    int bestTurned = -1;
+    for (int bottom = std::max(3, 11 - layout.height / 2); bottom + layout.height <= kRows && !best;
+         ++bottom) {
+        for (int order = 0; order < 10; ++order) {
+            std::vector<int> slots(count);
+            for (int i = 0; i < count; ++i) slots[i] = i;
+            for (int i = count - 1; i > 0; --i) std::swap(slots[i], slots[rng.below(i + 1)]);
+            StageFiles files = placeOnGrid(layout, slots, left, bottom);
+            files.fake = extra;
+            if (!scatterClear(mode, stage, files)) continue;
+            const int turned = modeTurnsPieces(mode) ? turnedCount(stage, files) : 0;
+            if (turned > bestTurned) {
+                bestTurned = turned;
+                best = std::move(files);
+            }
+            if (!modeTurnsPieces(mode) || turned == count) break;
+        }
+    }
+    if (!best) return miss("the scatter reaches the board");
+    out.files = std::move(*best);
+    out.exam = examineStage(mode, stage, out.files, kCap);
+    if (!out.exam.faults.empty()) return miss(out.exam.faults.front());
+    return out;
+}
+
+}  // namespace
+
+GeneratedStage generateStage(const DesignInputs& inputs, int mode, int stage, int salt) {
+    const StageParams params = paramsFor(inputs.curves[mode], stage);
+    std::vector<Candidate> unique, other;
+    std::map<std::string, int> misses;
+    for (int attempt = 0; attempt < kAttempts && static_cast<int>(unique.size()) < kCandidates;
+         ++attempt) {
+        DesignRandom rng(mixSeed(mixSeed(inputs.seed, mode * 100000 + stage),
+                                 static_cast<std::uint64_t>(salt) * 1000 + attempt));
+        // When the first half of the attempts made nothing at all (in spin and fusion the
+        // seeded turns can leave too few pieces turned), one piece more or less is tried.
+        StageParams tried = params;
+        if (attempt >= kAttempts / 2 && unique.empty() && other.empty())
+            tried.pieces += (attempt % 2) ? 1 : -1;
+        auto c = makeCandidate(inputs, mode, stage, tried, rng, attempt, misses);
+        if (!c) continue;
+        (c->exam.solutions == 1 && c->exam.countComplete ? unique : other).push_back(std::move(*c));
+    }
+    std::vector<Candidate>& pool = unique.empty() ? other : unique;
+    if (pool.empty()) {
+        std::string why;
+        for (const auto& [reason, n] : misses) why += "\n  " + std::to_string(n) + "x " + reason;
+        throw std::runtime_error("no stage could be made for mode " + std::to_string(mode) +
+                                 " stage " + std::to_string(stage) + ":" + why);
+    }
+    // The saw-tooth: the first stage of a block gets the easiest candidate, the last the
+    // hardest.
+    std::stable_sort(pool.begin(), pool.end(), [](const Candidate& a, const Candidate& b) {
+        return a.exam.effort < b.exam.effort;
+    });
+    const int last = static_cast<int>(pool.size()) - 1;
+    const int pick = params.block > 1
+                         ? static_cast<int>(std::lround(double(params.positionInBlock) * last /
+                                                        (params.block - 1)))
+                         : 0;
+    Candidate& chosen = pool[std::clamp(pick, 0, last)];
+    GeneratedStage out;
+    out.mode = mode;
+    out.stage = stage;
+    out.files = std::move(chosen.files);
+    out.exam = std::move(chosen.exam);
+    out.picture = chosen.picture;
+    out.salt = salt;
+    return out;
+}
+
+BoardMask matchBoard() {
+    BoardMask board;
+    board.offBoard.fill(true);
+    for (int c = 3; c <= 8; ++c)
+        for (int r = 10; r <= 14; ++r) board.offBoard[cellIndex(c, r)] = false;
+    return board;
+}
+
+std::string stageKey(const StageFiles& files) {
+    std::vector<Cell> board = boardCells(files.board);
+    std::string key = picture(normalized(board)) + "|";
+    std::vector<std::string> pieces;
+    for (const SolvedPiece& p : solvedPieces(files.level)) pieces.push_back(picture(p.shape()));
+    std::sort(pieces.begin(), pieces.end());
+    for (const auto& p : pieces) key += p + ";";
+    if (files.fake) key += "|" + picture(fakeShape(*files.fake));
+    return key;
+}
+
+StageSet generateAll(const DesignInputs& inputs, int threads,
+                     const std::function<void(int, int)>& progress) {
+    std::vector<std::pair<int, int>> order;
+    for (int mode = 0; mode < kModeCount; ++mode)
+        for (int s = 1; s <= stageCount(mode); ++s) order.push_back({mode, s});
+    StageSet set;
+    set.stages.resize(order.size());
+    std::atomic<int> nextJob{0}, done{0};
+    std::mutex reportLock;
+    std::string failure;
+    auto work = [&] {
+        for (int i; (i = nextJob++) < static_cast<int>(order.size());) {
+            try {
+                set.stages[i] = generateStage(inputs, order[i].first, order[i].second);
+            } catch (const std::exception& e) {
+                std::lock_guard<std::mutex> lock(reportLock);
+                failure = e.what();
+            }
+            const int d = ++done;
+            if (progress) {
+                std::lock_guard<std::mutex> lock(reportLock);
+                progress(d, static_cast<int>(order.size()));
+            }
+        }
+    };
+    std::vector<std::thread> pool;
+    for (int t = 0; t < std::max(1, threads); ++t) pool.emplace_back(work);
+    for (auto& t : pool) t.join();
+    if (!failure.empty()) throw std::runtime_error(failure);
+
+    // A stage that comes out like an earlier one is made again with a new salt, in stage
+    // order, so the result does not depend on the threads.
+    std::set<std::string> seen;
+    for (GeneratedStage& g : set.stages) {
+        std::string key = stageKey(g.files);
+        while (seen.count(key)) {
+            g = generateStage(inputs, g.mode, g.stage, g.salt + 1);
+            key = stageKey(g.files);
+        }
+        seen.insert(key);
+    }
+
+    // Board files are shared by stages with the same board; numbers run from 1, skipping the
+    // match board.
+    std::map<std::vector<std::uint8_t>, int> numberOf;
+    int nextNumber = 1;
+    for (GeneratedStage& g : set.stages) {
+        const auto bytes = writeBoard(g.files.board);
+        auto it = numberOf.find(bytes);
+        if (it == numberOf.end()) {
+            if (nextNumber == kMatchBoard) ++nextNumber;
+            it = numberOf.emplace(bytes, nextNumber++).first;
+            set.boards[it->second] = g.files.board;
+        }
+        g.files.level.boardNumber = it->second;
+    }
+    set.boards[kMatchBoard] = matchBoard();
+    return set;
+}
+
+std::map<std::string, std::vector<std::uint8_t>> setFiles(const StageSet& set) {
+    std::map<std::string, std::vector<std::uint8_t>> files;
+    for (const auto& [number, board] : set.boards) files[boardFileName(number)] = writeBoard(board);
+    for (const GeneratedStage& g : set.stages) {
+        files[levelFileName(g.mode, g.stage)] = writeLevel(g.files.level);
+        if (g.files.fake) files[fakePieceFileName(g.mode, g.stage)] = writeFakePiece(*g.files.fake);
+    }
+    return files;
+}
+
+}  // namespace tc::stagetools

@@ -1,0 +1,48 @@
+// The stage generator: every stage of the six modes and the match board, made
+// deterministically from the designer's seed, curves and pictures. Each stage is built from
+// candidates (a board, cut into pieces, placed so the scatter leaves the board clear) that
+// pass the full examination; the one whose search effort fits its place in the saw-tooth of
+// its block is kept.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tools/stages/lib/DesignInputs.h"
+#include "tools/stages/lib/StageExam.h"
+
+namespace tc::stagetools {
+
+struct GeneratedStage {
+    int mode = 0;
+    int stage = 0;
+    StageFiles files;        // files.level.boardNumber is set when the set is numbered
+    StageExam exam;
+    std::string picture;     // shape mode: the picture drawn
+    int salt = 0;            // raised when an earlier stage came out the same
+};
+
+GeneratedStage generateStage(const DesignInputs& inputs, int mode, int stage, int salt = 0);
+
+// The match board: grid columns 3 to 8, rows 10 to 14, the part the match's mini boards show.
+stage::BoardMask matchBoard();
+
+struct StageSet {
+    std::vector<GeneratedStage> stages;          // classic 1..1000, then double 1..400, ...
+    std::map<int, stage::BoardMask> boards;      // by board number, 999 included
+};
+
+// A key that is the same for two stages with the same board and pieces up to translation.
+std::string stageKey(const StageFiles& files);
+
+// All stages on `threads` threads; `progress` (may be empty) hears how many are done.
+StageSet generateAll(const DesignInputs& inputs, int threads,
+                     const std::function<void(int done, int total)>& progress);
+
+// Every file of the set by its asset name ("board/001.dat", "level/0001.dat", ...).
+std::map<std::string, std::vector<std::uint8_t>> setFiles(const StageSet& set);
+
+}  // namespace tc::stagetools

@@ -1,0 +1,57 @@
+// What a stage is made of once its files are read, and the examination every stage must pass:
+// its covers under the mode's turning rule, the search effort, the opening scatter, the start
+// turns of spin and fusion and the extra piece of trick and fusion. The generator examines
+// its candidates with it and the checker examines the committed files with it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "game/puzzle/format/StageFormat.h"
+#include "tools/stages/lib/ExactCover.h"
+#include "tools/stages/lib/GameRules.h"
+
+namespace tc::stagetools {
+
+struct StageFiles {
+    stage::BoardMask board;
+    stage::LevelData level;  // level.boardNumber names the board file
+    std::optional<stage::FakePiece> fake;
+};
+
+inline Turns turnsOfMode(int mode) {
+    return stage::modeTurnsPieces(mode) ? Turns::quarter : Turns::none;
+}
+
+// A piece as absolute solved cells.
+struct SolvedPiece {
+    std::vector<Cell> cells;
+    Shape shape() const { return normalized(cells); }
+};
+
+std::vector<SolvedPiece> solvedPieces(const stage::LevelData& level);
+Shape fakeShape(const stage::FakePiece& fake);
+std::vector<Cell> boardCells(const stage::BoardMask& board);
+
+// Pieces grouped into types under the rule (identical pieces are interchangeable). In trick
+// and fusion every piece, the extra one included, is optional: the player does not know which
+// one is left over.
+CoverProblem coverProblem(int mode, const stage::BoardMask& board,
+                          const std::vector<Shape>& pieces, const Shape* extra);
+
+struct StageExam {
+    int pieces = 0;             // real pieces
+    int boardCells = 0;
+    std::uint64_t solutions = 0;
+    bool countComplete = true;  // false: stopped at the cap
+    std::uint64_t effort = 0;   // solver nodes for the count
+    int turnedPieces = 0;       // spin and fusion: real pieces that start visibly turned
+    std::vector<std::string> faults;  // empty when the stage passes
+};
+
+// `cap` bounds the solution count. Faults are sentences that name what is wrong.
+StageExam examineStage(int mode, int stageNumber, const StageFiles& files, std::uint64_t cap);
+
+}  // namespace tc::stagetools

@@ -1,0 +1,242 @@
+// Checks every committed stage as the game will read it and fails, naming the stage and the
+// fault, unless all of them pass: well-formed files, an exact cover by the stage's own
+// solution, a scatter that lays every piece off the board, an extra piece that fits nowhere
+// (trick, fusion), start turns that matter (spin, fusion), no two stages alike, piece counts
+// on the mode's curve, no difficulty wall, the match board's rounds, and files the generator
+// reproduces byte for byte. Prints solution counts and search effort per stage to a report.
+//   stage_checker [--assets <folder>] [--inputs <folder>] [--cap <n>] [--threads <n>]
+//                 [--report <csv>] [--matches <n>] [--skip-reproduce]
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "tools/stages/lib/AtomicFile.h"
+#include "tools/stages/lib/Generator.h"
+#include "tools/stages/lib/StageReader.h"
+
+namespace fs = std::filesystem;
+using namespace tc::stagetools;
+using namespace tc::stage;
+
+namespace {
+
+// A stage harder than this many times the hardest of the ten before it is a wall.
+constexpr double kWallFactor = 12.0;
+
+struct Result {
+    int mode = 0, stage = 0;
+    LoadedStage loaded;
+    StageExam exam;
+};
+
+double seconds(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string assets = "assets/stages", inputs, reportPath;
+    std::uint64_t cap = 2;
+    int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    int matches = 200;
+    bool reproduce = true;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc) throw std::invalid_argument(arg + " needs a value");
+            return argv[++i];
+        };
+        try {
+            if (arg == "--assets") assets = value();
+            else if (arg == "--inputs") inputs = value();
+            else if (arg == "--cap") cap = std::stoull(value());
+            else if (arg == "--threads") threads = std::max(1, std::stoi(value()));
+            else if (arg == "--report") reportPath = value();
+            else if (arg == "--matches") matches = std::stoi(value());
+            else if (arg == "--skip-reproduce") reproduce = false;
+            else throw std::invalid_argument("unknown option " + arg);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr,
+                         "stage_checker: %s\nusage: stage_checker [--assets <folder>] [--inputs "
+                         "<folder>] [--cap <n>] [--threads <n>] [--report <csv>] [--matches <n>] "
+                         "[--skip-reproduce]\n",
+                         e.what());
+            return 2;
+        }
+    }
+    if (inputs.empty()) inputs = assets;
+    const auto started = std::chrono::steady_clock::now();
+
+    DesignInputs design;
+    try {
+        design = readDesignInputs(inputs);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "stage_checker: %s\n", e.what());
+        return 1;
+    }
+
+    std::vector<Result> results;
+    for (int mode = 0; mode < kModeCount; ++mode)
+        for (int s = 1; s <= stageCount(mode); ++s) results.push_back({mode, s, {}, {}});
+    std::atomic<int> next{0}, done{0};
+    std::mutex printLock;
+    auto work = [&] {
+        for (int i; (i = next++) < static_cast<int>(results.size());) {
+            Result& r = results[i];
+            r.loaded = loadStage(assets, r.mode, r.stage);
+            if (r.loaded.usable) r.exam = examineStage(r.mode, r.stage, r.loaded.files, cap);
+            const int d = ++done;
+            if (d % 500 == 0 || d == static_cast<int>(results.size())) {
+                std::lock_guard<std::mutex> lock(printLock);
+                std::fprintf(stderr, "checked %d of %zu stages\n", d, results.size());
+            }
+        }
+    };
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t) pool.emplace_back(work);
+    for (auto& t : pool) t.join();
+
+    std::vector<std::string> faults;
+    auto stageFault = [&](const Result& r, const std::string& what) {
+        faults.push_back(std::string(modeName(r.mode)) + " stage " + std::to_string(r.stage) +
+                         " (" + levelFileName(r.mode, r.stage) + "): " + what);
+    };
+    for (const Result& r : results) {
+        for (const auto& f : r.loaded.faults) stageFault(r, f);
+        for (const auto& f : r.exam.faults) stageFault(r, f);
+    }
+
+    for (const auto& f : checkMatchBoard(assets, matches)) faults.push_back("match board: " + f);
+
+    // No two stages alike, in any mode.
+    std::map<std::string, const Result*> byKey;
+    for (const Result& r : results) {
+        if (!r.loaded.usable) continue;
+        auto [it, fresh] = byKey.emplace(stageKey(r.loaded.files), &r);
+        if (!fresh)
+            stageFault(r, std::string("the same board and pieces as ") + modeName(it->second->mode) +
+                              " stage " + std::to_string(it->second->stage));
+    }
+
+    // The curve: piece counts where the mode's curve puts them (one more or less is the
+    // generator's way out of bad seeded turns), and no stage far harder than the ones before.
+    for (const Result& r : results) {
+        if (!r.loaded.usable) continue;
+        const StageParams p = paramsFor(design.curves[r.mode], r.stage);
+        if (std::abs(r.exam.pieces - p.pieces) > 1)
+            stageFault(r, std::to_string(r.exam.pieces) + " pieces where the curve asks for " +
+                              std::to_string(p.pieces));
+    }
+    std::map<int, double> worstJump;
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        const Result& r = results[i];
+        if (r.stage <= 10) continue;
+        std::uint64_t before = 1;
+        for (std::size_t k = i - 10; k < i; ++k) before = std::max(before, results[k].exam.effort);
+        const double jump = double(r.exam.effort) / before;
+        worstJump[r.mode] = std::max(worstJump[r.mode], jump);
+        if (jump > kWallFactor)
+            stageFault(r, "a wall: effort " + std::to_string(r.exam.effort) + " after at most " +
+                              std::to_string(before) + " in the ten stages before");
+    }
+    const double checkSeconds = seconds(started);
+
+    // The committed files are exactly what the generator makes from the committed inputs.
+    double reproduceSeconds = 0;
+    if (reproduce) {
+        const auto t0 = std::chrono::steady_clock::now();
+        try {
+            const auto files = setFiles(generateAll(design, threads, {}));
+            int differing = 0;
+            for (const auto& [name, bytes] : files) {
+                const auto committed = readWholeFile(assets + "/" + name);
+                if (!committed || *committed != bytes) {
+                    if (++differing <= 20)
+                        faults.push_back(name + ": differs from what the generator makes" +
+                                         (committed ? "" : " (missing)"));
+                }
+            }
+            for (const char* folder : {"board", "level"}) {
+                if (!fs::is_directory(fs::path(assets) / folder)) continue;
+                for (const auto& e : fs::directory_iterator(fs::path(assets) / folder)) {
+                    const std::string name = std::string(folder) + "/" + e.path().filename().string();
+                    if (e.path().extension() == ".dat" && !files.count(name))
+                        faults.push_back(name + ": not made by the generator (a stray file)");
+                }
+            }
+            if (differing > 20)
+                faults.push_back(std::to_string(differing - 20) + " more files differ");
+        } catch (const std::exception& e) {
+            faults.push_back(std::string("the generator failed: ") + e.what());
+        }
+        reproduceSeconds = seconds(t0);
+    }
+
+    if (!reportPath.empty()) {
+        std::string csv = "mode,stage,board,pieces,cells,solutions,count,effort,turned\n";
+        for (const Result& r : results) {
+            csv += std::string(modeName(r.mode)) + "," + std::to_string(r.stage) + "," +
+                   std::to_string(r.loaded.files.level.boardNumber) + "," +
+                   std::to_string(r.exam.pieces) + "," + std::to_string(r.exam.boardCells) + "," +
+                   std::to_string(r.exam.solutions) + "," +
+                   (r.exam.countComplete ? "complete" : "stopped at the limit") + "," +
+                   std::to_string(r.exam.effort) + "," + std::to_string(r.exam.turnedPieces) + "\n";
+        }
+        try {
+            writeFileAtomically(reportPath, std::vector<std::uint8_t>(csv.begin(), csv.end()));
+        } catch (const std::exception& e) {
+            faults.push_back(e.what());
+        }
+    }
+
+    std::printf("%-8s %6s %8s %10s %12s %12s %10s\n", "mode", "stages", "unique", "pieces",
+                "effort first", "effort last", "max jump");
+    for (int mode = 0; mode < kModeCount; ++mode) {
+        std::vector<const Result*> rs;
+        for (const Result& r : results)
+            if (r.mode == mode) rs.push_back(&r);
+        int unique = 0, minPieces = 99, maxPieces = 0;
+        for (const Result* r : rs) {
+            unique += (r->exam.solutions == 1 && r->exam.countComplete) ? 1 : 0;
+            minPieces = std::min(minPieces, r->exam.pieces);
+            maxPieces = std::max(maxPieces, r->exam.pieces);
+        }
+        // Median effort of the first and the last tenth of the mode's stages.
+        auto median = [&](std::size_t from, std::size_t to) {
+            std::vector<std::uint64_t> e;
+            for (std::size_t i = from; i < to; ++i) e.push_back(rs[i]->exam.effort);
+            std::sort(e.begin(), e.end());
+            return e.empty() ? 0 : e[e.size() / 2];
+        };
+        const std::size_t tenth = std::max<std::size_t>(1, rs.size() / 10);
+        char pieces[32];
+        std::snprintf(pieces, sizeof pieces, "%d-%d", minPieces, maxPieces);
+        std::printf("%-8s %6zu %7.1f%% %10s %12llu %12llu %9.1fx\n", modeName(mode), rs.size(),
+                    100.0 * unique / std::max<std::size_t>(1, rs.size()), pieces,
+                    static_cast<unsigned long long>(median(0, tenth)),
+                    static_cast<unsigned long long>(median(rs.size() - tenth, rs.size())),
+                    worstJump[mode]);
+    }
+    std::printf("checked %zu stages and the match board in %.2f s (solution cap %llu, %d "
+                "threads)",
+                results.size(), checkSeconds, static_cast<unsigned long long>(cap), threads);
+    if (reproduce) std::printf("; regenerated and compared every file in %.2f s", reproduceSeconds);
+    std::printf("\n");
+
+    if (!faults.empty()) {
+        for (const auto& f : faults) std::fprintf(stderr, "FAULT %s\n", f.c_str());
+        std::fprintf(stderr, "stage_checker: %zu faults\n", faults.size());
+        return 1;
+    }
+    std::printf("all stages pass\n");
+    return 0;
+}
