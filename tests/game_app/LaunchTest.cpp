@@ -24,6 +24,7 @@
 #include "game/more/MoreManager.h"
 #include "game/more/MoreScene.h"
 #include "game/persist/PlayerInfo.h"
+#include "game/text/StringUtil.h"
 #include "host/recording/RecordingHost.h"
 #include "tests/harness/HarnessTest.h"
 
@@ -316,6 +317,49 @@ TEST_F(CrossPromotion, ScreenHidesTheBannerAndGoesBackToTheMenu) {
     ASSERT_NE(scene, nullptr);
     EXPECT_NE(dynamic_cast<MainLayer*>(scene->getChildren().front()), nullptr);
     EXPECT_EQ(host.codes(), (std::vector<int>{46, 45}));
+}
+
+}  // namespace
+
+namespace {
+
+// The real launch over the content the build made: the atlas, the logo and the text tables.
+class BuiltContent : public eng::test::HarnessTest {
+protected:
+    void SetUp() override {
+        if (!std::filesystem::exists(std::string(TC_TEST_ASSET_DIR) +
+                                     "/etc/CI_vantoro480x800.png") ||
+            !std::filesystem::exists(std::string(TC_TEST_ASSET_DIR) + "/pack.plist"))
+            GTEST_SKIP() << "content not built (build the tc_content target)";
+        HarnessTest::SetUp();
+    }
+};
+
+TEST_F(BuiltContent, LaunchShowsTheLogoThenTheMenu) {
+    host::RecordingHost::Answers answers;
+    answers.answerAtOnce = true;
+    answers.language = "ko_KR";
+    host::RecordingHost host(answers);
+    host.install();
+    AppDelegate app;
+    ASSERT_TRUE(harness().boot(app));
+
+    EXPECT_GT(eng::SpriteFrameCache::getInstance()->size(), 0u);
+    EXPECT_STREQ(GameManager::getInstance()->getMyLanguageCode(), "ko");
+    EXPECT_TRUE(StringUtil::Instance()->getText("QUIT_APPLICATION").has_value());
+    eng::Scene* scene = eng::Director::getInstance()->getRunningScene();
+    ASSERT_NE(scene, nullptr);
+    auto* layer = dynamic_cast<IntroScene*>(scene->getChildren().front());
+    ASSERT_NE(layer, nullptr);
+    auto* logo = dynamic_cast<eng::Sprite*>(layer->getChildren().back());
+    ASSERT_NE(logo, nullptr);
+    EXPECT_NE(logo->getTexture(), nullptr);
+    EXPECT_TRUE(harness().screenshot(harness().outputPath("game_app/logo.png")));
+
+    harness().advance(1.0);
+    scene = eng::Director::getInstance()->getRunningScene();
+    ASSERT_NE(scene, nullptr);
+    EXPECT_NE(dynamic_cast<MainLayer*>(scene->getChildren().front()), nullptr);
 }
 
 }  // namespace
