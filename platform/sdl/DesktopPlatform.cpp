@@ -408,7 +408,8 @@ int DesktopPlatform::run() {
 int runDesktop(ApplicationDelegate& delegate, const DesktopOptions& options) {
     DesktopPlatform platform(options);
     if (!platform.start()) {
-        std::fprintf(stderr, "tilecrafter: %s\n", platform.error().c_str());
+        std::fprintf(stderr, "tilecrafter: %s (--headless runs without a window)\n",
+                     platform.error().c_str());
         return 1;
     }
     if (!platform.launch(delegate)) {
