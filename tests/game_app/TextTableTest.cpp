@@ -51,7 +51,7 @@ TEST(TextTableParser, Entries) {
         {"unclosed at the end", "[A]x[B", {{"A", "x"}}},
         {"bracket as the last byte", "[A]x[", {{"A", "x"}}},
         {"the later value wins", "[A]x[A]y", {{"A", "y"}}},
-        {std::string("0xFD ends the text").c_str(), std::string("[A]x\xFD[B]y"), {{"A", "x"}}},
+        {"0xFD ends the text", "[A]x\xFD[B]y", {{"A", "x"}}},
         {"a zero byte ends the text", std::string("[A]x\0[B]y", 9), {{"A", "x"}}},
         {"only spaces", "[A] \t \n", {{"A", ""}}},
         {"no entries", "just words", {}},
