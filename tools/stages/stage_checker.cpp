@@ -29,7 +29,7 @@ using namespace tc::stage;
 namespace {
 
 // A stage harder than this many times the hardest of the ten before it is a wall.
-constexpr double kWallFactor = 12.0;
+constexpr double kWallFactor = 4.0;
 
 struct Result {
     int mode = 0, stage = 0;

@@ -1,7 +1,10 @@
 #include "tools/stages/lib/Generator.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <optional>
 #include <set>
@@ -36,7 +39,7 @@ int countIn(const CellSet& set, const Cell& c) {
 std::optional<CellSet> growBlob(int area, int maxWidth, int maxHeight, DesignRandom& rng) {
     CellSet region{{0, 0}};
     int minX = 0, maxX = 0, minY = 0, maxY = 0;
-    const double roughness = 0.5 + rng.below(100) / 100.0;
+    const double roughness = rng.below(100) / 100.0;
     while (static_cast<int>(region.size()) < area) {
         std::vector<std::pair<Cell, double>> options;
         double total = 0;
@@ -46,7 +49,7 @@ std::optional<CellSet> growBlob(int area, int maxWidth, int maxHeight, DesignRan
                 if (std::max(maxX, d.x) - std::min(minX, d.x) + 1 > maxWidth) continue;
                 if (std::max(maxY, d.y) - std::min(minY, d.y) + 1 > maxHeight) continue;
                 const int touching = countIn(region, d);
-                const double w = std::pow(touching, 2.0 + 2.0 * roughness);
+                const double w = std::pow(touching, 1.0 + 2.0 * roughness);
                 options.push_back({d, w});
                 total += w;
             }
@@ -203,14 +206,19 @@ StageFiles placeOnGrid(const Layout& layout, const std::vector<int>& slotOfPiece
     return files;
 }
 
+// The scatter must lay every piece off the board, and, so that no piece seems to be part of
+// the board, none right beside it either.
 bool scatterClear(int mode, int stage, const StageFiles& files) {
     const OpeningLayout o =
         openStage(mode, stage, files.level, files.fake ? &*files.fake : nullptr);
     for (std::size_t i = 0; i < o.pieces.size(); ++i) {
         if (!o.placed[i]) return false;
-        for (const Cell& c : o.pieces[i].offsets)
-            if (files.board.isBoardCell(o.pieces[i].cellPos.x + c.x, o.pieces[i].cellPos.y + c.y))
-                return false;
+        for (const Cell& c : o.pieces[i].offsets) {
+            const Cell at{o.pieces[i].cellPos.x + c.x, o.pieces[i].cellPos.y + c.y};
+            if (files.board.isBoardCell(at.x, at.y)) return false;
+            for (const Cell& n : neighboursOf(at))
+                if (files.board.isBoardCell(n.x, n.y)) return false;
+        }
     }
     return true;
 }
@@ -287,22 +295,75 @@ struct Candidate {
     std::string picture;
 };
 
-const Picture* pictureFor(const DesignInputs& inputs, int stage, int pieces, int attempt) {
-    // Pictures whose area suits the piece count, taken in turn so each comes back only after
-    // the others; later attempts try the neighbours in the list.
-    std::vector<const Picture*> fitting;
+// The pictures the shape mode draws from: every picture, and the mirror image of each one
+// that is not a letter and not symmetric (an animal facing the other way).
+std::vector<Picture> pictureVariants(const DesignInputs& inputs) {
+    std::vector<Picture> out;
     for (const Picture& p : inputs.pictures) {
-        const double perPiece = double(p.cells.size()) / pieces;
-        if (perPiece >= 3.0 && perPiece <= 5.6) fitting.push_back(&p);
+        out.push_back(p);
+        if (p.name.rfind("letter", 0) == 0) continue;
+        Picture m = p;
+        for (Cell& c : m.cells) c.x = p.width - 1 - c.x;
+        std::sort(m.cells.begin(), m.cells.end());
+        std::vector<Cell> original = p.cells;
+        std::sort(original.begin(), original.end());
+        if (m.cells == original) continue;
+        m.name += " (mirrored)";
+        out.push_back(std::move(m));
     }
-    if (fitting.empty()) return nullptr;
-    const std::uint64_t spread = mixSeed(inputs.seed, 0x5ba9e);
-    const int index = static_cast<int>((stage * 7 + spread % fitting.size() + attempt / 8) %
-                                       fitting.size());
-    return fitting[index];
+    return out;
 }
 
-std::optional<Candidate> makeCandidate(const DesignInputs& inputs, int mode, int stage,
+bool pictureSuits(const Picture& p, int pieces) {
+    const double perPiece = double(p.cells.size()) / pieces;
+    return perPiece >= 3.0 && perPiece <= 5.6;
+}
+
+// Which picture each shape stage draws: the suitable picture used least so far, not one of
+// the last eight, ties broken by a fixed shuffle of the seed. Made in stage order, so a
+// stage's picture depends only on the inputs.
+std::vector<int> pictureSchedule(const DesignInputs& inputs, const std::vector<Picture>& pictures) {
+    std::vector<int> uses(pictures.size(), 0), lastUse(pictures.size(), -100), schedule(1, -1);
+    std::vector<std::uint64_t> tie(pictures.size());
+    for (std::size_t i = 0; i < pictures.size(); ++i) tie[i] = mixSeed(inputs.seed, 7000 + i);
+    for (int s = 1; s <= stageCount(2); ++s) {
+        const int pieces = paramsFor(inputs.curves[2], s).pieces;
+        int chosen = -1;
+        for (int pass = 0; pass < 2 && chosen < 0; ++pass) {
+            for (std::size_t i = 0; i < pictures.size(); ++i) {
+                if (!pictureSuits(pictures[i], pieces)) continue;
+                if (pass == 0 && s - lastUse[i] <= 8) continue;
+                if (chosen < 0 || uses[i] < uses[chosen] ||
+                    (uses[i] == uses[chosen] && tie[i] < tie[chosen]))
+                    chosen = static_cast<int>(i);
+            }
+        }
+        schedule.push_back(chosen);
+        if (chosen < 0) continue;
+        ++uses[chosen];
+        lastUse[chosen] = s;
+    }
+    return schedule;
+}
+
+struct PicturePlan {
+    std::vector<Picture> variants;
+    std::vector<int> schedule;  // by stage
+};
+
+// The stage's own picture for the first attempts, then other suitable ones in turn.
+const Picture* pictureFor(const PicturePlan& plan, int stage, int pieces, int attempt) {
+    const int scheduled = stage < static_cast<int>(plan.schedule.size()) ? plan.schedule[stage] : -1;
+    if (scheduled < 0) return nullptr;
+    if (attempt < kAttempts / 3) return &plan.variants[scheduled];
+    std::vector<const Picture*> fitting;
+    for (const Picture& p : plan.variants)
+        if (pictureSuits(p, pieces)) fitting.push_back(&p);
+    if (fitting.empty()) return nullptr;
+    return fitting[(scheduled + attempt / 8) % fitting.size()];
+}
+
+std::optional<Candidate> makeCandidate(const PicturePlan& pictures, int mode, int stage,
                                        const StageParams& params, DesignRandom& rng,
                                        int attempt, std::map<std::string, int>& misses) {
     Candidate out;
@@ -332,7 +393,7 @@ std::optional<Candidate> makeCandidate(const DesignInputs& inputs, int mode, int
             offset += maxX - minX + 1 + 1 + rng.below(2);
         }
     } else if (mode == 2) {
-        const Picture* picture = pictureFor(inputs, stage, params.pieces, attempt);
+        const Picture* picture = pictureFor(pictures, stage, params.pieces, attempt);
         if (!picture) return miss("no picture fits");
         out.picture = picture->name;
         const auto sizes = sizesForArea(static_cast<int>(picture->cells.size()), params.pieces,
@@ -398,10 +459,19 @@ std::optional<Candidate> makeCandidate(const DesignInputs& inputs, int mode, int
 
 }  // namespace
 
-GeneratedStage generateStage(const DesignInputs& inputs, int mode, int stage, int salt) {
+namespace {
+
+// The passing candidates of one stage: up to kCandidates with one solution, else the others.
+std::vector<Candidate> candidatesFor(const DesignInputs& inputs, int mode, int stage, int salt) {
     const StageParams params = paramsFor(inputs.curves[mode], stage);
+    const auto started = std::chrono::steady_clock::now();
     std::vector<Candidate> unique, other;
     std::map<std::string, int> misses;
+    PicturePlan pictures;
+    if (mode == 2) {
+        pictures.variants = pictureVariants(inputs);
+        pictures.schedule = pictureSchedule(inputs, pictures.variants);
+    }
     for (int attempt = 0; attempt < kAttempts && static_cast<int>(unique.size()) < kCandidates;
          ++attempt) {
         DesignRandom rng(mixSeed(mixSeed(inputs.seed, mode * 100000 + stage),
@@ -411,36 +481,72 @@ GeneratedStage generateStage(const DesignInputs& inputs, int mode, int stage, in
         StageParams tried = params;
         if (attempt >= kAttempts / 2 && unique.empty() && other.empty())
             tried.pieces += (attempt % 2) ? 1 : -1;
-        auto c = makeCandidate(inputs, mode, stage, tried, rng, attempt, misses);
+        auto c = makeCandidate(pictures, mode, stage, tried, rng, attempt, misses);
         if (!c) continue;
         (c->exam.solutions == 1 && c->exam.countComplete ? unique : other).push_back(std::move(*c));
     }
-    std::vector<Candidate>& pool = unique.empty() ? other : unique;
-    if (pool.empty()) {
+    if (std::getenv("TC_STAGE_TRACE"))
+        std::fprintf(stderr, "mode %d stage %d: %zu unique, %zu other, %.0f ms\n", mode, stage,
+                     unique.size(), other.size(),
+                     std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                               started).count());
+    if (unique.empty() && other.empty()) {
         std::string why;
         for (const auto& [reason, n] : misses) why += "\n  " + std::to_string(n) + "x " + reason;
         throw std::runtime_error("no stage could be made for mode " + std::to_string(mode) +
                                  " stage " + std::to_string(stage) + ":" + why);
     }
-    // The saw-tooth: the first stage of a block gets the easiest candidate, the last the
-    // hardest.
-    std::stable_sort(pool.begin(), pool.end(), [](const Candidate& a, const Candidate& b) {
-        return a.exam.effort < b.exam.effort;
-    });
-    const int last = static_cast<int>(pool.size()) - 1;
-    const int pick = params.block > 1
-                         ? static_cast<int>(std::lround(double(params.positionInBlock) * last /
-                                                        (params.block - 1)))
-                         : 0;
-    Candidate& chosen = pool[std::clamp(pick, 0, last)];
+    return unique.empty() ? std::move(other) : std::move(unique);
+}
+
+double logEffort(const Candidate& c) { return std::log(1.0 + double(c.exam.effort)); }
+
+GeneratedStage choose(std::vector<Candidate>& pool, int mode, int stage, int salt,
+                      double target) {
+    std::size_t best = 0;
+    for (std::size_t i = 1; i < pool.size(); ++i)
+        if (std::abs(logEffort(pool[i]) - target) < std::abs(logEffort(pool[best]) - target))
+            best = i;
     GeneratedStage out;
     out.mode = mode;
     out.stage = stage;
-    out.files = std::move(chosen.files);
-    out.exam = std::move(chosen.exam);
-    out.picture = chosen.picture;
+    out.files = std::move(pool[best].files);
+    out.exam = std::move(pool[best].exam);
+    out.picture = pool[best].picture;
     out.salt = salt;
+    out.target = target;
     return out;
+}
+
+}  // namespace
+
+std::vector<GeneratedStage> generateBlock(const DesignInputs& inputs, int mode, int firstStage) {
+    const int block = inputs.curves[mode].block;
+    const int last = std::min(stageCount(mode), firstStage + block - 1);
+    std::vector<std::vector<Candidate>> pools;
+    std::vector<double> efforts;
+    for (int s = firstStage; s <= last; ++s) {
+        pools.push_back(candidatesFor(inputs, mode, s, 0));
+        for (const Candidate& c : pools.back()) efforts.push_back(logEffort(c));
+    }
+    // The saw-tooth: stage p of the block aims at the quantile 0.1 + 0.8 p / (block - 1) of
+    // the efforts of all the block's candidates, so difficulty climbs through the block and
+    // drops back at the start of the next one.
+    std::sort(efforts.begin(), efforts.end());
+    std::vector<GeneratedStage> out;
+    for (int s = firstStage; s <= last; ++s) {
+        const int p = s - firstStage;
+        const double q = block > 1 ? 0.1 + 0.8 * p / (block - 1) : 0.5;
+        const double target = efforts[static_cast<std::size_t>(q * (efforts.size() - 1) + 0.5)];
+        out.push_back(choose(pools[p], mode, s, 0, target));
+    }
+    return out;
+}
+
+GeneratedStage generateStage(const DesignInputs& inputs, int mode, int stage, int salt,
+                             double target) {
+    auto pool = candidatesFor(inputs, mode, stage, salt);
+    return choose(pool, mode, stage, salt, target);
 }
 
 BoardMask matchBoard() {
@@ -464,26 +570,36 @@ std::string stageKey(const StageFiles& files) {
 
 StageSet generateAll(const DesignInputs& inputs, int threads,
                      const std::function<void(int, int)>& progress) {
-    std::vector<std::pair<int, int>> order;
-    for (int mode = 0; mode < kModeCount; ++mode)
-        for (int s = 1; s <= stageCount(mode); ++s) order.push_back({mode, s});
+    // Jobs are blocks of stages (the saw-tooth is set per block); each lands in its place.
+    struct Job {
+        int mode, firstStage, index;
+    };
+    std::vector<Job> jobs;
+    int total = 0;
+    for (int mode = 0; mode < kModeCount; ++mode) {
+        const int block = inputs.curves[mode].block;
+        for (int s = 1; s <= stageCount(mode); s += block) jobs.push_back({mode, s, total + s - 1});
+        total += stageCount(mode);
+    }
     StageSet set;
-    set.stages.resize(order.size());
+    set.stages.resize(total);
     std::atomic<int> nextJob{0}, done{0};
     std::mutex reportLock;
     std::string failure;
     auto work = [&] {
-        for (int i; (i = nextJob++) < static_cast<int>(order.size());) {
+        for (int i; (i = nextJob++) < static_cast<int>(jobs.size());) {
             try {
-                set.stages[i] = generateStage(inputs, order[i].first, order[i].second);
+                auto stages = generateBlock(inputs, jobs[i].mode, jobs[i].firstStage);
+                for (std::size_t k = 0; k < stages.size(); ++k)
+                    set.stages[jobs[i].index + k] = std::move(stages[k]);
+                done += static_cast<int>(stages.size());
             } catch (const std::exception& e) {
                 std::lock_guard<std::mutex> lock(reportLock);
                 failure = e.what();
             }
-            const int d = ++done;
             if (progress) {
                 std::lock_guard<std::mutex> lock(reportLock);
-                progress(d, static_cast<int>(order.size()));
+                progress(done, total);
             }
         }
     };
@@ -498,7 +614,7 @@ StageSet generateAll(const DesignInputs& inputs, int threads,
     for (GeneratedStage& g : set.stages) {
         std::string key = stageKey(g.files);
         while (seen.count(key)) {
-            g = generateStage(inputs, g.mode, g.stage, g.salt + 1);
+            g = generateStage(inputs, g.mode, g.stage, g.salt + 1, g.target);
             key = stageKey(g.files);
         }
         seen.insert(key);

@@ -23,9 +23,14 @@ struct GeneratedStage {
     StageExam exam;
     std::string picture;     // shape mode: the picture drawn
     int salt = 0;            // raised when an earlier stage came out the same
+    double target = 0;       // the log effort the saw-tooth asked of it
 };
 
-GeneratedStage generateStage(const DesignInputs& inputs, int mode, int stage, int salt = 0);
+// One block of stages starting at `firstStage`, each aimed at its place in the saw-tooth.
+std::vector<GeneratedStage> generateBlock(const DesignInputs& inputs, int mode, int firstStage);
+// One stage made again (with a new salt) for the same effort target.
+GeneratedStage generateStage(const DesignInputs& inputs, int mode, int stage, int salt,
+                             double target);
 
 // The match board: grid columns 3 to 8, rows 10 to 14, the part the match's mini boards show.
 stage::BoardMask matchBoard();
