@@ -41,9 +41,17 @@ bool SdlRenderDevice::drawQuadExactly(SDL_Texture* texture, int tw, int th, cons
     if (!(bl.color == br.color && bl.color == tl.color && bl.color == tr.color)) return false;
     float w = br.x - bl.x, h = bl.y - tl.y;     // negative when the quad is mirrored
     if (same(w, 0) || same(h, 0)) return true;  // nothing to draw
+    // The blitter truncates each rectangle to whole pixels on its own, so two quads that
+    // share an edge at a fractional position could leave a pixel gap between them (a seam
+    // in a nine-slice panel). Snapping both edges to the nearest pixel gives neighbours the
+    // same edge.
+    float left = std::round(std::min(bl.x, br.x)), top = std::round(std::min(tl.y, bl.y));
+    float aw = std::round(std::max(bl.x, br.x)) - left;
+    float ah = std::round(std::max(tl.y, bl.y)) - top;
+    if (aw <= 0 || ah <= 0) return true;  // thinner than a pixel: covers no pixel centre
     if (!texture) {
         SDL_SetRenderDrawColor(renderer_, bl.color.r, bl.color.g, bl.color.b, bl.color.a);
-        SDL_FRect rect{std::min(bl.x, br.x), std::min(tl.y, bl.y), std::fabs(w), std::fabs(h)};
+        SDL_FRect rect{left, top, aw, ah};
         SDL_RenderFillRectF(renderer_, &rect);
         return true;
     }
@@ -67,8 +75,6 @@ bool SdlRenderDevice::drawQuadExactly(SDL_Texture* texture, int tw, int th, cons
     src.h = int(std::lround(v1 * float(th))) - src.y;
     if (src.w <= 0 || src.h <= 0) return false;
 
-    float left = std::min(bl.x, br.x), top = std::min(tl.y, bl.y);
-    float aw = std::fabs(w), ah = std::fabs(h);
     // The blitter clips a stretched copy in whole source pixels, which can drop a thin
     // picture altogether; quads the clip cuts go the triangle way.
     if (clipping_ && (left < float(clip_[0]) - 1e-3f || top < float(clip_[1]) - 1e-3f ||
