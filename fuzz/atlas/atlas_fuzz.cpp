@@ -48,9 +48,8 @@ bool wholeAtlas(const eng::AtlasDescription& atlas) {
 }
 
 bool sameFrame(const eng::AtlasFrameEntry& a, const eng::AtlasFrameEntry& b) {
-    return a.name == b.name && a.rect == b.rect && a.offset == b.offset &&
-           a.rotated == b.rotated && a.sourceColorRect == b.sourceColorRect &&
-           a.sourceSize == b.sourceSize;
+    return a.name == b.name && a.rect == b.rect && a.offset == b.offset && a.rotated == b.rotated &&
+           a.sourceColorRect == b.sourceColorRect && a.sourceSize == b.sourceSize;
 }
 
 // The packer writes whole pixels only, so only an atlas of whole numbers can come back equal.

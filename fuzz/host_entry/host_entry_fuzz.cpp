@@ -23,7 +23,11 @@ bool validUtf8(std::string_view s) {
     std::size_t i = 0;
     while (i < s.size()) {
         auto b = static_cast<unsigned char>(s[i]);
-        std::size_t len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+        std::size_t len = b < 0x80         ? 1
+                          : (b >> 5) == 6  ? 2
+                          : (b >> 4) == 14 ? 3
+                          : (b >> 3) == 30 ? 4
+                                           : 0;
         if (len == 0 || i + len > s.size()) return false;
         char32_t cp = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
         for (std::size_t k = 1; k < len; ++k) {
@@ -58,8 +62,8 @@ constexpr const char* kTable = "[QUIT_GAME] Leave this stage? \n[INVITED_FRIEND]
 void prepareOnce() {
     static bool done = [] {
         const tcfuzz::ScratchFolder& scratch = tcfuzz::ScratchFolder::instance();
-        scratch.put("txt/en.txt", {reinterpret_cast<const std::uint8_t*>(kTable),
-                                   std::strlen(kTable)});
+        scratch.put("txt/en.txt",
+                    {reinterpret_cast<const std::uint8_t*>(kTable), std::strlen(kTable)});
         eng::FileUtils::getInstance()->setSearchPaths({scratch.path()});
         eng::FileUtils::getInstance()->setWritablePath(scratch.path());
         return true;
@@ -114,11 +118,13 @@ void sendText(int selector, const std::string& sent) {
             // Exactly the bytes sent, so a read past them is caught.
             std::string exact(sent);
             exact.shrink_to_fit();
-            host_entry::receiveDataByteArray(6, reinterpret_cast<const unsigned char*>(exact.data()),
-                                             exact.size());
+            host_entry::receiveDataByteArray(
+                6, reinterpret_cast<const unsigned char*>(exact.data()), exact.size());
             const unsigned char* now = game->getStatus();
-            if (sent.size() >= 4) check(std::memcmp(now, sent.data(), 4) == 0, "snapshot taken");
-            else check(std::memcmp(now, before, 4) == 0, "short snapshot ignored");
+            if (sent.size() >= 4)
+                check(std::memcmp(now, sent.data(), 4) == 0, "snapshot taken");
+            else
+                check(std::memcmp(now, before, 4) == 0, "short snapshot ignored");
             break;
         }
         default:

@@ -30,7 +30,11 @@ bool isValidUtf8(const unsigned char* s, std::size_t n) {
     std::size_t i = 0;
     while (i < n) {
         unsigned char b = s[i];
-        std::size_t len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+        std::size_t len = b < 0x80         ? 1
+                          : (b >> 5) == 6  ? 2
+                          : (b >> 4) == 14 ? 3
+                          : (b >> 3) == 30 ? 4
+                                           : 0;
         if (len == 0 || i + len > n) return false;
         char32_t cp = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
         for (std::size_t k = 1; k < len; ++k) {
@@ -75,10 +79,10 @@ Table walk(const unsigned char* text, int size, bool zeroTerminated) {
         // Stale bytes must not survive into the next entry.
         std::fill(key.begin(), key.end(), 0xAA);
         std::fill(value.begin(), value.end(), 0xAA);
-        int next = zeroTerminated
-                       ? StringUtil::getNextKeyValuePair(text, position, key.data(), value.data())
-                       : StringUtil::getNextKeyValuePair(text, size, position, key.data(),
-                                                         value.data());
+        int next =
+            zeroTerminated
+                ? StringUtil::getNextKeyValuePair(text, position, key.data(), value.data())
+                : StringUtil::getNextKeyValuePair(text, size, position, key.data(), value.data());
         if (next < 0) break;
         check(next > position && next <= n, "a step moves forward inside the text");
         check(next == n || text[next] == '[', "a step stops at the next entry");

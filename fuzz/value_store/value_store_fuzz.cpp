@@ -70,7 +70,8 @@ Bytes expectedFile(const std::uint8_t* file, std::size_t size, std::size_t width
         if (count > whole) count = whole;
         const std::uint8_t* p = file + 8;
         for (std::uint64_t i = 0; i < count; ++i, p += 4 + width)
-            kept.try_emplace(std::int32_t(std::uint32_t(readLE(p, 4))), Bytes(p + 4, p + 4 + width));
+            kept.try_emplace(std::int32_t(std::uint32_t(readLE(p, 4))),
+                             Bytes(p + 4, p + 4 + width));
     }
     Bytes out;
     putLE(out, kept.size(), 8);
@@ -97,8 +98,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool present[4];
     for (int k = 0; k < 4; ++k) {
         present[k] = (data[0] >> (1 + k)) & 1;
-        if (present[k]) scratch.put(kFiles[k].name, {file, fileSize});
-        else scratch.remove(kFiles[k].name);
+        if (present[k])
+            scratch.put(kFiles[k].name, {file, fileSize});
+        else
+            scratch.remove(kFiles[k].name);
     }
 
     DataSaveManager store(scratch.path());
@@ -133,7 +136,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (isEmptyEncoding(expected[k])) {
             // An empty map leaves its file as it was, or absent.
             check(ok == present[k], "empty map leaves its file alone");
-            if (ok) check(onDisk == Bytes(file, file + fileSize), "empty map leaves its file alone");
+            if (ok)
+                check(onDisk == Bytes(file, file + fileSize), "empty map leaves its file alone");
         } else {
             check(ok && onDisk == expected[k], "flush writes what was loaded");
         }
