@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "GameRun.h"
 #include "HeadlessRun.h"
 #include "ProgramOptions.h"
 #include "Showcase.h"
@@ -21,10 +22,12 @@ int main(int argc, char** argv) {
     // --assets means the same as TILECRAFTER_ASSETS, which both platforms honour.
     if (!options.assetDir.empty()) setenv("TILECRAFTER_ASSETS", options.assetDir.c_str(), 1);
 
-    // The showcase is the app until the game's screens exist.
-    showcase::ShowcaseApp delegate(options.language);
+    bool headless = options.headless || !app::hasDisplay();
+    if (!options.showcase) return app::runGame(options, headless);
 
-    if (options.headless || !app::hasDisplay()) {
+    // --showcase: the engine on its own, for checking a machine's rendering, input and sound.
+    showcase::ShowcaseApp delegate(options.language);
+    if (headless) {
         app::HeadlessRunOptions run;
         run.frames = options.frames;
         run.screenshotDir = options.screenshotDir;

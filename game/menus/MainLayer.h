@@ -1,5 +1,5 @@
-// The main menu screen. For now an empty screen that the logo screen leads to; the menu's
-// buttons, popups and checks arrive with the menus work.
+// The main menu screen. For now its backdrop, bottom bar and animated title, which the logo
+// screen leads to; the buttons, popups and checks arrive with the rest of the menu.
 #pragma once
 
 #include "game/ui/CsLayer.h"
