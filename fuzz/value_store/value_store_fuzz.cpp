@@ -129,6 +129,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
+    // Reading never touches the files, damaged or not: they stay as they are until a flush.
+    for (int k = 0; k < 4; ++k) {
+        bool ok = false;
+        Bytes onDisk = eng::FileUtils::readFile(scratch.path() + kFiles[k].name, &ok);
+        check(ok == present[k] && (!ok || onDisk == Bytes(file, file + fileSize)),
+              "load leaves the files alone");
+    }
+
     check(store.flush(), "flush succeeds in a writable folder");
     for (int k = 0; k < 4; ++k) {
         bool ok = false;
