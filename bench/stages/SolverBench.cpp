@@ -21,12 +21,8 @@ static void countAll(benchmark::State& state) {
     state.counters["nodes"] = static_cast<double>(last.nodes);
     if (!last.complete) state.SkipWithError("search did not complete");
 }
-BENCHMARK(countAll)
-    ->Args({10, 6})
-    ->Args({12, 5})
-    ->Args({15, 4})
-    ->Args({20, 3})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(countAll)->Args({10, 6})->Args({12, 5})->Args({15, 4})->Args({20, 3})->Unit(
+    benchmark::kMillisecond);
 
 // Every solution handed out one by one, sorting out turned and mirrored copies for the
 // "up to symmetry" figure; `quarter` searches a quarter of the tree and makes the images.
@@ -43,7 +39,9 @@ static void countWithImages(benchmark::State& state) {
     state.counters["distinct"] = static_cast<double>(last.upToSymmetry);
     state.counters["nodes"] = static_cast<double>(last.nodes);
 }
-static void distinctFull(benchmark::State& s) { countWithImages<countPentominoRectangle>(s); }
+static void distinctFull(benchmark::State& s) {
+    countWithImages<countPentominoRectangle>(s);
+}
 static void distinctQuarter(benchmark::State& s) {
     countWithImages<countPentominoRectangleBySymmetry>(s);
 }

@@ -56,14 +56,22 @@ int main(int argc, char** argv) {
             return argv[++i];
         };
         try {
-            if (arg == "--assets") assets = value();
-            else if (arg == "--inputs") inputs = value();
-            else if (arg == "--cap") cap = std::stoull(value());
-            else if (arg == "--threads") threads = std::max(1, std::stoi(value()));
-            else if (arg == "--report") reportPath = value();
-            else if (arg == "--matches") matches = std::stoi(value());
-            else if (arg == "--skip-reproduce") reproduce = false;
-            else throw std::invalid_argument("unknown option " + arg);
+            if (arg == "--assets")
+                assets = value();
+            else if (arg == "--inputs")
+                inputs = value();
+            else if (arg == "--cap")
+                cap = std::stoull(value());
+            else if (arg == "--threads")
+                threads = std::max(1, std::stoi(value()));
+            else if (arg == "--report")
+                reportPath = value();
+            else if (arg == "--matches")
+                matches = std::stoi(value());
+            else if (arg == "--skip-reproduce")
+                reproduce = false;
+            else
+                throw std::invalid_argument("unknown option " + arg);
         } catch (const std::exception& e) {
             std::fprintf(stderr,
                          "stage_checker: %s\nusage: stage_checker [--assets <folder>] [--inputs "
@@ -123,8 +131,9 @@ int main(int argc, char** argv) {
         if (!r.loaded.usable) continue;
         auto [it, fresh] = byKey.emplace(stageKey(r.loaded.files), &r);
         if (!fresh)
-            stageFault(r, std::string("the same board and pieces as ") + modeName(it->second->mode) +
-                              " stage " + std::to_string(it->second->stage));
+            stageFault(r, std::string("the same board and pieces as ") +
+                              modeName(it->second->mode) + " stage " +
+                              std::to_string(it->second->stage));
     }
 
     // The curve: piece counts where the mode's curve puts them (one more or less is the
@@ -168,7 +177,8 @@ int main(int argc, char** argv) {
             for (const char* folder : {"board", "level"}) {
                 if (!fs::is_directory(fs::path(assets) / folder)) continue;
                 for (const auto& e : fs::directory_iterator(fs::path(assets) / folder)) {
-                    const std::string name = std::string(folder) + "/" + e.path().filename().string();
+                    const std::string name =
+                        std::string(folder) + "/" + e.path().filename().string();
                     if (e.path().extension() == ".dat" && !files.count(name))
                         faults.push_back(name + ": not made by the generator (a stray file)");
                 }
@@ -226,9 +236,10 @@ int main(int argc, char** argv) {
                     static_cast<unsigned long long>(median(rs.size() - tenth, rs.size())),
                     worstJump[mode]);
     }
-    std::printf("checked %zu stages and the match board in %.2f s (solution cap %llu, %d "
-                "threads)",
-                results.size(), checkSeconds, static_cast<unsigned long long>(cap), threads);
+    std::printf(
+        "checked %zu stages and the match board in %.2f s (solution cap %llu, %d "
+        "threads)",
+        results.size(), checkSeconds, static_cast<unsigned long long>(cap), threads);
     if (reproduce) std::printf("; regenerated and compared every file in %.2f s", reproduceSeconds);
     std::printf("\n");
 

@@ -18,9 +18,12 @@ int main(int argc, char** argv) {
     int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--inputs" && i + 1 < argc) inputs = argv[++i];
-        else if (arg == "--out" && i + 1 < argc) out = argv[++i];
-        else if (arg == "--threads" && i + 1 < argc) threads = std::max(1, std::atoi(argv[++i]));
+        if (arg == "--inputs" && i + 1 < argc)
+            inputs = argv[++i];
+        else if (arg == "--out" && i + 1 < argc)
+            out = argv[++i];
+        else if (arg == "--threads" && i + 1 < argc)
+            threads = std::max(1, std::atoi(argv[++i]));
         else {
             std::fprintf(stderr,
                          "usage: stage_generator [--inputs <folder>] [--out <folder>] "
@@ -50,7 +53,8 @@ int main(int argc, char** argv) {
         int removed = 0;
         for (const char* folder : {"board", "level"}) {
             for (const auto& entry : fs::directory_iterator(fs::path(out) / folder)) {
-                const std::string name = std::string(folder) + "/" + entry.path().filename().string();
+                const std::string name =
+                    std::string(folder) + "/" + entry.path().filename().string();
                 if (entry.path().extension() == ".dat" && !files.count(name)) {
                     fs::remove(entry.path());
                     ++removed;
@@ -59,10 +63,10 @@ int main(int argc, char** argv) {
         }
         int unique = 0;
         for (const auto& g : set.stages) unique += g.exam.solutions == 1 ? 1 : 0;
-        std::printf("%zu stages, %zu boards; %d files written, %d removed; %d of %zu stages "
-                    "have one solution\n",
-                    set.stages.size(), set.boards.size(), written, removed, unique,
-                    set.stages.size());
+        std::printf(
+            "%zu stages, %zu boards; %d files written, %d removed; %d of %zu stages "
+            "have one solution\n",
+            set.stages.size(), set.boards.size(), written, removed, unique, set.stages.size());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "stage_generator: %s\n", e.what());
         return 1;

@@ -23,13 +23,20 @@ int main(int argc, char** argv) {
             return 2;
         }
         const std::string value = argv[++i];
-        if (arg == "--assets") assets = value;
-        else if (arg == "--out") out = value;
-        else if (arg == "--cell") options.cell = std::atoi(value.c_str());
-        else if (arg == "--columns") options.columns = std::atoi(value.c_str());
-        else if (arg == "--mode") onlyMode = value;
-        else if (arg == "--from") from = std::atoi(value.c_str());
-        else if (arg == "--to") to = std::atoi(value.c_str());
+        if (arg == "--assets")
+            assets = value;
+        else if (arg == "--out")
+            out = value;
+        else if (arg == "--cell")
+            options.cell = std::atoi(value.c_str());
+        else if (arg == "--columns")
+            options.columns = std::atoi(value.c_str());
+        else if (arg == "--mode")
+            onlyMode = value;
+        else if (arg == "--from")
+            from = std::atoi(value.c_str());
+        else if (arg == "--to")
+            to = std::atoi(value.c_str());
         else {
             std::fprintf(stderr, "stage_sheets: unknown option %s\n", arg.c_str());
             return 2;
@@ -43,14 +50,15 @@ int main(int argc, char** argv) {
             for (int s = std::max(1, from); s <= std::min(to, tc::stage::stageCount(mode)); ++s) {
                 LoadedStage loaded = loadStage(assets, mode, s);
                 if (!loaded.usable) {
-                    std::fprintf(stderr, "stage_sheets: %s stage %d left out: %s\n",
-                                 modeName(mode), s,
+                    std::fprintf(stderr, "stage_sheets: %s stage %d left out: %s\n", modeName(mode),
+                                 s,
                                  loaded.faults.empty() ? "unreadable" : loaded.faults[0].c_str());
                     continue;
                 }
                 stages.push_back({mode, s, std::move(loaded.files)});
             }
-            const std::string path = (fs::path(out) / (std::string(modeName(mode)) + ".png")).string();
+            const std::string path =
+                (fs::path(out) / (std::string(modeName(mode)) + ".png")).string();
             writePng(path, drawSheet(stages, options));
             std::printf("%s: %zu stages\n", path.c_str(), stages.size());
         }

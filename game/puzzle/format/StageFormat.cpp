@@ -6,11 +6,16 @@ namespace tc::stage {
 
 const char* describe(FormatError error) {
     switch (error) {
-        case FormatError::none: return "no error";
-        case FormatError::empty: return "the file is empty";
-        case FormatError::tooShort: return "the file is shorter than its format";
-        case FormatError::badCellValue: return "a cell byte is not 0..10, 99 or 100..110";
-        case FormatError::noCentre: return "the centre cell (byte 12) is not set";
+        case FormatError::none:
+            return "no error";
+        case FormatError::empty:
+            return "the file is empty";
+        case FormatError::tooShort:
+            return "the file is shorter than its format";
+        case FormatError::badCellValue:
+            return "a cell byte is not 0..10, 99 or 100..110";
+        case FormatError::noCentre:
+            return "the centre cell (byte 12) is not set";
     }
     return "unknown error";
 }

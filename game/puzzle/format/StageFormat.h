@@ -28,12 +28,20 @@ inline constexpr int kMatchBoard = 999;
 
 // Modes: 0 classic, 1 double, 2 shape, 3 spin, 4 trick, 5 fusion.
 inline constexpr int kModeCount = 6;
-constexpr int stageCount(int mode) { return mode == 0 ? 1000 : 400; }
-constexpr bool modeTurnsPieces(int mode) { return mode == 3 || mode == 5; }
-constexpr bool modeHasFakePiece(int mode) { return mode == 4 || mode == 5; }
+constexpr int stageCount(int mode) {
+    return mode == 0 ? 1000 : 400;
+}
+constexpr bool modeTurnsPieces(int mode) {
+    return mode == 3 || mode == 5;
+}
+constexpr bool modeHasFakePiece(int mode) {
+    return mode == 4 || mode == 5;
+}
 
 // Level bytes and the screen's cells are stored column by column.
-constexpr int cellIndex(int column, int row) { return 17 * column + row; }
+constexpr int cellIndex(int column, int row) {
+    return 17 * column + row;
+}
 constexpr bool insideGrid(int column, int row) {
     return column >= 0 && column < kColumns && row >= 0 && row < kRows;
 }
@@ -112,8 +120,8 @@ struct LevelPiece {
         bool operator==(const Cell&) const = default;
     };
     std::vector<Cell> cells;
-    Cell pivot{0, 0};     // the last pivot byte in file order, as the game takes it
-    int pivotBytes = 0;   // how many pivot bytes the piece has
+    Cell pivot{0, 0};    // the last pivot byte in file order, as the game takes it
+    int pivotBytes = 0;  // how many pivot bytes the piece has
 };
 
 // Groups the cell bytes by piece number 0..10 (empty slots stay empty). Bytes must already be

@@ -19,7 +19,7 @@ struct Rgb {
 
 // The eleven piece colours, picked to stay apart from one another on a dark sheet.
 constexpr Rgb kPieceColours[11] = {
-    {230, 75, 60},  {245, 150, 40}, {240, 210, 50}, {130, 200, 60}, {40, 170, 90},  {50, 190, 190},
+    {230, 75, 60},  {245, 150, 40}, {240, 210, 50}, {130, 200, 60},  {40, 170, 90},  {50, 190, 190},
     {60, 140, 230}, {110, 90, 220}, {190, 90, 210}, {240, 120, 170}, {160, 120, 80},
 };
 constexpr Rgb kBackground{26, 31, 38};
@@ -158,8 +158,8 @@ void writePng(const std::string& path, const Picture24& picture) {
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     for (int y = 0; y < picture.height; ++y)
-        png_write_row(png, const_cast<png_bytep>(&picture.rgb[static_cast<std::size_t>(y) *
-                                                              picture.width * 3]));
+        png_write_row(png, const_cast<png_bytep>(
+                               &picture.rgb[static_cast<std::size_t>(y) * picture.width * 3]));
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     writeFileAtomically(path, bytes);

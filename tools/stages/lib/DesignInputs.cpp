@@ -69,7 +69,8 @@ static void readCurves(const std::string& path, ModeCurve (&curves)[6]) {
             throw std::runtime_error(where + ": expected a stage number, found " + what);
         }
         if (!(in >> p.pieces >> p.smallest >> p.largest))
-            throw std::runtime_error(where + ": expected <mode> <stage> <pieces> <smallest> <largest>");
+            throw std::runtime_error(where +
+                                     ": expected <mode> <stage> <pieces> <smallest> <largest>");
         if (p.pieces < 2 || p.pieces > 11 || p.smallest < 2 || p.largest < p.smallest ||
             p.largest > 8)
             throw std::runtime_error(where + ": values out of range");
@@ -97,15 +98,16 @@ static std::vector<Picture> readPictures(const std::string& path) {
         for (int i = 0; i < p.height; ++i) {
             p.width = std::max(p.width, static_cast<int>(rows[i].size()));
             for (int x = 0; x < static_cast<int>(rows[i].size()); ++x) {
-                if (rows[i][x] == '#') p.cells.push_back({x, p.height - 1 - i});
+                if (rows[i][x] == '#')
+                    p.cells.push_back({x, p.height - 1 - i});
                 else if (rows[i][x] != '.')
                     throw std::runtime_error(path + ": picture " + name +
                                              " uses a character other than # and .");
             }
         }
         if (!isConnected(p.cells))
-            throw std::runtime_error(path + ":" + std::to_string(lineNumber) + ": picture " +
-                                     name + " is not in one piece");
+            throw std::runtime_error(path + ":" + std::to_string(lineNumber) + ": picture " + name +
+                                     " is not in one piece");
         pictures.push_back(std::move(p));
         rows.clear();
         name.clear();
@@ -150,13 +152,15 @@ StageParams paramsFor(const ModeCurve& curve, int stage) {
         }
         b = &p;
     }
-    const double t = b->stage > a->stage
-                         ? std::clamp(double(blockStart - a->stage) / (b->stage - a->stage), 0.0, 1.0)
-                         : 0.0;
+    const double t =
+        b->stage > a->stage
+            ? std::clamp(double(blockStart - a->stage) / (b->stage - a->stage), 0.0, 1.0)
+            : 0.0;
     auto lerp = [t](double x, double y) { return x + (y - x) * t; };
     out.pieces = static_cast<int>(std::floor(lerp(a->pieces, b->pieces) + 1e-9));
     out.smallest = static_cast<int>(std::lround(lerp(a->smallest, b->smallest)));
-    out.largest = std::max(out.smallest, static_cast<int>(std::lround(lerp(a->largest, b->largest))));
+    out.largest =
+        std::max(out.smallest, static_cast<int>(std::lround(lerp(a->largest, b->largest))));
     return out;
 }
 

@@ -64,7 +64,9 @@ public:
         z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
         return z ^ (z >> 31);
     }
-    int below(int n) { return n <= 0 ? 0 : static_cast<int>(next() % static_cast<std::uint64_t>(n)); }
+    int below(int n) {
+        return n <= 0 ? 0 : static_cast<int>(next() % static_cast<std::uint64_t>(n));
+    }
     int between(int lo, int hi) { return lo + below(hi - lo + 1); }
     bool chance(double p) { return (next() >> 11) * (1.0 / 9007199254740992.0) < p; }
 

@@ -11,7 +11,9 @@ namespace {
 using u64 = std::uint64_t;
 using u128 = unsigned __int128;
 
-inline int lowestZero(u64 m) { return __builtin_ctzll(~m); }
+inline int lowestZero(u64 m) {
+    return __builtin_ctzll(~m);
+}
 inline int lowestZero(u128 m) {
     const u64 lo = static_cast<u64>(m);
     if (lo != ~u64{0}) return __builtin_ctzll(~lo);
@@ -43,24 +45,24 @@ struct Search {
     std::vector<Entry> entries;
     std::vector<std::uint16_t> lists;  // entry numbers
     std::vector<Group> groups;
-    std::vector<int> groupStart;       // per (anchor, window state), plus one past the end
+    std::vector<int> groupStart;  // per (anchor, window state), plus one past the end
 
     int bits = 0;
-    Mask full = 0;          // every bit in use
-    Mask start = 0;         // bits that are not board cells
-    bool grid = false;      // bits are the bounding box, `line` bits per line
+    Mask full = 0;      // every bit in use
+    Mask start = 0;     // bits that are not board cells
+    bool grid = false;  // bits are the bounding box, `line` bits per line
     int line = 0;
     Mask notLineStart = 0, notLineEnd = 0;
     std::vector<Cell> cellOf;      // cell of each bit
     std::vector<Mask> neighbours;  // per bit, its board neighbours
 
-    std::vector<int> left;        // pieces of each type still to place
-    std::vector<int> area;        // cells of each type
+    std::vector<int> left;  // pieces of each type still to place
+    std::vector<int> area;  // cells of each type
     std::vector<bool> required;
-    u64 available = 0;            // types with pieces left
-    int requiredArea = 0;         // cells still owed by required types
+    u64 available = 0;     // types with pieces left
+    int requiredArea = 0;  // cells still owed by required types
     bool allRequired = true;
-    int smallestArea = 1;         // no empty region smaller than this can be covered
+    int smallestArea = 1;             // no empty region smaller than this can be covered
     std::vector<const Entry*> stack;  // one per board cell: deep enough for any search
     int depth = 0;
 
@@ -91,7 +93,7 @@ struct Search {
     // each other.
     bool gridHole(Mask filled) const {
         const Mask empty = ~filled & full;
-        const Mask next = (empty >> 1) & notLineEnd;   // the next cell in the line is empty
+        const Mask next = (empty >> 1) & notLineEnd;  // the next cell in the line is empty
         const Mask prev = (empty << 1) & notLineStart;
         const Mask after = (empty >> line) & full;
         const Mask before = (empty << line) & full;
@@ -145,10 +147,9 @@ struct Search {
         }
         if (!AllRequired && requiredArea > emptyCells) return;
         const int anchor = lowestZero(filled);
-        const int window =
-            anchor + 1 >= static_cast<int>(sizeof(Mask) * 8)
-                ? 0
-                : static_cast<int>((filled >> (anchor + 1)) & ((1u << kWindow) - 1));
+        const int window = anchor + 1 >= static_cast<int>(sizeof(Mask) * 8)
+                               ? 0
+                               : static_cast<int>((filled >> (anchor + 1)) & ((1u << kWindow) - 1));
         const int slot = anchor * (1 << kWindow) + window;
         const Group* g = groups.data() + groupStart[slot];
         const Group* groupsEnd = groups.data() + groupStart[slot + 1];
@@ -176,11 +177,15 @@ struct Search {
 
     void runFrom(Mask filled, int emptyCells) {
         if (grid) {
-            if (allRequired) run<true, true>(filled, emptyCells);
-            else run<true, false>(filled, emptyCells);
+            if (allRequired)
+                run<true, true>(filled, emptyCells);
+            else
+                run<true, false>(filled, emptyCells);
         } else {
-            if (allRequired) run<false, true>(filled, emptyCells);
-            else run<false, false>(filled, emptyCells);
+            if (allRequired)
+                run<false, true>(filled, emptyCells);
+            else
+                run<false, false>(filled, emptyCells);
         }
     }
 
@@ -266,8 +271,8 @@ void build(Search<Mask>& s, const CoverProblem& p, const std::vector<Cell>& boar
     s.neighbours.assign(n, 0);
     for (int i = 0; i < n; ++i) {
         const Cell c = cells[i];
-        for (const Cell d : {Cell{c.x + 1, c.y}, Cell{c.x - 1, c.y}, Cell{c.x, c.y + 1},
-                             Cell{c.x, c.y - 1}})
+        for (const Cell d :
+             {Cell{c.x + 1, c.y}, Cell{c.x - 1, c.y}, Cell{c.x, c.y + 1}, Cell{c.x, c.y - 1}})
             if (isBoard(d)) s.neighbours[i] |= Mask{1} << bitOf[d];
     }
 
@@ -309,10 +314,9 @@ void build(Search<Mask>& s, const CoverProblem& p, const std::vector<Cell>& boar
         auto& list = byAnchor[a];
         for (int w = 0; w < states; ++w) {
             s.groupStart[a * states + w] = static_cast<int>(s.groups.size());
-            const Mask windowCells =
-                a + 1 >= static_cast<int>(sizeof(Mask) * 8)
-                    ? Mask{0}
-                    : Mask(static_cast<unsigned>(w)) << (a + 1);
+            const Mask windowCells = a + 1 >= static_cast<int>(sizeof(Mask) * 8)
+                                         ? Mask{0}
+                                         : Mask(static_cast<unsigned>(w)) << (a + 1);
             for (int k = 0; k < static_cast<int>(list.size()); ++k) {
                 if (list[k].mask & windowCells) continue;
                 if (s.groups.empty() || s.groups.back().type != list[k].type ||
@@ -336,8 +340,7 @@ void build(Search<Mask>& s, const CoverProblem& p, const std::vector<Cell>& boar
                                          [](const PieceType& t) { return bool(t.allowed); });
     for (int t = 0; (anyOptional || anyFiltered) && t < static_cast<int>(p.pieces.size()); ++t) {
         if (!p.pieces[t].required || p.pieces[t].count != 1) continue;
-        if (s.firstType < 0 || placementsOfType[t] < placementsOfType[s.firstType])
-            s.firstType = t;
+        if (s.firstType < 0 || placementsOfType[t] < placementsOfType[s.firstType]) s.firstType = t;
     }
     if (s.firstType >= 0) {
         for (const auto& list : byAnchor)
@@ -353,10 +356,15 @@ void build(Search<Mask>& s, const CoverProblem& p, const std::vector<Cell>& boar
         s.left.push_back(type.count);
         s.area.push_back(cellsOfType);
         s.required.push_back(type.required);
-        if (type.required) s.requiredArea += type.count * cellsOfType;
-        else s.allRequired = false;
+        if (type.required)
+            s.requiredArea += type.count * cellsOfType;
+        else
+            s.allRequired = false;
         if (type.count > 0) s.available |= u64{1} << t;
     }
+    // A full board means every piece is down only when the pieces have exactly the board's
+    // area; otherwise the search keeps count of what the required pieces still owe.
+    if (s.requiredArea != static_cast<int>(board.size())) s.allRequired = false;
 }
 
 }  // namespace
@@ -385,8 +393,10 @@ CoverSolver::CoverSolver(const CoverProblem& problem) : impl_(std::make_unique<I
     impl_->boardCells = static_cast<int>(board.size());
     const bool boxFits64 = box <= 64, boxFits128 = box <= 128;
     impl_->wide = !boxFits64 && (boxFits128 || board.size() > 64);
-    if (impl_->wide) build(impl_->wideSearch, problem, board, boxFits128);
-    else build(impl_->narrow, problem, board, boxFits64);
+    if (impl_->wide)
+        build(impl_->wideSearch, problem, board, boxFits128);
+    else
+        build(impl_->narrow, problem, board, boxFits64);
 }
 
 CoverSolver::~CoverSolver() = default;

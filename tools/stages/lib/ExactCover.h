@@ -14,8 +14,8 @@ namespace tc::stagetools {
 
 struct PieceType {
     Shape shape;
-    int count = 1;          // identical pieces are one type, so swapping them is no new solution
-    bool required = true;   // a required type must be used `count` times in every cover
+    int count = 1;         // identical pieces are one type, so swapping them is no new solution
+    bool required = true;  // a required type must be used `count` times in every cover
     // Optional: only placements (board cells covered) it accepts are searched, e.g. to keep
     // one piece in one quarter of a symmetric board.
     std::function<bool(const std::vector<Cell>&)> allowed;
@@ -28,8 +28,8 @@ struct CoverProblem {
 };
 
 struct PlacedPiece {
-    int type = 0;            // index into CoverProblem::pieces
-    std::vector<Cell> cells; // board cells it covers
+    int type = 0;             // index into CoverProblem::pieces
+    std::vector<Cell> cells;  // board cells it covers
 };
 
 struct CoverResult {

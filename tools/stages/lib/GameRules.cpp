@@ -102,8 +102,7 @@ std::vector<bool> scatter(std::vector<GamePiece>& pieces) {
     return placed;
 }
 
-OpeningLayout openStage(int mode, int stageNumber, const LevelData& level,
-                        const FakePiece* fake) {
+OpeningLayout openStage(int mode, int stageNumber, const LevelData& level, const FakePiece* fake) {
     OpeningLayout layout;
     layout.pieces = loadPieces(level, modeHasFakePiece(mode) ? fake : nullptr);
     layout.turns.assign(layout.pieces.size(), 0);
@@ -206,8 +205,7 @@ std::optional<MatchLevel> generateMatchLevel(const BoardMask& board, int cleared
             const int piece = pieceOfCellValue(out.level.cells[i]);
             if (piece >= 0 && piece < kMaxPieces) ++cellsOfPiece[piece];
         }
-        if (std::find(cellsOfPiece.begin(), cellsOfPiece.end(), 1) != cellsOfPiece.end())
-            continue;
+        if (std::find(cellsOfPiece.begin(), cellsOfPiece.end(), 1) != cellsOfPiece.end()) continue;
         out.attempts = attempt;
         return out;
     }

@@ -1,15 +1,15 @@
 #include "tools/stages/lib/Generator.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <stdexcept>
-#include <mutex>
 #include <thread>
 
 namespace tc::stagetools {
@@ -18,9 +18,9 @@ using namespace tc::stage;
 
 namespace {
 
-constexpr int kCandidates = 6;      // passing candidates compared per stage
-constexpr int kAttempts = 240;      // candidates tried per stage at most
-constexpr std::uint64_t kCap = 2;   // solutions counted: one is unique, two is not
+constexpr int kCandidates = 6;     // passing candidates compared per stage
+constexpr int kAttempts = 240;     // candidates tried per stage at most
+constexpr std::uint64_t kCap = 2;  // solutions counted: one is unique, two is not
 
 using CellSet = std::set<Cell>;
 
@@ -78,8 +78,7 @@ bool connected(const CellSet& cells) {
 // cell with the fewest remaining neighbours (a corner or a dead end, which would otherwise be
 // left stranded) and grows at random; the rest must stay in one piece.
 std::optional<std::vector<std::vector<Cell>>> cutRegion(const CellSet& region,
-                                                        std::vector<int> sizes,
-                                                        DesignRandom& rng) {
+                                                        std::vector<int> sizes, DesignRandom& rng) {
     for (int restart = 0; restart < 12; ++restart) {
         CellSet left = region;
         std::vector<std::vector<Cell>> pieces;
@@ -192,7 +191,8 @@ StageFiles placeOnGrid(const Layout& layout, const std::vector<int>& slotOfPiece
                        int bottom) {
     StageFiles files;
     files.board.offBoard.fill(true);
-    for (const Cell& c : layout.board) files.board.offBoard[cellIndex(c.x + left, c.y + bottom)] = false;
+    for (const Cell& c : layout.board)
+        files.board.offBoard[cellIndex(c.x + left, c.y + bottom)] = false;
     for (std::size_t i = 0; i < layout.pieces.size(); ++i) {
         std::vector<Cell> cells;
         for (const Cell& c : layout.pieces[i]) cells.push_back({c.x + left, c.y + bottom});
@@ -249,13 +249,15 @@ std::optional<FakePiece> makeExtraPiece(int mode, const StageFiles& files, Desig
     const std::vector<Cell> board = boardCells(files.board);
     const CellSet boardSet(board.begin(), board.end());
     for (int attempt = 0; attempt < 40; ++attempt) {
-        const int size = static_cast<int>(shapes[rng.below(static_cast<int>(shapes.size()))].size());
+        const int size =
+            static_cast<int>(shapes[rng.below(static_cast<int>(shapes.size()))].size());
         CellSet grown{{0, 0}};
         while (static_cast<int>(grown.size()) < size) {
             std::vector<Cell> frontier;
             for (const Cell& c : grown)
                 for (const Cell& d : neighboursOf(c))
-                    if (!grown.count(d) && std::abs(d.x) <= 2 && std::abs(d.y) <= 2) frontier.push_back(d);
+                    if (!grown.count(d) && std::abs(d.x) <= 2 && std::abs(d.y) <= 2)
+                        frontier.push_back(d);
             grown.insert(frontier[rng.below(static_cast<int>(frontier.size()))]);
         }
         const Shape shape = normalized(std::vector<Cell>(grown.begin(), grown.end()));
@@ -266,8 +268,10 @@ std::optional<FakePiece> makeExtraPiece(int mode, const StageFiles& files, Desig
         bool fits = true;
         for (const Cell& c : shape) {
             const int x = c.x - shape[centre].x + 2, y = c.y - shape[centre].y + 2;
-            if (x < 0 || x >= kFakeSide || y < 0 || y >= kFakeSide) fits = false;
-            else fake.cells[x + kFakeSide * y] = true;
+            if (x < 0 || x >= kFakeSide || y < 0 || y >= kFakeSide)
+                fits = false;
+            else
+                fake.cells[x + kFakeSide * y] = true;
         }
         if (!fits) continue;
         // It must fit the board in a few places, or a player sees through it at once.
@@ -353,7 +357,8 @@ struct PicturePlan {
 
 // The stage's own picture for the first attempts, then other suitable ones in turn.
 const Picture* pictureFor(const PicturePlan& plan, int stage, int pieces, int attempt) {
-    const int scheduled = stage < static_cast<int>(plan.schedule.size()) ? plan.schedule[stage] : -1;
+    const int scheduled =
+        stage < static_cast<int>(plan.schedule.size()) ? plan.schedule[stage] : -1;
     if (scheduled < 0) return nullptr;
     if (attempt < kAttempts / 3) return &plan.variants[scheduled];
     std::vector<const Picture*> fitting;
@@ -364,8 +369,8 @@ const Picture* pictureFor(const PicturePlan& plan, int stage, int pieces, int at
 }
 
 std::optional<Candidate> makeCandidate(const PicturePlan& pictures, int mode, int stage,
-                                       const StageParams& params, DesignRandom& rng,
-                                       int attempt, std::map<std::string, int>& misses) {
+                                       const StageParams& params, DesignRandom& rng, int attempt,
+                                       std::map<std::string, int>& misses) {
     Candidate out;
     auto miss = [&](const std::string& why) {
         ++misses[why];
@@ -427,8 +432,8 @@ std::optional<Candidate> makeCandidate(const PicturePlan& pictures, int mode, in
     if (modeHasFakePiece(mode)) {
         std::vector<int> identity(count);
         for (int i = 0; i < count; ++i) identity[i] = i;
-        extra = makeExtraPiece(mode, placeOnGrid(layout, identity, left, kRows - layout.height),
-                               rng);
+        extra =
+            makeExtraPiece(mode, placeOnGrid(layout, identity, left, kRows - layout.height), rng);
         if (!extra) return miss("no extra piece found");
     }
     std::optional<StageFiles> best;
@@ -486,10 +491,11 @@ std::vector<Candidate> candidatesFor(const DesignInputs& inputs, int mode, int s
         (c->exam.solutions == 1 && c->exam.countComplete ? unique : other).push_back(std::move(*c));
     }
     if (std::getenv("TC_STAGE_TRACE"))
-        std::fprintf(stderr, "mode %d stage %d: %zu unique, %zu other, %.0f ms\n", mode, stage,
-                     unique.size(), other.size(),
-                     std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
-                                                               started).count());
+        std::fprintf(
+            stderr, "mode %d stage %d: %zu unique, %zu other, %.0f ms\n", mode, stage,
+            unique.size(), other.size(),
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
+                .count());
     if (unique.empty() && other.empty()) {
         std::string why;
         for (const auto& [reason, n] : misses) why += "\n  " + std::to_string(n) + "x " + reason;
@@ -499,10 +505,11 @@ std::vector<Candidate> candidatesFor(const DesignInputs& inputs, int mode, int s
     return unique.empty() ? std::move(other) : std::move(unique);
 }
 
-double logEffort(const Candidate& c) { return std::log(1.0 + double(c.exam.effort)); }
+double logEffort(const Candidate& c) {
+    return std::log(1.0 + double(c.exam.effort));
+}
 
-GeneratedStage choose(std::vector<Candidate>& pool, int mode, int stage, int salt,
-                      double target) {
+GeneratedStage choose(std::vector<Candidate>& pool, int mode, int stage, int salt, double target) {
     std::size_t best = 0;
     for (std::size_t i = 1; i < pool.size(); ++i)
         if (std::abs(logEffort(pool[i]) - target) < std::abs(logEffort(pool[best]) - target))

@@ -19,11 +19,11 @@ namespace tc::stagetools {
 struct GeneratedStage {
     int mode = 0;
     int stage = 0;
-    StageFiles files;        // files.level.boardNumber is set when the set is numbered
+    StageFiles files;  // files.level.boardNumber is set when the set is numbered
     StageExam exam;
-    std::string picture;     // shape mode: the picture drawn
-    int salt = 0;            // raised when an earlier stage came out the same
-    double target = 0;       // the log effort the saw-tooth asked of it
+    std::string picture;  // shape mode: the picture drawn
+    int salt = 0;         // raised when an earlier stage came out the same
+    double target = 0;    // the log effort the saw-tooth asked of it
 };
 
 // One block of stages starting at `firstStage`, each aimed at its place in the saw-tooth.
@@ -36,8 +36,8 @@ GeneratedStage generateStage(const DesignInputs& inputs, int mode, int stage, in
 stage::BoardMask matchBoard();
 
 struct StageSet {
-    std::vector<GeneratedStage> stages;          // classic 1..1000, then double 1..400, ...
-    std::map<int, stage::BoardMask> boards;      // by board number, 999 included
+    std::vector<GeneratedStage> stages;      // classic 1..1000, then double 1..400, ...
+    std::map<int, stage::BoardMask> boards;  // by board number, 999 included
 };
 
 // A key that is the same for two stages with the same board and pieces up to translation.

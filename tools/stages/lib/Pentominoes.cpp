@@ -26,18 +26,18 @@ CoverProblem pentominoRectangle(int width, int height) {
         for (int y = 0; y < height; ++y) p.board.push_back({x, y});
     p.turns = Turns::quarterAndMirror;
     for (const Shape& s : {
-             fromRows({".##", "##.", ".#."}),   // F
-             fromRows({"#####"}),               // I
-             fromRows({"####", "#..."}),        // L
-             fromRows({"###.", "..##"}),        // N
-             fromRows({"##", "##", "#."}),      // P
-             fromRows({"###", ".#.", ".#."}),   // T
-             fromRows({"#.#", "###"}),          // U
-             fromRows({"#..", "#..", "###"}),   // V
-             fromRows({"#..", "##.", ".##"}),   // W
-             fromRows({".#.", "###", ".#."}),   // X
-             fromRows({"####", ".#.."}),        // Y
-             fromRows({"##.", ".#.", ".##"}),   // Z
+             fromRows({".##", "##.", ".#."}),  // F
+             fromRows({"#####"}),              // I
+             fromRows({"####", "#..."}),       // L
+             fromRows({"###.", "..##"}),       // N
+             fromRows({"##", "##", "#."}),     // P
+             fromRows({"###", ".#.", ".#."}),  // T
+             fromRows({"#.#", "###"}),         // U
+             fromRows({"#..", "#..", "###"}),  // V
+             fromRows({"#..", "##.", ".##"}),  // W
+             fromRows({".#.", "###", ".#."}),  // X
+             fromRows({"####", ".#.."}),       // Y
+             fromRows({"##.", ".#.", ".##"}),  // Z
          })
         p.pieces.push_back({s, 1, true, {}});
     return p;

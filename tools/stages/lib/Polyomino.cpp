@@ -63,8 +63,8 @@ bool isConnected(const std::vector<Cell>& cells) {
     while (!stack.empty()) {
         const Cell c = stack.back();
         stack.pop_back();
-        for (const Cell n : {Cell{c.x + 1, c.y}, Cell{c.x - 1, c.y}, Cell{c.x, c.y + 1},
-                             Cell{c.x, c.y - 1}}) {
+        for (const Cell n :
+             {Cell{c.x + 1, c.y}, Cell{c.x - 1, c.y}, Cell{c.x, c.y + 1}, Cell{c.x, c.y - 1}}) {
             auto it = left.find(n);
             if (it != left.end()) {
                 left.erase(it);

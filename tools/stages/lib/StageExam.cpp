@@ -154,8 +154,8 @@ StageExam examineStage(int mode, int stageNumber, const StageFiles& files, std::
         std::optional<Shape> extraStart;
         if (extra && opening.pieces.size() > solved.size())
             extraStart = normalized(opening.pieces[solved.size()].offsets);
-        CoverProblem problem = coverProblem(0, files.board, startShapes,
-                                            extraStart ? &*extraStart : nullptr);
+        CoverProblem problem =
+            coverProblem(0, files.board, startShapes, extraStart ? &*extraStart : nullptr);
         if (countCovers(problem, 1).solutions > 0)
             fault("the pieces cover the board without being turned");
     }

@@ -38,16 +38,16 @@ std::vector<Cell> boardCells(const stage::BoardMask& board);
 // Pieces grouped into types under the rule (identical pieces are interchangeable). In trick
 // and fusion every piece, the extra one included, is optional: the player does not know which
 // one is left over.
-CoverProblem coverProblem(int mode, const stage::BoardMask& board,
-                          const std::vector<Shape>& pieces, const Shape* extra);
+CoverProblem coverProblem(int mode, const stage::BoardMask& board, const std::vector<Shape>& pieces,
+                          const Shape* extra);
 
 struct StageExam {
-    int pieces = 0;             // real pieces
+    int pieces = 0;  // real pieces
     int boardCells = 0;
     std::uint64_t solutions = 0;
-    bool countComplete = true;  // false: stopped at the cap
-    std::uint64_t effort = 0;   // solver nodes for the count
-    int turnedPieces = 0;       // spin and fusion: real pieces that start visibly turned
+    bool countComplete = true;        // false: stopped at the cap
+    std::uint64_t effort = 0;         // solver nodes for the count
+    int turnedPieces = 0;             // spin and fusion: real pieces that start visibly turned
     std::vector<std::string> faults;  // empty when the stage passes
 };
 

@@ -153,7 +153,8 @@ std::vector<std::string> checkMatchBoard(const std::string& folder, int matches)
                 for (const Cell& o : laid[i].offsets)
                     if (board.isBoardCell(laid[i].cellPos.x + o.x, laid[i].cellPos.y + o.y))
                         clear = false;
-                if (!clear) faults.push_back(where + ": the scatter cannot lay a piece off the board");
+                if (!clear)
+                    faults.push_back(where + ": the scatter cannot lay a piece off the board");
             }
         }
     }

@@ -1,0 +1,171 @@
+// The tools from the outside: the design inputs, atomic files, the generator's determinism,
+// the contact sheet and the checker program on a damaged copy of the committed stages.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "tools/stages/lib/AtomicFile.h"
+#include "tools/stages/lib/ContactSheet.h"
+#include "tools/stages/lib/Generator.h"
+
+using namespace tc::stagetools;
+using namespace tc::stage;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kStages = std::string(TC_TEST_SOURCE_DIR) + "/assets/stages";
+
+fs::path scratch(const std::string& name) {
+    const fs::path dir = fs::path(TC_TEST_BINARY_DIR) / "stages_test_scratch" / name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+void writeText(const fs::path& path, const std::string& text) {
+    std::ofstream(path) << text;
+}
+
+std::string runAndCapture(const std::string& command, int* status) {
+    std::string out;
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (!pipe) return out;
+    char buffer[4096];
+    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+    *status = pclose(pipe);
+    return out;
+}
+
+}  // namespace
+
+TEST(StageDesignInputs, CommittedInputsReadAndBadOnesNameTheLine) {
+    const DesignInputs inputs = readDesignInputs(kStages);
+    EXPECT_NE(inputs.seed, 0u);
+    EXPECT_GE(inputs.pictures.size(), 40u);
+    EXPECT_EQ(paramsFor(inputs.curves[0], 1).pieces, 3);
+    EXPECT_EQ(paramsFor(inputs.curves[0], 1000).pieces, 11);
+
+    const fs::path dir = scratch("inputs");
+    fs::copy(kStages + "/seed.txt", dir / "seed.txt");
+    fs::copy(kStages + "/pictures.txt", dir / "pictures.txt");
+    writeText(dir / "curves.txt", "classic 1 3 2 3\nclassic 1 4 2 3\n");
+    try {
+        readDesignInputs(dir.string());
+        FAIL() << "a falling stage number was accepted";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("curves.txt:2"), std::string::npos) << e.what();
+    }
+    std::ifstream curves(kStages + "/curves.txt");
+    std::string good((std::istreambuf_iterator<char>(curves)), std::istreambuf_iterator<char>());
+    writeText(dir / "curves.txt", good);
+    writeText(dir / "pictures.txt", "picture split\n#.#\n");
+    EXPECT_THROW(readDesignInputs(dir.string()), std::runtime_error);
+}
+
+TEST(StageDesignInputs, CurvesStepOnlyAtBlockStarts) {
+    const DesignInputs inputs = readDesignInputs(kStages);
+    for (int mode = 0; mode < kModeCount; ++mode) {
+        const int block = inputs.curves[mode].block;
+        for (int s = 1; s <= stageCount(mode); ++s) {
+            const StageParams p = paramsFor(inputs.curves[mode], s);
+            const StageParams first = paramsFor(inputs.curves[mode], s - (s - 1) % block);
+            ASSERT_EQ(p.pieces, first.pieces) << mode << " " << s;
+            ASSERT_EQ(p.positionInBlock, (s - 1) % block);
+        }
+    }
+}
+
+TEST(StageAtomicFile, ReplacesWholeOrNotAtAll) {
+    const fs::path dir = scratch("atomic");
+    const std::string path = (dir / "a.dat").string();
+    writeFileAtomically(path, {1, 2, 3});
+    writeFileAtomically(path, {4, 5});
+    EXPECT_EQ(readWholeFile(path), (std::vector<std::uint8_t>{4, 5}));
+    EXPECT_THROW(writeFileAtomically((dir / "missing/b.dat").string(), {1}), std::runtime_error);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+    EXPECT_FALSE(readWholeFile((dir / "nothing.dat").string()).has_value());
+}
+
+TEST(StageGenerator, SameInputsSameStagesAndEveryStagePasses) {
+    DesignInputs inputs = readDesignInputs(kStages);
+    for (int mode : {0, 3, 5}) {
+        SCOPED_TRACE(mode);
+        const auto a = generateBlock(inputs, mode, 11);
+        const auto b = generateBlock(inputs, mode, 11);
+        ASSERT_EQ(a.size(), 10u);
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            EXPECT_EQ(a[i].files.level, b[i].files.level);
+            EXPECT_EQ(a[i].files.board, b[i].files.board);
+            EXPECT_EQ(a[i].files.fake, b[i].files.fake);
+            EXPECT_TRUE(a[i].exam.faults.empty());
+        }
+    }
+    const auto before = generateBlock(inputs, 0, 1);
+    inputs.seed += 1;
+    const auto after = generateBlock(inputs, 0, 1);
+    int same = 0;
+    for (std::size_t i = 0; i < before.size(); ++i)
+        same += stageKey(before[i].files) == stageKey(after[i].files) ? 1 : 0;
+    EXPECT_LT(same, 10);
+}
+
+TEST(StageContactSheet, WritesAPngOfTheRightSize) {
+    const DesignInputs inputs = readDesignInputs(kStages);
+    std::vector<SheetStage> stages;
+    for (const GeneratedStage& g : generateBlock(inputs, 4, 1))
+        stages.push_back({4, g.stage, g.files});
+    const Picture24 sheet = drawSheet(stages, {4, 5});
+    EXPECT_EQ(sheet.rgb.size(), static_cast<std::size_t>(sheet.width) * sheet.height * 3);
+    const fs::path dir = scratch("sheet");
+    writePng((dir / "trick.png").string(), sheet);
+    const auto png = *readWholeFile((dir / "trick.png").string());
+    ASSERT_GT(png.size(), 24u);
+    EXPECT_EQ(png[1], 'P');
+    const int width = png[16] << 24 | png[17] << 16 | png[18] << 8 | png[19];
+    const int height = png[20] << 24 | png[21] << 16 | png[22] << 8 | png[23];
+    EXPECT_EQ(width, sheet.width);
+    EXPECT_EQ(height, sheet.height);
+}
+
+TEST(StageCheckerProgram, NamesTheStageAndTheFaultInADamagedCopy) {
+    const fs::path dir = scratch("checker");
+    fs::copy(kStages, dir, fs::copy_options::recursive);
+    const std::string checker = std::string(TC_TEST_BINARY_DIR) + "/tools/stages/stage_checker";
+    int status = 0;
+
+    // A moved pivot byte is still a good stage, but not what the generator makes.
+    auto level = *readWholeFile((dir / "level/0012.dat").string());
+    int pivot = -1, other = -1;
+    for (int i = 4; i < kLevelFileBytes; ++i) {
+        if (level[i] == 100)
+            pivot = i;
+        else if (level[i] == 0)
+            other = i;
+    }
+    ASSERT_GE(pivot, 0);
+    ASSERT_GE(other, 0);
+    std::swap(level[pivot], level[other]);
+    writeFileAtomically((dir / "level/0012.dat").string(), level);
+    std::string out =
+        runAndCapture(checker + " --assets " + dir.string() + " --matches 5", &status);
+    EXPECT_NE(status, 0) << out;
+    EXPECT_NE(out.find("level/0012.dat: differs from what the generator makes"), std::string::npos)
+        << out;
+
+    // A bad byte fails the stage itself, named by mode, number and file.
+    level[40] = 200;
+    writeFileAtomically((dir / "level/0012.dat").string(), level);
+    writeFileAtomically((dir / "level/fake_4007.dat").string(), {0, 0, 0});
+    out = runAndCapture(checker + " --assets " + dir.string() + " --skip-reproduce --matches 5",
+                        &status);
+    EXPECT_NE(status, 0);
+    EXPECT_NE(out.find("classic stage 12 (level/0012.dat): level/0012.dat: a cell byte"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("trick stage 7 (level/4007.dat): level/fake_4007.dat"), std::string::npos)
+        << out;
+}
