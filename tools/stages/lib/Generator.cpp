@@ -39,7 +39,9 @@ int countIn(const CellSet& set, const Cell& c) {
 std::optional<CellSet> growBlob(int area, int maxWidth, int maxHeight, DesignRandom& rng) {
     CellSet region{{0, 0}};
     int minX = 0, maxX = 0, minY = 0, maxY = 0;
-    const double roughness = rng.below(100) / 100.0;
+    // Integer weights only: the stages must come out the same on every machine, and a maths
+    // library may round a power differently.
+    const int sharpness = rng.between(1, 3);
     while (static_cast<int>(region.size()) < area) {
         std::vector<std::pair<Cell, double>> options;
         double total = 0;
@@ -49,7 +51,8 @@ std::optional<CellSet> growBlob(int area, int maxWidth, int maxHeight, DesignRan
                 if (std::max(maxX, d.x) - std::min(minX, d.x) + 1 > maxWidth) continue;
                 if (std::max(maxY, d.y) - std::min(minY, d.y) + 1 > maxHeight) continue;
                 const int touching = countIn(region, d);
-                const double w = std::pow(touching, 1.0 + 2.0 * roughness);
+                double w = 1;
+                for (int k = 0; k < sharpness; ++k) w *= touching;
                 options.push_back({d, w});
                 total += w;
             }
@@ -505,15 +508,29 @@ std::vector<Candidate> candidatesFor(const DesignInputs& inputs, int mode, int s
     return unique.empty() ? std::move(other) : std::move(unique);
 }
 
-double logEffort(const Candidate& c) {
-    return std::log(1.0 + double(c.exam.effort));
+// How far an effort is from the target, as a ratio (a/b compared with c/d in integers).
+bool closerTo(std::uint64_t target, std::uint64_t a, std::uint64_t b) {
+    const std::uint64_t t = target + 1, x = a + 1, y = b + 1;
+    const unsigned __int128 ratioA = std::max(x, t), belowA = std::min(x, t);
+    const unsigned __int128 ratioB = std::max(y, t), belowB = std::min(y, t);
+    return ratioA * belowB < ratioB * belowA;
 }
 
-GeneratedStage choose(std::vector<Candidate>& pool, int mode, int stage, int salt, double target) {
-    std::size_t best = 0;
-    for (std::size_t i = 1; i < pool.size(); ++i)
-        if (std::abs(logEffort(pool[i]) - target) < std::abs(logEffort(pool[best]) - target))
+// The candidate nearest the target whose effort stays under the ceiling (0: none); the
+// easiest one when every candidate is above it.
+GeneratedStage choose(std::vector<Candidate>& pool, int mode, int stage, int salt,
+                      std::uint64_t target, std::uint64_t ceiling = 0) {
+    std::size_t best = pool.size();
+    for (std::size_t i = 0; i < pool.size(); ++i) {
+        if (ceiling && pool[i].exam.effort > ceiling) continue;
+        if (best == pool.size() || closerTo(target, pool[i].exam.effort, pool[best].exam.effort))
             best = i;
+    }
+    if (best == pool.size()) {
+        best = 0;
+        for (std::size_t i = 1; i < pool.size(); ++i)
+            if (pool[i].exam.effort < pool[best].exam.effort) best = i;
+    }
     GeneratedStage out;
     out.mode = mode;
     out.stage = stage;
@@ -531,27 +548,32 @@ std::vector<GeneratedStage> generateBlock(const DesignInputs& inputs, int mode, 
     const int block = inputs.curves[mode].block;
     const int last = std::min(stageCount(mode), firstStage + block - 1);
     std::vector<std::vector<Candidate>> pools;
-    std::vector<double> efforts;
+    std::vector<std::uint64_t> efforts;
     for (int s = firstStage; s <= last; ++s) {
         pools.push_back(candidatesFor(inputs, mode, s, 0));
-        for (const Candidate& c : pools.back()) efforts.push_back(logEffort(c));
+        for (const Candidate& c : pools.back()) efforts.push_back(c.exam.effort);
     }
     // The saw-tooth: stage p of the block aims at the quantile 0.1 + 0.8 p / (block - 1) of
     // the efforts of all the block's candidates, so difficulty climbs through the block and
     // drops back at the start of the next one.
     std::sort(efforts.begin(), efforts.end());
+    // No stage may be more than three times as hard as the hardest before it in the block:
+    // a climb, not a wall.
     std::vector<GeneratedStage> out;
+    std::uint64_t hardest = 0;
     for (int s = firstStage; s <= last; ++s) {
         const int p = s - firstStage;
         const double q = block > 1 ? 0.1 + 0.8 * p / (block - 1) : 0.5;
-        const double target = efforts[static_cast<std::size_t>(q * (efforts.size() - 1) + 0.5)];
-        out.push_back(choose(pools[p], mode, s, 0, target));
+        const std::uint64_t target =
+            efforts[static_cast<std::size_t>(q * (efforts.size() - 1) + 0.5)];
+        out.push_back(choose(pools[p], mode, s, 0, target, p == 0 ? 0 : 3 * hardest + 3));
+        hardest = std::max(hardest, out.back().exam.effort);
     }
     return out;
 }
 
 GeneratedStage generateStage(const DesignInputs& inputs, int mode, int stage, int salt,
-                             double target) {
+                             std::uint64_t target) {
     auto pool = candidatesFor(inputs, mode, stage, salt);
     return choose(pool, mode, stage, salt, target);
 }

@@ -30,7 +30,7 @@ struct GeneratedStage {
 std::vector<GeneratedStage> generateBlock(const DesignInputs& inputs, int mode, int firstStage);
 // One stage made again (with a new salt) for the same effort target.
 GeneratedStage generateStage(const DesignInputs& inputs, int mode, int stage, int salt,
-                             double target);
+                             std::uint64_t target);
 
 // The match board: grid columns 3 to 8, rows 10 to 14, the part the match's mini boards show.
 stage::BoardMask matchBoard();
