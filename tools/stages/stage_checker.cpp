@@ -208,14 +208,16 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::printf("%-8s %6s %8s %10s %12s %12s %10s\n", "mode", "stages", "unique", "pieces",
-                "effort first", "effort last", "max jump");
+    std::printf("%-8s %6s %8s %10s %12s %12s %10s %8s\n", "mode", "stages", "unique", "pieces",
+                "effort first", "effort last", "max jump", "turned");
     for (int mode = 0; mode < kModeCount; ++mode) {
         std::vector<const Result*> rs;
         for (const Result& r : results)
             if (r.mode == mode) rs.push_back(&r);
-        int unique = 0, minPieces = 99, maxPieces = 0;
+        int unique = 0, minPieces = 99, maxPieces = 0, turned = 0, pieceTotal = 0;
         for (const Result* r : rs) {
+            turned += r->exam.turnedPieces;
+            pieceTotal += r->exam.pieces;
             unique += (r->exam.solutions == 1 && r->exam.countComplete) ? 1 : 0;
             minPieces = std::min(minPieces, r->exam.pieces);
             maxPieces = std::max(maxPieces, r->exam.pieces);
@@ -230,11 +232,15 @@ int main(int argc, char** argv) {
         const std::size_t tenth = std::max<std::size_t>(1, rs.size() / 10);
         char pieces[32];
         std::snprintf(pieces, sizeof pieces, "%d-%d", minPieces, maxPieces);
-        std::printf("%-8s %6zu %7.1f%% %10s %12llu %12llu %9.1fx\n", modeName(mode), rs.size(),
+        char turnedShare[16] = "-";
+        if (modeTurnsPieces(mode))
+            std::snprintf(turnedShare, sizeof turnedShare, "%.0f%%",
+                          100.0 * turned / std::max(1, pieceTotal));
+        std::printf("%-8s %6zu %7.1f%% %10s %12llu %12llu %9.1fx %8s\n", modeName(mode), rs.size(),
                     100.0 * unique / std::max<std::size_t>(1, rs.size()), pieces,
                     static_cast<unsigned long long>(median(0, tenth)),
                     static_cast<unsigned long long>(median(rs.size() - tenth, rs.size())),
-                    worstJump[mode]);
+                    worstJump[mode], turnedShare);
     }
     std::printf(
         "checked %zu stages and the match board in %.2f s (solution cap %llu, %d "
