@@ -11,6 +11,7 @@
 #include <set>
 #include <stdexcept>
 #include <thread>
+#include <tuple>
 
 namespace tc::stagetools {
 
@@ -326,24 +327,22 @@ bool pictureSuits(const Picture& p, int pieces) {
     return perPiece >= 3.0 && perPiece <= 5.6;
 }
 
-// Which picture each shape stage draws: the suitable picture used least so far, not one of
-// the last eight, ties broken by a fixed shuffle of the seed. Made in stage order, so a
-// stage's picture depends only on the inputs.
+// Which picture each shape stage draws: of the pictures that suit the stage's piece count,
+// the one not seen for the longest time (then the one used least, then a fixed shuffle of
+// the seed), so every suitable picture comes round before any comes back. Made in stage
+// order, so a stage's picture depends only on the inputs.
 std::vector<int> pictureSchedule(const DesignInputs& inputs, const std::vector<Picture>& pictures) {
-    std::vector<int> uses(pictures.size(), 0), lastUse(pictures.size(), -100), schedule(1, -1);
+    std::vector<int> uses(pictures.size(), 0), lastUse(pictures.size(), 0), schedule(1, -1);
     std::vector<std::uint64_t> tie(pictures.size());
     for (std::size_t i = 0; i < pictures.size(); ++i) tie[i] = mixSeed(inputs.seed, 7000 + i);
     for (int s = 1; s <= stageCount(2); ++s) {
         const int pieces = paramsFor(inputs.curves[2], s).pieces;
         int chosen = -1;
-        for (int pass = 0; pass < 2 && chosen < 0; ++pass) {
-            for (std::size_t i = 0; i < pictures.size(); ++i) {
-                if (!pictureSuits(pictures[i], pieces)) continue;
-                if (pass == 0 && s - lastUse[i] <= 8) continue;
-                if (chosen < 0 || uses[i] < uses[chosen] ||
-                    (uses[i] == uses[chosen] && tie[i] < tie[chosen]))
-                    chosen = static_cast<int>(i);
-            }
+        for (std::size_t i = 0; i < pictures.size(); ++i) {
+            if (!pictureSuits(pictures[i], pieces)) continue;
+            const auto key = std::tuple(lastUse[i], uses[i], tie[i]);
+            if (chosen < 0 || key < std::tuple(lastUse[chosen], uses[chosen], tie[chosen]))
+                chosen = static_cast<int>(i);
         }
         schedule.push_back(chosen);
         if (chosen < 0) continue;
