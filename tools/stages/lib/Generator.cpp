@@ -324,7 +324,7 @@ std::vector<Picture> pictureVariants(const DesignInputs& inputs) {
 
 bool pictureSuits(const Picture& p, int pieces) {
     const double perPiece = double(p.cells.size()) / pieces;
-    return perPiece >= 3.0 && perPiece <= 5.6;
+    return perPiece >= 3.0 && perPiece <= 6.0;
 }
 
 // Which picture each shape stage draws: of the pictures that suit the stage's piece count,
