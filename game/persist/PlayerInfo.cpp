@@ -6,9 +6,14 @@
 #include <ctime>
 #include <limits>
 #include <memory>
+#include <string_view>
 
 #include "game/match/Adapter.h"
 #include "game/persist/DataSaveManager.h"
+
+#ifndef TC_ACHIEVEMENT_IDS
+#define TC_ACHIEVEMENT_IDS ""
+#endif
 
 namespace {
 
@@ -41,8 +46,16 @@ PlayerInfo* PlayerInfo::getInstance() {
 }
 
 PlayerInfo::PlayerInfo(DataSaveManager* store) : store_(store) {
-    for (int code = kFirstAchievementCode; code <= kLastAchievementCode; ++code)
-        achievementIds_[code - kFirstAchievementCode] = "achievement_" + std::to_string(code);
+    // The deployment's list, in code order; a code the list leaves out has an empty id.
+    std::string_view ids = TC_ACHIEVEMENT_IDS;
+    for (std::string& id : achievementIds_) {
+        std::size_t comma = ids.find(',');
+        std::string_view one = ids.substr(0, comma);
+        while (!one.empty() && one.front() == ' ') one.remove_prefix(1);
+        while (!one.empty() && one.back() == ' ') one.remove_suffix(1);
+        id.assign(one);
+        ids = comma == std::string_view::npos ? std::string_view() : ids.substr(comma + 1);
+    }
 }
 
 void PlayerInfo::setClock(std::function<std::int64_t()> clock) {

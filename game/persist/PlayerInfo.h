@@ -83,7 +83,8 @@ public:
     // The host's cloud text: read as JSON (comments allowed) and otherwise ignored.
     void load_cloud(const char* text);
 
-    // The games-service identifier of an achievement code (59..76); a deployment setting.
+    // The games-service identifier of an achievement code (59..76): the build's
+    // TC_ACHIEVEMENT_IDS setting unless a host replaces it.
     void setAchievementId(int code, const std::string& id);
     const std::string& getAchievementId(int code) const;
 

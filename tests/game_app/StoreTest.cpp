@@ -165,11 +165,18 @@ TEST(ValueStoreFiles, FailedWriteIsReportedAndKeepsTheOldFile) {
 
 // --- player progress ----------------------------------------------------------------
 
+// The games-service id the progress tests give each achievement code.
+std::string idOf(int code) {
+    return "CgkI-" + std::to_string(code);
+}
+
 class Progress : public ::testing::Test {
 protected:
     void SetUp() override {
         host.install();
         player.setClock([this] { return clock; });
+        // Reports must carry whatever ids the deployment configured.
+        for (int code = 59; code <= 76; ++code) player.setAchievementId(code, idOf(code));
     }
     // A record that starts from the given stored ints.
     void startWith(std::initializer_list<std::pair<int, int>> ints) {
@@ -302,10 +309,32 @@ using Msg = host::RecordingHost::Message;
 using Form = host::RecordingHost::Form;
 
 Msg unlock(int code) {
-    return {Form::Text, code, {}, {"achievement_" + std::to_string(code)}, {}};
+    return {Form::Text, code, {}, {idOf(code)}, {}};
 }
 Msg progress(int code, int value) {
-    return {Form::TextNumber, code, {value}, {"achievement_" + std::to_string(code)}, {}};
+    return {Form::TextNumber, code, {value}, {idOf(code)}, {}};
+}
+
+TEST(AchievementIds, ComeFromTheBuildSettingInCodeOrder) {
+    std::vector<std::string> configured;
+    std::string list = TC_ACHIEVEMENT_IDS;
+    for (std::size_t start = 0;;) {
+        std::size_t comma = list.find(',', start);
+        configured.push_back(list.substr(start, comma - start));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    ASSERT_EQ(configured.size(), 18u) << list;
+    TempDir dir;
+    DataSaveManager store(dir.path());
+    PlayerInfo player(&store);
+    for (int code = 59; code <= 76; ++code) {
+        SCOPED_TRACE(code);
+        EXPECT_FALSE(player.getAchievementId(code).empty());
+        EXPECT_EQ(player.getAchievementId(code), configured[static_cast<std::size_t>(code - 59)]);
+    }
+    EXPECT_EQ(player.getAchievementId(58), "");
+    EXPECT_EQ(player.getAchievementId(77), "");
 }
 
 TEST_F(Progress, AchievementReportsFollowTheirSteps) {
