@@ -138,6 +138,26 @@ TEST_F(Launch, StepsRunInOrder) {
     EXPECT_EQ(intro()->getTickCount(), 0);
 }
 
+TEST_F(Launch, MissingAtlasAndLogoDoNotStopTheLaunch) {
+    std::filesystem::remove(assets.file("pack.plist"));
+    std::filesystem::remove(assets.file("etc/CI_vantoro480x800.png"));
+    host.setConsentEnded(true);
+    ASSERT_TRUE(harness().boot(app));
+    EXPECT_FALSE(eng::SpriteFrameCache::getInstance()->hasSpriteFrame("launch_probe.png"));
+    EXPECT_EQ(host.log, (std::vector<std::string>{"57", "52", "53", "consent"}));
+    // The logo screen still runs its course over its white backdrop.
+    ASSERT_NE(intro(), nullptr);
+    int w = 0, h = 0;
+    std::vector<std::uint8_t> rgba;
+    ASSERT_TRUE(harness().platform().readPixels(w, h, rgba));
+    ASSERT_EQ(w, 480);
+    const std::uint8_t* centre = &rgba[(static_cast<std::size_t>(400) * w + 240) * 4];
+    EXPECT_EQ((std::vector<int>{centre[0], centre[1], centre[2]}),
+              (std::vector<int>{255, 255, 255}));
+    harness().advance(1.0);
+    EXPECT_TRUE(mainMenuRunning());
+}
+
 TEST_F(Launch, ViewAndFrameSetUp) {
     ASSERT_TRUE(harness().boot(app));
     eng::Director* director = eng::Director::getInstance();

@@ -2,6 +2,7 @@
 // fallback.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -150,6 +151,24 @@ TEST_F(TextTables, LoadAddsReplacesAndFallsBackToEnglish) {
         EXPECT_EQ(texts->getText("TT_SHARED"), "fallback");
     }
     EXPECT_TRUE(texts->loadTxt(nullptr));
+
+    // The longest code a table may be named by is 23 characters.
+    const std::string longest(23, 'q');
+    testsupport::writeText(assets.file("txt/" + longest + ".txt"), "[TT_SHARED]longest");
+    testsupport::writeText(assets.file("txt/" + longest + "q.txt"), "[TT_SHARED]too long");
+    ASSERT_TRUE(texts->loadTxt(longest.c_str()));
+    EXPECT_EQ(texts->getText("TT_SHARED"), "longest");
+    ASSERT_TRUE(texts->loadTxt((longest + "q").c_str()));
+    EXPECT_EQ(texts->getText("TT_SHARED"), "fallback");
+
+    // With no table at all, not even the English one, nothing changes.
+    eng::FileUtils* files = eng::FileUtils::getInstance();
+    const std::vector<std::string> paths = files->getSearchPaths();
+    files->setSearchPaths({assets.path()});
+    std::filesystem::remove(assets.file("txt/en.txt"));
+    EXPECT_FALSE(texts->loadTxt("xx"));
+    files->setSearchPaths(paths);
+    EXPECT_EQ(texts->getText("TT_SHARED"), "fallback");
 }
 
 }  // namespace
