@@ -66,6 +66,9 @@ struct AffineTransform {
                 a * inner.c + c * inner.d,  b * inner.c + d * inner.d,
                 a * inner.tx + c * inner.ty + tx, b * inner.tx + d * inner.ty + ty};
     }
+    // False for a transform that collapses the plane (a scale of 0): no point maps back.
+    bool isInvertible() const { return a * d - b * c != 0; }
+    // The identity when the transform is not invertible; callers that hit-test check first.
     AffineTransform inverse() const {
         float det = a * d - b * c;
         if (det == 0) return identity();

@@ -35,7 +35,8 @@ bool EventDispatcher::addEventListenerWithSceneGraphPriority(EventListener* list
     listener->registered_ = true;
     listener->node_ = node;
     listener->fixedPriority_ = 0;
-    listener->paused_ = !node->isRunning();
+    // Like an action or timer started on it, a paused node's new listener waits for resume().
+    listener->paused_ = !node->isRunning() || node->isPaused();
     listener->serial_ = nextSerial_++;
     listeners_.emplace_back(listener);
     return true;

@@ -3,6 +3,7 @@
 #include "engine/render/Renderer.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/render/RenderDevice.h"
 
@@ -42,8 +43,18 @@ Renderer::Batch& Renderer::batchFor(Texture* texture, BlendMode blend) {
     return batches_.back();
 }
 
+namespace {
+// A node placed at NaN or infinity (a division by zero upstream) must not reach the device:
+// SDL turns such coordinates into integers, which is undefined.
+bool allFinite(const Vertex* v, int count) {
+    for (int i = 0; i < count; ++i)
+        if (!std::isfinite(v[i].x) || !std::isfinite(v[i].y)) return false;
+    return true;
+}
+}  // namespace
+
 void Renderer::addQuad(Texture* texture, BlendMode blend, const Vertex v[4]) {
-    if (!v) return;
+    if (!v || !allFinite(v, 4)) return;
     Batch& b = batchFor(texture, blend);
     const int base = b.vertexCount;
     vertices_.insert(vertices_.end(), v, v + 4);
@@ -58,7 +69,7 @@ void Renderer::addQuad(Texture* texture, BlendMode blend, const Vertex v[4]) {
 void Renderer::addTriangles(Texture* texture, BlendMode blend, const Vertex* vertices,
                             int vertexCount, const int* indices, int indexCount) {
     // A malformed call draws nothing rather than reading past either array.
-    if (!vertices || vertexCount <= 0) return;
+    if (!vertices || vertexCount <= 0 || !allFinite(vertices, vertexCount)) return;
     if (indices) {
         if (indexCount <= 0 || indexCount % 3 != 0) return;
         for (int i = 0; i < indexCount; ++i)

@@ -103,6 +103,8 @@ void Director::reset() {
         old->onExit();
         old->cleanup();
     }
+    // A leave hook may have asked for the next screen; a reset engine runs none.
+    next_.reset();
     events_->removeAllEventListeners();
     actions_->removeAllActions();
     scheduler_->unscheduleAll();

@@ -40,8 +40,11 @@ MenuItem* Menu::itemForTouch(const Vec2& worldPoint) const {
     for (auto it = children.rbegin(); it != children.rend(); ++it) {
         auto* item = dynamic_cast<MenuItem*>(*it);
         if (!item || !item->isVisible() || !item->isEnabled()) continue;
+        // An item scaled to nothing (a popup growing from 0) covers no point of the screen.
+        const AffineTransform toWorld = item->getNodeToWorldTransform();
+        if (!toWorld.isInvertible()) continue;
         const Size s = item->getContentSize();
-        if (Rect(0, 0, s.width, s.height).containsPoint(item->convertToNodeSpace(worldPoint)))
+        if (Rect(0, 0, s.width, s.height).containsPoint(toWorld.inverse().apply(worldPoint)))
             return item;
     }
     return nullptr;

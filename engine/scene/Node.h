@@ -157,6 +157,8 @@ public:
     // Pauses / resumes this node's actions, timers and listeners (done for you on exit and enter).
     void pause();
     void resume();
+    // Paused by pause() while in the running scene (not merely out of it).
+    bool isPaused() const { return paused_; }
 
     // --- drawing ---------------------------------------------------------------------
     // Walks the subtree in drawing order: children with negative z-order, then this node,

@@ -31,11 +31,14 @@ public:
     void onExit() override {
         Scene::onExit();
         log_->push_back(getName() + ".exit");
+        if (onExitHook) onExitHook();
     }
     void cleanup() override {
         Scene::cleanup();
         log_->push_back(getName() + ".cleanup");
     }
+
+    std::function<void()> onExitHook;
 
 private:
     LogScene() = default;
@@ -167,6 +170,17 @@ TEST_F(CoreDirector, ResetLeavesACleanEngine) {
     EXPECT_TRUE(director()->isAnimating());
     EXPECT_EQ(director()->getTotalFrames(), 0u);
     frames(1);
+}
+
+TEST_F(CoreDirector, AResetStartsNoSceneThatALeavingSceneAskedFor) {
+    auto* leaving = LogScene::create("leaving", &log);
+    leaving->onExitHook = [&] { director()->replaceScene(LogScene::create("next", &log)); };
+    director()->runWithScene(leaving);
+    director()->reset();
+    frames(1);
+    EXPECT_EQ(director()->getRunningScene(), nullptr);
+    EXPECT_THAT(log, ElementsAre("leaving.enter", "leaving.exit", "leaving.cleanup",
+                                 "leaving.released", "next.released"));
 }
 
 }  // namespace

@@ -198,14 +198,19 @@ TEST_F(CoreInput, DisabledPausedAndOffSceneListenersHearNothing) {
     on->pause();
     events()->dispatchKey(KeyCode::Back, true);
     EXPECT_THAT(log, IsEmpty());
+    // A listener bound to a node that is paused already waits for it as well.
+    auto* lateL = keyListener("late");
+    events()->addEventListenerWithSceneGraphPriority(lateL, on);
+    events()->dispatchKey(KeyCode::Back, true);
+    EXPECT_THAT(log, IsEmpty());
     on->resume();
     events()->dispatchKey(KeyCode::Back, true);
-    EXPECT_THAT(log, ElementsAre("on"));
+    EXPECT_THAT(log, ElementsAre("on", "late"));
 
     log.clear();
     scene->addChild(off.get());  // added last, so drawn on top
     events()->dispatchKey(KeyCode::Back, true);
-    EXPECT_THAT(log, ElementsAre("off", "on"));
+    EXPECT_THAT(log, ElementsAre("off", "on", "late"));
 }
 
 TEST_F(CoreInput, ChangesFromInsideHandlersTakeEffectSafely) {

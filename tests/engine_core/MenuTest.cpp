@@ -83,6 +83,32 @@ TEST_F(CoreMenu, DisabledItemsAndMenusDoNothing) {
     EXPECT_THAT(log, IsEmpty());
 }
 
+TEST_F(CoreMenu, ItemsAreHitWhereTheyAreDrawnInsideAScaledParent) {
+    // The terms screen: a menu at the origin of a board sprite scaled to fit the screen.
+    menu->removeFromParent();
+    Node* board = Node::create();
+    board->setContentSize({400, 600});
+    board->setAnchorPoint({0.5f, 0.5f});
+    board->setPosition({240, 400});
+    board->setScale(0.5f);
+    scene->addChild(board);
+    MenuItem* box = MenuItem::create([this](Ref*) { log.push_back("box"); });
+    box->setContentSize({100, 50});
+    box->setPosition({200, 300});  // on screen: 215..265 x 387.5..412.5
+    Menu* boardMenu = Menu::create(box);
+    boardMenu->setPosition({0, 0});
+    board->addChild(boardMenu);
+    tap({260, 410});
+    tap({280, 400});  // inside the item's unscaled size, outside what is drawn
+    EXPECT_THAT(log, ElementsAre("box"));
+
+    // Scaled to nothing, as a popup is before it grows in: no point of the screen hits it.
+    log.clear();
+    board->setScale(0);
+    for (Vec2 p : {Vec2(240, 400), Vec2(50, 40), Vec2(260, 410)}) tap(p);
+    EXPECT_THAT(log, IsEmpty());
+}
+
 TEST_F(CoreMenu, ItSwallowsWhatItClaimsAndPassesTheRest) {
     auto* below = EventListenerTouchOneByOne::create();
     below->onTouchBegan = [this](Touch*, Event*) {

@@ -5,6 +5,8 @@
 
 #include "EngineFixture.h"
 #include "engine/render/Renderer.h"
+#include "engine/scene/ColorLayer.h"
+#include "engine/scene/Layer.h"
 
 namespace eng::test {
 namespace {
@@ -109,6 +111,22 @@ INSTANTIATE_TEST_SUITE_P(
             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
         return name;
     });
+
+TEST_F(CoreNode, LayersAndScenesSitAtTheirPositionWhateverTheAnchor) {
+    Node* nodes[] = {Scene::create(), Layer::create(), ColorLayer::create({1, 2, 3, 4}, 50, 60)};
+    for (Node* n : nodes) {
+        n->setAnchorPoint({0.5f, 0.5f});
+        n->setPosition({10, 20});
+        EXPECT_EQ(n->getBoundingBox().origin, Vec2(10, 20));
+        EXPECT_EQ(n->convertToWorldSpace({0, 0}), Vec2(10, 20));
+    }
+    // A plain node does not ignore it.
+    Node* plain = Node::create();
+    plain->setContentSize({50, 60});
+    plain->setAnchorPoint({0.5f, 0.5f});
+    plain->setPosition({10, 20});
+    EXPECT_EQ(plain->getBoundingBox().origin, Vec2(-15, -10));
+}
 
 TEST_F(CoreNode, QuarterTurnsAreExact) {
     // Pieces turn in quarter turns and must land back on grid cells without drift.

@@ -2,6 +2,7 @@
 // frame is handed to the device run by run.
 #include <gmock/gmock.h>
 
+#include <limits>
 #include <optional>
 
 #include "engine/render/RenderDevice.h"
@@ -145,6 +146,14 @@ TEST(CoreRenderer, MalformedTrianglesAreDroppedWhole) {
     r.addTriangles(nullptr, BlendMode::Alpha, v, 2, nullptr, 0);
     r.addTriangles(nullptr, BlendMode::Alpha, nullptr, 3, nullptr, 0);
     r.addTriangles(nullptr, BlendMode::Alpha, v, -3, nullptr, 0);
+    // A node placed at NaN or infinity draws nothing rather than handing SDL bad numbers.
+    Vertex bad[4];
+    bad[1].x = std::numeric_limits<float>::quiet_NaN();
+    r.addTriangles(nullptr, BlendMode::Alpha, bad, 3, nullptr, 0);
+    r.addQuad(nullptr, BlendMode::Alpha, bad);
+    bad[1].x = 0;
+    bad[3].y = std::numeric_limits<float>::infinity();
+    r.addQuad(nullptr, BlendMode::Alpha, bad);
     EXPECT_TRUE(r.batches().empty());
     EXPECT_EQ(r.triangleCount(), 0);
     r.addTriangles(nullptr, BlendMode::Alpha, v, 3, good, 6);

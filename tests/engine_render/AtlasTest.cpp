@@ -5,6 +5,7 @@
 #include "RenderTestSupport.h"
 #include "engine/asset/SpriteFrame.h"
 #include "engine/asset/Texture.h"
+#include "engine/scene/Sprite.h"
 
 using eng::SpriteFrameCache;
 
@@ -230,4 +231,31 @@ TEST_F(Atlas, TextureCacheSharesImagesAndReportsFailuresOnce) {
     textures->removeAll();
     EXPECT_EQ(textures->getTextureForKey(dir.file("a.png")), nullptr);
     EXPECT_EQ(held->width(), 3);
+}
+
+TEST_F(Atlas, WebpImagesLoadLikePngs) {
+    // A lossless 2x2 WebP: red, green / blue, half-transparent white.
+    const unsigned char webp[] = {
+        0x52, 0x49, 0x46, 0x46, 0x30, 0x00, 0x00, 0x00, 0x57, 0x45, 0x42, 0x50, 0x56, 0x50,
+        0x38, 0x4c, 0x23, 0x00, 0x00, 0x00, 0x2f, 0x01, 0x40, 0x00, 0x10, 0x1f, 0x20, 0x10,
+        0x48, 0xde, 0x1f, 0x3a, 0x8d, 0xf9, 0x17, 0x10, 0x14, 0xfc, 0x1f, 0x9d, 0x80, 0xa0,
+        0xe8, 0xba, 0xe5, 0x22, 0x66, 0x0f, 0xc2, 0x0d, 0x18, 0x22, 0xfa, 0x1f, 0x02, 0x00};
+    dir.write("tile.webp", std::string(reinterpret_cast<const char*>(webp), sizeof webp));
+    eng::Texture* t = eng::TextureCache::getInstance()->addImage(dir.file("tile.webp"));
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->width(), 2);
+    ASSERT_EQ(t->height(), 2);
+    EXPECT_EQ(t->pixelAt(0, 0), 0xFF0000FFu);
+    EXPECT_EQ(t->pixelAt(1, 0), 0x00FF00FFu);
+    EXPECT_EQ(t->pixelAt(0, 1), 0x0000FFFFu);
+    EXPECT_EQ(t->pixelAt(1, 1), 0xFFFFFF80u);
+    eng::Sprite* s = eng::Sprite::create(dir.file("tile.webp"));
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->getContentSize(), eng::Size(2, 2));
+
+    // Cut short, it is refused like a broken PNG.
+    dir.write("cut.webp", std::string(reinterpret_cast<const char*>(webp), sizeof webp / 2));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(eng::Sprite::create(dir.file("cut.webp")), nullptr);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("cut.webp"), std::string::npos);
 }
