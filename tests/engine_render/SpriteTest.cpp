@@ -192,3 +192,47 @@ TEST_F(SpriteOnScreen, RotatedFrameShowsThePictureUpright) {
         }
     }
 }
+
+TEST_F(SpriteOnScreen, QuarterTurnedNodesShowThePictureTurnedClockwise) {
+    // Spin-mode pieces turn in quarter turns; on the software renderer those quads take the
+    // exact-copy path, which must turn the picture the same way the node turns.
+    const rt::Rgba colours[6] = {{255, 0, 0, 255},   {0, 255, 0, 255},   {0, 0, 255, 255},
+                                 {255, 255, 0, 255}, {0, 255, 255, 255}, {255, 0, 255, 255}};
+    std::vector<std::uint8_t> upright =
+        rt::makePixels(3, 2, [&](int x, int y) { return colours[y * 3 + x]; });
+    eng::Texture* plainTex = eng::Texture::createWithRgba(3, 2, upright);
+    plainTex->setSmooth(false);
+    // The same picture stored turned in a sheet, as the packer leaves many frames.
+    std::vector<std::uint8_t> sheet =
+        rt::makePixels(2, 3, [&](int x, int y) { return colours[(1 - x) * 3 + y]; });
+    eng::Texture* sheetTex = eng::Texture::createWithRgba(2, 3, sheet);
+    sheetTex->setSmooth(false);
+    Sprite* plain = Sprite::createWithTexture(plainTex);
+    Sprite* turned =
+        Sprite::createWithSpriteFrame(SpriteFrame::create(sheetTex, Rect(0, 0, 3, 2), true));
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(turned, nullptr);
+    for (Sprite* sprite : {plain, turned}) {
+        for (int quarter : {1, 2, 3, -1}) {
+            const bool sideways = quarter % 2 != 0;
+            const int w = sideways ? 2 : 3, h = sideways ? 3 : 2;
+            sprite->setRotation(90.0f * float(quarter));
+            sprite->setPosition(float(w) / 2, float(h) / 2);
+            std::vector<rt::Rgba> px = drawn(sprite, w, h, sprite->getNodeToParentTransform());
+            const int turns = (quarter + 4) % 4;
+            for (int r = 0; r < 2; ++r)
+                for (int c = 0; c < 3; ++c) {
+                    // Where picture pixel (c, r) lands after `turns` clockwise quarter turns.
+                    int x = c, y = r;
+                    for (int k = 0, pw = 3, ph = 2; k < turns; ++k) {
+                        const int nx = ph - 1 - y, ny = x;
+                        x = nx, y = ny;
+                        std::swap(pw, ph);
+                    }
+                    EXPECT_EQ(px[std::size_t(y * w + x)], colours[r * 3 + c])
+                        << (sprite == plain ? "upright" : "stored turned") << ", " << quarter
+                        << " quarter turns, picture pixel " << c << "," << r;
+                }
+        }
+    }
+}

@@ -34,20 +34,29 @@ bool same(float a, float b) {
 }  // namespace
 
 bool SdlRenderDevice::drawQuadExactly(SDL_Texture* texture, int tw, int th, const Vertex* q) {
-    // q: bottom-left, bottom-right, top-left, top-right; x/y already in output pixels (y down).
+    // q: bottom-left, bottom-right, top-left, top-right of the picture; x/y already in output
+    // pixels (y down). A node turned by quarter turns still gives an axis-aligned rectangle,
+    // only with its corners in other places.
     const Vertex &bl = q[0], &br = q[1], &tl = q[2], &tr = q[3];
-    if (!same(bl.y, br.y) || !same(tl.y, tr.y) || !same(bl.x, tl.x) || !same(br.x, tr.x))
-        return false;
+    const float e1x = br.x - bl.x, e1y = br.y - bl.y;  // the picture's +x on screen
+    const float e2x = tl.x - bl.x, e2y = tl.y - bl.y;  // the picture's +y on screen
+    if (!same(tr.x, bl.x + e1x + e2x) || !same(tr.y, bl.y + e1y + e2y)) return false;
+    const bool alongX = same(e1y, 0) && same(e2x, 0);
+    const bool turnedOnScreen = same(e1x, 0) && same(e2y, 0);
+    if (!alongX && !turnedOnScreen) return false;
     if (!(bl.color == br.color && bl.color == tl.color && bl.color == tr.color)) return false;
-    float w = br.x - bl.x, h = bl.y - tl.y;     // negative when the quad is mirrored
-    if (same(w, 0) || same(h, 0)) return true;  // nothing to draw
+    const float minX = std::min({bl.x, br.x, tl.x, tr.x}),
+                maxX = std::max({bl.x, br.x, tl.x, tr.x});
+    const float minY = std::min({bl.y, br.y, tl.y, tr.y}),
+                maxY = std::max({bl.y, br.y, tl.y, tr.y});
+    if (same(maxX - minX, 0) || same(maxY - minY, 0)) return true;  // nothing to draw
     // The blitter truncates each rectangle to whole pixels on its own, so two quads that
     // share an edge at a fractional position could leave a pixel gap between them (a seam
     // in a nine-slice panel). Snapping both edges to the nearest pixel gives neighbours the
     // same edge.
-    float left = std::round(std::min(bl.x, br.x)), top = std::round(std::min(tl.y, bl.y));
-    float aw = std::round(std::max(bl.x, br.x)) - left;
-    float ah = std::round(std::max(tl.y, bl.y)) - top;
+    float left = std::round(minX), top = std::round(minY);
+    float aw = std::round(maxX) - left;
+    float ah = std::round(maxY) - top;
     if (aw <= 0 || ah <= 0) return true;  // thinner than a pixel: covers no pixel centre
     if (!texture) {
         SDL_SetRenderDrawColor(renderer_, bl.color.r, bl.color.g, bl.color.b, bl.color.a);
@@ -56,15 +65,22 @@ bool SdlRenderDevice::drawQuadExactly(SDL_Texture* texture, int tw, int th, cons
         return true;
     }
 
+    // How the texture coordinates change going right along the screen (du_x, dv_x) and going
+    // down it (du_down, dv_down); only their signs and which of them is zero matter.
+    float du_x, dv_x, du_down, dv_down;
+    if (alongX) {
+        const float sx = e1x < 0 ? -1.0f : 1.0f, sy = e2y < 0 ? -1.0f : 1.0f;
+        du_x = (br.u - bl.u) * sx, dv_x = (br.v - bl.v) * sx;
+        du_down = (tl.u - bl.u) * sy, dv_down = (tl.v - bl.v) * sy;
+    } else {
+        const float sx = e2x < 0 ? -1.0f : 1.0f, sy = e1y < 0 ? -1.0f : 1.0f;
+        du_x = (tl.u - bl.u) * sx, dv_x = (tl.v - bl.v) * sx;
+        du_down = (br.u - bl.u) * sy, dv_down = (br.v - bl.v) * sy;
+    }
     // Which texture axis runs along the screen's x: u (upright) or v (a quarter turn).
-    float du_x = br.u - bl.u, dv_x = br.v - bl.v;
-    float du_down = bl.u - tl.u, dv_down = bl.v - tl.v;
     bool upright = same(dv_x, 0) && same(du_down, 0);
     bool turned = same(du_x, 0) && same(dv_down, 0);
     if (!upright && !turned) return false;
-    // A mirrored quad is the same picture flipped.
-    if (w < 0) du_x = -du_x, dv_x = -dv_x;
-    if (h < 0) du_down = -du_down, dv_down = -dv_down;
 
     float u0 = std::min({bl.u, br.u, tl.u, tr.u}), u1 = std::max({bl.u, br.u, tl.u, tr.u});
     float v0 = std::min({bl.v, br.v, tl.v, tr.v}), v1 = std::max({bl.v, br.v, tl.v, tr.v});
