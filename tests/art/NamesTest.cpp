@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/asset/Image.h"
 #include "engine/asset/SpriteFrameCache.h"
 #include "tests/art/ArtTestSupport.h"
 #include "tools/atlas/PngFile.h"
@@ -71,9 +72,10 @@ const std::map<std::string, std::vector<std::string>>& expansions() {
         {"/ok_btn.png", folders("/ok_btn.png")},
         {"/yes_btn.png", folders("/yes_btn.png")},
         {"/no_btn.png", folders("/no_btn.png")},
-        // Country flags: whatever the host reports; "none" until it does, and the common ones.
-        {"flag/%s.png", {"flag/none.png", "flag/kr.png", "flag/us.png", "flag/jp.png"}},
-        {"flag_m/%s.png", {"flag_m/none.png", "flag_m/kr.png", "flag_m/us.png", "flag_m/jp.png"}},
+        // Country flags: the code as the host reports it (upper case, "KR" from a ko_KR
+        // locale); "none" until it does.
+        {"flag/%s.png", {"flag/none.png", "flag/KR.png", "flag/US.png", "flag/JP.png"}},
+        {"flag_m/%s.png", {"flag_m/none.png", "flag_m/KR.png", "flag_m/US.png", "flag_m/JP.png"}},
         // The cross banner's name is kept on its own and joined to "more/".
         {"callhome.png", {"more/callhome.png"}},
     };
@@ -154,6 +156,27 @@ TEST_F(BuiltArt, EveryManifestNameIsBuiltAndNothingElseIsInTheAtlas) {
     EXPECT_EQ(flagCodes, bigFlagCodes);
     EXPECT_TRUE(flagCodes.count("none.png"));
     EXPECT_GE(flagCodes.size(), 41u);
+    // The screens fill the name with the host's code unchanged and asset lookups are
+    // case-sensitive: a lower-case "kr.png" would never be found.
+    for (const std::string& f : flagCodes) {
+        const bool hostCode = f.size() == 6 && std::isupper(static_cast<unsigned char>(f[0])) &&
+                              std::isupper(static_cast<unsigned char>(f[1])) &&
+                              f.compare(2, 4, ".png") == 0;
+        EXPECT_TRUE(hostCode || f == "none.png") << "flag file not named as hosts report: " << f;
+    }
+}
+
+TEST_F(BuiltArt, EveryImageFileDecodesWithTheGamesOwnLoader) {
+    int files = 0;
+    for (const ManifestEntry& e : readManifest()) {
+        if (e.kind != "file") continue;
+        ++files;
+        eng::Image image;
+        ASSERT_TRUE(image.initWithImageFile((kAssets / e.name).string())) << e.name;
+        EXPECT_GT(image.width, 0) << e.name;
+        EXPECT_EQ(image.rgba.size(), std::size_t(image.width) * image.height * 4) << e.name;
+    }
+    EXPECT_GT(files, 100);
 }
 
 TEST_F(BuiltArt, PicturesHaveTheSizesTheScreensAreLaidOutFor) {

@@ -1,8 +1,9 @@
 """Country flags for the match screens, drawn on a 60 x 40 field (every flag is shown at the
 same 3:2 size, as players see them side by side) and written at the two sizes the screens
 use: flag/<code>.png (the match strip) and flag_m/<code>.png (the versus screen, shown 1.5x).
-Codes are lower-case two-letter country codes, plus "none" for a player whose country is
-not known yet.
+Files are named by the country code exactly as the hosts report it: two upper-case letters
+(ISO 3166, as the phone's locale and the desktop host give it), plus "none", the code the game
+holds until the host has answered.
 """
 
 import math
@@ -230,5 +231,8 @@ def flag_svg(code, w, h):
 
 def make_all(save):
     for code in sorted(FLAGS):
-        save("file", f"flag/{code}.png", flag_svg(code, 42, 28))
-        save("file", f"flag_m/{code}.png", flag_svg(code, 78, 52))
+        # The drawings are keyed in lower case; the file takes the host's spelling, and asset
+        # lookups are case-sensitive on the phone.
+        name = code if code == "none" else code.upper()
+        save("file", f"flag/{name}.png", flag_svg(code, 42, 28))
+        save("file", f"flag_m/{name}.png", flag_svg(code, 78, 52))
