@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "engine/asset/FileUtils.h"
@@ -138,7 +139,7 @@ bool StringUtil::loadTxt(const char* languageCode) {
     std::vector<std::uint8_t> data = files->getDataFromFile(path, &ok);
     if (!ok) return false;
 
-    auto updated = std::make_shared<Dictionary>(*texts_.load());
+    auto updated = std::make_shared<Dictionary>(*snapshot());
     int size = static_cast<int>(std::min<std::size_t>(data.size(), 0x7fffffff));
     unsigned char key[kKeyBufferSize];
     unsigned char value[kValueBufferSize];
@@ -149,13 +150,23 @@ bool StringUtil::loadTxt(const char* languageCode) {
         (*updated)[reinterpret_cast<const char*>(key)] = reinterpret_cast<const char*>(value);
         position = next;
     }
-    texts_.store(std::move(updated));
+    std::shared_ptr<const Dictionary> replaced;
+    {
+        std::lock_guard<std::mutex> lock(textsLock_);
+        replaced = std::exchange(texts_, std::move(updated));
+    }
+    // The old dictionary goes here, outside the lock, unless a reader still holds it.
     return true;
+}
+
+std::shared_ptr<const StringUtil::Dictionary> StringUtil::snapshot() const {
+    std::lock_guard<std::mutex> lock(textsLock_);
+    return texts_;
 }
 
 std::optional<std::string> StringUtil::getText(const char* key) const {
     if (!key) return std::nullopt;
-    std::shared_ptr<const Dictionary> texts = texts_.load();
+    std::shared_ptr<const Dictionary> texts = snapshot();
     auto it = texts->find(key);
     if (it == texts->end()) return std::nullopt;
     return it->second;

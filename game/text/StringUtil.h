@@ -3,9 +3,9 @@
 // prompts look texts up here; the host asks through the bridge's getStr.
 #pragma once
 
-#include <atomic>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -44,5 +44,11 @@ private:
     using Dictionary = std::map<std::string, std::string>;
     StringUtil();
 
-    std::atomic<std::shared_ptr<const Dictionary>> texts_;
+    // The dictionary as it stands: a load builds a new one and swaps it in whole, so a
+    // reader on the host's thread keeps the one it took. The lock guards only the pointer
+    // (std::atomic<std::shared_ptr> in GCC 12 lets a load race with a store).
+    std::shared_ptr<const Dictionary> snapshot() const;
+
+    mutable std::mutex textsLock_;
+    std::shared_ptr<const Dictionary> texts_;
 };

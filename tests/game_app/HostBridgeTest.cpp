@@ -2,6 +2,7 @@
 // calls, the entry points and their threading rule, and the recording and desktop hosts.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -247,6 +248,25 @@ TEST_F(Bridge, CallsFromTheHostThreadWaitForTheEngineThreadWhereTheyMust) {
     EXPECT_STREQ(game->getEnemyName(), "FromHost");
     EXPECT_STREQ(game->getMyLanguageCode(), "ko");
     EXPECT_TRUE(player->isAchievementConfirmed(4));
+    host_entry::receiveChar(53, "en");
+}
+
+TEST_F(Bridge, TextLookupsFromTheHostThreadSeeWholeTablesWhileTheyReload) {
+    // The host may ask for a text on its own thread, at any moment, also while the engine's
+    // thread is loading a table: it gets one table's text or the other's, never a torn one.
+    host_entry::receiveChar(53, "en");
+    std::atomic<bool> stop{false};
+    std::vector<std::string> odd;
+    std::thread hostThread([&] {
+        for (int i = 0; i < 5000 && !stop; ++i) {
+            std::string text = host_entry::getStr("BR_HELLO");
+            if (text != "Hello" && text != "안녕하세요") odd.push_back(text);
+        }
+    });
+    for (int i = 0; i < 300; ++i) StringUtil::Instance()->loadTxt(i % 2 ? "en" : "ko");
+    stop = true;
+    hostThread.join();
+    EXPECT_TRUE(odd.empty()) << odd.size() << " torn texts, first: " << odd.front();
     host_entry::receiveChar(53, "en");
 }
 
