@@ -42,6 +42,11 @@ void AppDelegate::initContextAttributes() {
 }
 
 bool AppDelegate::applicationDidFinishLaunching() {
+    // From here on, host calls that must run on this thread (the language, achievements, the
+    // cloud text) and arrive on another are queued to it: the progress is being loaded below
+    // and must not be saved from elsewhere meanwhile. A host that answers inside one of the
+    // calls below is on this thread already.
+    host_entry::attachEngineThread();
     eng::Director* director = eng::Director::getInstance();
     eng::View* view = director->getView();
     if (!view) {
@@ -55,9 +60,6 @@ bool AppDelegate::applicationDidFinishLaunching() {
 
     PlayerInfo::getInstance()->load();
 
-    // Host calls that must run on this thread (the language, achievements) arrive here or are
-    // queued to it; a host that answers inside the call below is on it already.
-    host_entry::attachEngineThread();
     Adapter* adapter = Adapter::getInstance();
     adapter->send(kAskVersion);
     adapter->send(kAskCountry);
