@@ -148,24 +148,18 @@ def stage_list(s):
     s.put("bg_ingame.png", 240, 400)
     clear = 10
     xs = [75, 185, 295, 405]
-    for st in range(1, 25):
-        r, p = (st - 1) // 4, (st - 1) % 4
-        x = xs[p] if r % 2 == 0 else xs[3 - p]
-        y = 56 + 112 * r + 56 - 112
-        if r % 2 == 0 and r > 0:
-            pass
-    # Connector path first, then the nodes on top.
-    for r in range(7):
-        y = 56 + 112 * r - 56
+    # Rows of four from the bottom, snaking: row 0 left to right, row 1 right to left. The
+    # path runs through every row and turns up at the end where a row ends; the list is
+    # clipped at y = 658.
+    rows = [56 + 112 * r for r in range(6) if 56 + 112 * r <= 658]
+    for r, y in enumerate(rows):
         s.bar(240, y, 315, 4)
-        end = 405 if r % 2 == 0 else 75
-        s.bar(end, y + 56, 4, 112)
-    for st in range(1, 29):
+        if r + 1 < len(rows):
+            s.bar(405 if r % 2 == 0 else 75, y + 56, 4, 112)
+    for st in range(1, 4 * len(rows) + 1):
         r, p = (st - 1) // 4, (st - 1) % 4
         x = xs[p] if r % 2 == 0 else xs[3 - p]
-        y = 56 + 112 * r - 56
-        if y > 660:
-            continue
+        y = rows[r]
         frame = "stage_clear.png" if st <= clear else "stage_play.png" if st == clear + 1 else "stage_lock.png"
         s.put(frame, x, y)
         if st <= clear + 1:
