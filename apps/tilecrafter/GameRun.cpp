@@ -30,7 +30,10 @@ HeadlessScript gameScreenshotScript() {
 }
 
 int runGame(const ProgramOptions& options, bool headless) {
-    host::DesktopHost host(host::DesktopHost::buildSettings(options.language));
+    // A headless run plays by itself, so it must never open the player's browser.
+    host::DesktopHost::Opener opener;
+    if (headless) opener = [](const std::string&) { return true; };
+    host::DesktopHost host(host::DesktopHost::buildSettings(options.language), opener);
     host.install();
     AppDelegate delegate;
     int code;
