@@ -42,6 +42,7 @@ void Director::runWithScene(Scene* scene) {
     }
     running_ = scene;
     scene->onEnter();
+    if (running_.get() == scene) scene->onEnterTransitionDidFinish();
 }
 
 void Director::replaceScene(Scene* scene) {
@@ -58,11 +59,13 @@ void Director::applyPendingScene() {
     if (running_) {
         RefPtr<Scene> old = std::move(running_);
         running_.reset();
+        old->onExitTransitionDidStart();
         old->onExit();
         old->cleanup();
     }  // `old` is released here, before the new scene enters
     running_ = incoming;
     incoming->onEnter();
+    if (running_.get() == incoming.get()) incoming->onEnterTransitionDidFinish();
 }
 
 void Director::mainLoop(float dt) {
@@ -100,6 +103,7 @@ void Director::reset() {
     if (running_) {
         RefPtr<Scene> old = std::move(running_);
         running_.reset();
+        old->onExitTransitionDidStart();
         old->onExit();
         old->cleanup();
     }

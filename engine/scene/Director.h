@@ -28,11 +28,12 @@ public:
     View* getView() const { return view_.get(); }
     void setView(View* view);
 
-    // Starts the first scene at once (its onEnter runs before this returns); with a scene
-    // already running or pending it acts as replaceScene.
+    // Starts the first scene at once (its onEnter, then onEnterTransitionDidFinish, run
+    // before this returns); with a scene already running or pending it acts as replaceScene.
     void runWithScene(Scene* scene);
-    // Takes effect at the start of the next frame: the old scene's onExit runs, its actions
-    // and timers stop, it is released, then the new scene's onEnter runs. No transition.
+    // Takes effect at the start of the next frame: the old scene's onExitTransitionDidStart
+    // and onExit run, its actions and timers stop, it is released, then the new scene's
+    // onEnter and onEnterTransitionDidFinish run. No transition.
     void replaceScene(Scene* scene);
     Scene* getRunningScene() const { return running_.get(); }
 

@@ -202,7 +202,12 @@ void Node::addChild(Node* child, int localZOrder, int tag) {
     child->arrival_ = ++g_arrivalCounter;
     children_.push_back(child);
     childrenDirty_ = true;
-    if (running_) child->onEnter();
+    if (running_) {
+        child->onEnter();
+        // Added while this node is still entering: its own pass reaches the child.
+        if (transitionFinished_ && child->parent_ == this && child->running_)
+            child->onEnterTransitionDidFinish();
+    }
 }
 
 void Node::removeChild(Node* child, bool cleanup) {
@@ -213,7 +218,10 @@ void Node::removeChild(Node* child, bool cleanup) {
 void Node::detachChild(Node* child, bool cleanup) {
     // Held until the end: onExit and cleanup run overridden code that may drop references.
     RefPtr<Node> keep(child);
-    if (child->running_) child->onExit();
+    if (child->running_) {
+        child->onExitTransitionDidStart();
+        if (child->running_) child->onExit();
+    }
     if (cleanup) child->cleanup();
     auto it = std::find(children_.begin(), children_.end(), child);
     if (it == children_.end()) return;  // already taken out by its own hooks
@@ -289,6 +297,7 @@ void Node::sortChildrenIfNeeded() const {
 
 void Node::onEnter() {
     running_ = true;
+    transitionFinished_ = false;
     paused_ = false;
     resume();
     // A copy that holds references: children's hooks may add or remove their siblings.
@@ -305,6 +314,23 @@ void Node::onExit() {
     std::vector<RefPtr<Node>> kids(children_.begin(), children_.end());
     for (auto& child : kids)
         if (child->parent_ == this && child->running_) child->onExit();
+}
+
+void Node::onEnterTransitionDidFinish() {
+    transitionFinished_ = true;
+    sortChildrenIfNeeded();
+    std::vector<RefPtr<Node>> kids(children_.begin(), children_.end());
+    for (auto& child : kids)
+        if (child->parent_ == this && child->running_ && !child->transitionFinished_)
+            child->onEnterTransitionDidFinish();
+}
+
+void Node::onExitTransitionDidStart() {
+    transitionFinished_ = false;
+    sortChildrenIfNeeded();
+    std::vector<RefPtr<Node>> kids(children_.begin(), children_.end());
+    for (auto& child : kids)
+        if (child->parent_ == this && child->running_) child->onExitTransitionDidStart();
 }
 
 void Node::cleanup() {

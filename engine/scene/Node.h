@@ -128,6 +128,12 @@ public:
     virtual void onEnter();
     // Called when it leaves the running scene; pauses them. Overrides call the base.
     virtual void onExit();
+    // Scene changes have no transitions, so these come right after onEnter (once the node
+    // and everything below it have entered) and right before onExit. Screens that listen
+    // only while fully on screen hook them. Overrides call the base, which passes them on
+    // to the children.
+    virtual void onEnterTransitionDidFinish();
+    virtual void onExitTransitionDidStart();
     // Stops actions and timers for good (on removal with cleanup).
     virtual void cleanup();
     bool isRunning() const { return running_; }
@@ -195,6 +201,7 @@ private:
     bool cascadeOpacity_ = false, cascadeColor_ = false;
     bool visible_ = true;
     bool running_ = false;
+    bool transitionFinished_ = false;  // onEnterTransitionDidFinish seen since onEnter
     int tag_ = -1;
     int userValue_ = 0;
     std::string name_;

@@ -335,6 +335,18 @@ public:
         Node::cleanup();
         log_->push_back(getName() + ".cleanup");
     }
+    void onEnterTransitionDidFinish() override {
+        Node::onEnterTransitionDidFinish();
+        log_->push_back(getName() + ".shown");
+        if (addOnShown) addChild(addOnShown);
+        addOnShown = nullptr;
+    }
+    void onExitTransitionDidStart() override {
+        Node::onExitTransitionDidStart();
+        log_->push_back(getName() + ".leaving");
+    }
+    // A child added from inside the hook, as a screen adds a popup once it is shown.
+    Node* addOnShown = nullptr;
 
 private:
     HookLog() = default;
@@ -348,21 +360,50 @@ TEST_F(CoreNode, EnterAndExitHooksFollowTheRunningScene) {
     parent->addChild(HookLog::create("c", &log));
     EXPECT_TRUE(log.empty());  // not in the running scene yet
     scene->addChild(parent);
-    EXPECT_THAT(log, ElementsAre("c.enter", "p.enter"));
+    // Without transitions the "shown" hook follows once the whole subtree has entered, and
+    // the "leaving" hook comes before any exit (each node logs after its children).
+    EXPECT_THAT(log, ElementsAre("c.enter", "p.enter", "c.shown", "p.shown"));
     EXPECT_TRUE(parent->isRunning());
     EXPECT_TRUE(parent->getChildren()[0]->isRunning());
 
     log.clear();
     RefPtr<Node> keep(parent);
     parent->removeFromParentAndCleanup(false);
-    EXPECT_THAT(log, ElementsAre("c.exit", "p.exit"));
+    EXPECT_THAT(log, ElementsAre("c.leaving", "p.leaving", "c.exit", "p.exit"));
     EXPECT_FALSE(parent->isRunning());
 
     log.clear();
     scene->addChild(parent);
     parent->removeFromParent();
-    EXPECT_THAT(log,
-                ElementsAre("c.enter", "p.enter", "c.exit", "p.exit", "c.cleanup", "p.cleanup"));
+    EXPECT_THAT(log, ElementsAre("c.enter", "p.enter", "c.shown", "p.shown", "c.leaving",
+                                 "p.leaving", "c.exit", "p.exit", "c.cleanup", "p.cleanup"));
+
+    // A child added from a hook hears each hook once.
+    log.clear();
+    HookLog* popup = HookLog::create("popup", &log);
+    parent->addOnShown = popup;
+    scene->addChild(parent);
+    EXPECT_THAT(
+        log, ElementsAre("c.enter", "p.enter", "c.shown", "p.shown", "popup.enter", "popup.shown"));
+    parent->removeFromParent();  // before `log` goes
+}
+
+TEST_F(CoreNode, SceneChangesCallTheShownAndLeavingHooks) {
+    std::vector<std::string> log;
+    auto* first = createAutoreleased<Scene>();
+    HookLog* a = HookLog::create("a", &log);
+    first->addChild(a);
+    director()->runWithScene(first);
+    EXPECT_THAT(log, ElementsAre("a.enter", "a.shown"));
+    log.clear();
+    auto* second = createAutoreleased<Scene>();
+    second->addChild(HookLog::create("b", &log));
+    director()->replaceScene(second);
+    frames(1);
+    EXPECT_THAT(log, ElementsAre("a.leaving", "a.exit", "a.cleanup", "b.enter", "b.shown"));
+    log.clear();
+    director()->reset();
+    EXPECT_THAT(log, ElementsAre("b.leaving", "b.exit", "b.cleanup"));
 }
 
 }  // namespace
