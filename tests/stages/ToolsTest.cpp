@@ -1,11 +1,15 @@
 // The tools from the outside: the design inputs, atomic files, the generator's determinism,
-// the contact sheet and the checker program on a damaged copy of the committed stages.
+// the contact sheet, the checker program on a damaged copy of the committed stages, and the
+// programs' handling of mistyped options.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "tools/stages/lib/AtomicFile.h"
 #include "tools/stages/lib/ContactSheet.h"
@@ -168,4 +172,33 @@ TEST(StageCheckerProgram, NamesTheStageAndTheFaultInADamagedCopy) {
         << out;
     EXPECT_NE(out.find("trick stage 7 (level/4007.dat): level/fake_4007.dat"), std::string::npos)
         << out;
+}
+
+// A mistyped option stops the tool with its reason before it draws or checks anything: a
+// checker that quietly checked fewer matches, or a sheet that came out empty, would pass for
+// a good run.
+TEST(StageToolOptions, MistakesAreRefusedWithTheReason) {
+    const std::string tools = std::string(TC_TEST_BINARY_DIR) + "/tools/stages/";
+    const fs::path dir = scratch("options");
+    struct Case {
+        std::string command, reason;
+    };
+    const std::vector<Case> cases = {
+        {"stage_checker --cap abc", "--cap abc: needs a whole number"},
+        {"stage_checker --cap -5", "--cap -5: needs a whole number"},
+        {"stage_checker --matches -1", "--matches -1: needs a whole number"},
+        {"stage_checker --threads 0", "--threads 0: needs a whole number"},
+        {"stage_sheets --cell 5000", "--cell 5000: needs a whole number of pixels"},
+        {"stage_sheets --columns 0", "--columns 0: needs a whole number"},
+        {"stage_sheets --from 2x", "--from 2x: needs a stage number"},
+        {"stage_sheets --mode spinn", "--mode spinn: no such mode"},
+    };
+    for (const Case& c : cases) {
+        int status = 0;
+        const std::string out = runAndCapture(
+            tools + c.command + " --assets " + kStages + " --out " + dir.string(), &status);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << c.command << "\n" << out;
+        EXPECT_NE(out.find(c.reason), std::string::npos) << c.command << "\n" << out;
+    }
+    EXPECT_TRUE(fs::is_empty(dir)) << "a refused run wrote a sheet";
 }

@@ -8,6 +8,7 @@
 //                 [--report <csv>] [--matches <n>] [--skip-reproduce]
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -37,6 +38,18 @@ struct Result {
     StageExam exam;
 };
 
+// A whole number within [low, high]; anything else stops the run before it checks less than
+// it was asked to.
+template <typename T>
+T wholeNumber(const std::string& option, const std::string& text, T low, T high) {
+    T n{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (error != std::errc() || end != text.data() + text.size() || n < low || n > high)
+        throw std::invalid_argument(option + " " + text + ": needs a whole number from " +
+                                    std::to_string(low) + " to " + std::to_string(high));
+    return n;
+}
+
 double seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
@@ -61,13 +74,13 @@ int main(int argc, char** argv) {
             else if (arg == "--inputs")
                 inputs = value();
             else if (arg == "--cap")
-                cap = std::stoull(value());
+                cap = wholeNumber<std::uint64_t>(arg, value(), 1, 1000000);
             else if (arg == "--threads")
-                threads = std::max(1, std::stoi(value()));
+                threads = wholeNumber(arg, value(), 1, 256);
             else if (arg == "--report")
                 reportPath = value();
             else if (arg == "--matches")
-                matches = std::stoi(value());
+                matches = wholeNumber(arg, value(), 0, 100000);
             else if (arg == "--skip-reproduce")
                 reproduce = false;
             else

@@ -2,6 +2,7 @@
 // the stage files as the game reads them.
 //   stage_sheets [--assets <folder>] [--out <folder>] [--cell <pixels>] [--columns <n>]
 //                [--mode <name>] [--from <stage>] [--to <stage>]
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -11,6 +12,20 @@
 
 namespace fs = std::filesystem;
 using namespace tc::stagetools;
+
+namespace {
+
+// A whole number within [low, high], or false: a typo must not turn into a huge or empty sheet.
+bool readNumber(const std::string& text, int low, int high, int& out) {
+    int n = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (error != std::errc() || end != text.data() + text.size() || n < low || n > high)
+        return false;
+    out = n;
+    return true;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     std::string assets = "assets/stages", out = "contact_sheets", onlyMode;
@@ -23,24 +38,42 @@ int main(int argc, char** argv) {
             return 2;
         }
         const std::string value = argv[++i];
+        bool ok = true;
         if (arg == "--assets")
             assets = value;
         else if (arg == "--out")
             out = value;
         else if (arg == "--cell")
-            options.cell = std::atoi(value.c_str());
+            ok = readNumber(value, 2, 64, options.cell);
         else if (arg == "--columns")
-            options.columns = std::atoi(value.c_str());
+            ok = readNumber(value, 1, 1000, options.columns);
         else if (arg == "--mode")
             onlyMode = value;
         else if (arg == "--from")
-            from = std::atoi(value.c_str());
+            ok = readNumber(value, 1, 1000, from);
         else if (arg == "--to")
-            to = std::atoi(value.c_str());
+            ok = readNumber(value, 1, 1000, to);
         else {
             std::fprintf(stderr, "stage_sheets: unknown option %s\n", arg.c_str());
             return 2;
         }
+        if (!ok) {
+            std::fprintf(stderr, "stage_sheets: %s %s: %s\n", arg.c_str(), value.c_str(),
+                         arg == "--cell"      ? "needs a whole number of pixels from 2 to 64"
+                         : arg == "--columns" ? "needs a whole number from 1 to 1000"
+                                              : "needs a stage number from 1 to 1000");
+            return 2;
+        }
+    }
+    bool knownMode = onlyMode.empty();
+    for (int mode = 0; mode < tc::stage::kModeCount; ++mode)
+        knownMode = knownMode || onlyMode == modeName(mode);
+    if (!knownMode) {
+        std::fprintf(stderr,
+                     "stage_sheets: --mode %s: no such mode (classic, double, shape, spin, "
+                     "trick, fusion)\n",
+                     onlyMode.c_str());
+        return 2;
     }
     try {
         fs::create_directories(out);
