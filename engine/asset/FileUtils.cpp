@@ -2,7 +2,9 @@
 // build, the headless tests and the phone build (where the host points us at unpacked assets).
 #include "engine/asset/FileUtils.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +25,34 @@ namespace {
 std::string withSlash(std::string path) {
     if (!path.empty() && path.back() != '/') path.push_back('/');
     return path;
+}
+
+// Removes the temp files that writers of `path` left behind when they were killed mid-save
+// (names "<file>.tmp<pid>.<n>" whose process no longer exists), so crashes do not pile
+// files up in the player's folder. Temp files of live processes are theirs to finish.
+void removeStaleTemps(const std::string& folder, const std::string& path) {
+    std::string base = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+    std::string prefix = base + ".tmp";
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    while (dirent* entry = ::readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+        std::size_t dot = name.find('.', prefix.size());
+        std::string digits =
+            name.substr(prefix.size(), dot == std::string::npos ? dot : dot - prefix.size());
+        if (digits.empty() || digits.size() > 9 ||
+            digits.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        pid_t pid = static_cast<pid_t>(std::strtol(digits.c_str(), nullptr, 10));
+        if (pid <= 0 || pid == ::getpid()) continue;
+        if (::kill(pid, 0) == -1 && errno == ESRCH) {
+            std::string stale = folder;
+            if (stale.back() != '/') stale.push_back('/');
+            ::unlink((stale + name).c_str());
+        }
+    }
+    ::closedir(dir);
 }
 
 bool isRegularFile(const std::string& path) {
@@ -218,6 +248,7 @@ bool FileUtils::writeFileAtomically(const std::string& path, const void* data, s
         ::fsync(dirFd);
         ::close(dirFd);
     }
+    removeStaleTemps(folder, path);
     return true;
 }
 

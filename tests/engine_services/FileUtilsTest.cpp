@@ -4,6 +4,8 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <optional>
@@ -179,6 +181,27 @@ TEST_F(FileUtilsTest, AtomicWriteReplacesWholeAndLeavesNoTemporaryFiles) {
     ASSERT_TRUE(FileUtils::writeFileAtomically(path, "short"));
     EXPECT_EQ(svc_test::readRaw(path), "short");
     EXPECT_EQ(svc_test::listFolder(dir_.path()), std::vector<std::string>{"save.dat"});
+}
+
+TEST_F(FileUtilsTest, AtomicWriteSweepsTempFilesOfKilledWriters) {
+    // A process that has ended: its pid names no live process any more.
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) ::_exit(0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    std::string path = dir_.file("intData.dat");
+    std::string dead = path + ".tmp" + std::to_string(child) + ".0";
+    std::string live = path + ".tmp" + std::to_string(::getppid()) + ".3";  // a live process
+    std::string other = dir_.file("boolData.dat.tmp") + std::to_string(child) + ".0";
+    for (const std::string& f : {dead, live, other}) ASSERT_TRUE(svc_test::writeRaw(f, "torn"));
+
+    ASSERT_TRUE(FileUtils::writeFileAtomically(path, "whole"));
+    EXPECT_EQ(svc_test::readRaw(path), "whole");
+    // Only the dead writer's leftover of this very file goes; another file's is its own
+    // save's business, and a live writer may still be about to rename its file.
+    EXPECT_FALSE(svc_test::exists(dead));
+    EXPECT_TRUE(svc_test::exists(live));
+    EXPECT_TRUE(svc_test::exists(other));
 }
 
 TEST_F(FileUtilsTest, FailedWritesLeaveTheOldFileAndNoLeftovers) {
