@@ -124,9 +124,8 @@ bool SBLayer::init() {
     return true;
 }
 
-void SBLayer::onEnter() {
-    eng::Layer::onEnter();
-    // Scene changes are immediate here, so the screen listens as soon as it is entered.
+void SBLayer::onEnterTransitionDidFinish() {
+    eng::Layer::onEnterTransitionDidFinish();
     removeListeners();
     touchListener_ = makeTouchListener(this, false);
     keyListener_ = makeKeyListener(this);
@@ -134,9 +133,9 @@ void SBLayer::onEnter() {
     dispatcher()->addEventListenerWithSceneGraphPriority(keyListener_, this);
 }
 
-void SBLayer::onExit() {
+void SBLayer::onExitTransitionDidStart() {
     removeListeners();
-    eng::Layer::onExit();
+    eng::Layer::onExitTransitionDidStart();
 }
 
 void SBLayer::removeListeners() {

@@ -35,8 +35,8 @@ class SBLayer : public eng::Layer {
 public:
     ~SBLayer() override;
 
-    void onEnter() override;
-    void onExit() override;
+    void onEnterTransitionDidFinish() override;
+    void onExitTransitionDidStart() override;
     bool init() override;
     bool onTouchBegan(eng::Touch* touch, eng::Event* event) override;
     void onTouchMoved(eng::Touch* touch, eng::Event* event) override;
