@@ -174,6 +174,30 @@ TEST(StageCheckerProgram, NamesTheStageAndTheFaultInADamagedCopy) {
         << out;
 }
 
+TEST(StageCheckerProgram, HoldsEveryModeToItsCharacter) {
+    const fs::path dir = scratch("character");
+    fs::copy(kStages, dir, fs::copy_options::recursive);
+    const std::string checker = std::string(TC_TEST_BINARY_DIR) + "/tools/stages/stage_checker";
+    // A good classic stage, one board drawn freely, shipped as a double and as a shape stage.
+    const auto classic = *readWholeFile((dir / "level/0005.dat").string());
+    writeFileAtomically((dir / "level/1005.dat").string(), classic);
+    writeFileAtomically((dir / "level/2005.dat").string(), classic);
+    int status = 0;
+    const std::string out = runAndCapture(
+        checker + " --assets " + dir.string() + " --skip-reproduce --matches 1", &status);
+    EXPECT_NE(status, 0) << out;
+    EXPECT_NE(out.find("double stage 5 (level/1005.dat): the board is in one part where double "
+                       "plays 2 parts"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("shape stage 5 (level/2005.dat): the board is none of the shape pictures"),
+              std::string::npos)
+        << out;
+    // The committed stages themselves raise neither fault.
+    EXPECT_EQ(out.find("double stage 6 "), std::string::npos) << out;
+    EXPECT_EQ(out.find("classic stage 5 (level/0005.dat): the board"), std::string::npos) << out;
+}
+
 // A mistyped option stops the tool with its reason before it draws or checks anything: a
 // checker that quietly checked fewer matches, or a sheet that came out empty, would pass for
 // a good run.

@@ -1,9 +1,10 @@
 // Checks every committed stage as the game will read it and fails, naming the stage and the
 // fault, unless all of them pass: well-formed files, an exact cover by the stage's own
 // solution, a scatter that lays every piece off the board, an extra piece that fits nowhere
-// (trick, fusion), start turns that matter (spin, fusion), no two stages alike, piece counts
-// on the mode's curve, no difficulty wall, the match board's rounds, and files the generator
-// reproduces byte for byte. Prints solution counts and search effort per stage to a report.
+// (trick, fusion), start turns that matter (spin, fusion), boards true to their mode (two in
+// double, a designer's picture in shape), no two stages alike, piece counts on the mode's
+// curve, no difficulty wall, the match board's rounds, and files the generator reproduces
+// byte for byte. Prints solution counts and search effort per stage to a report.
 //   stage_checker [--assets <folder>] [--inputs <folder>] [--cap <n>] [--threads <n>]
 //                 [--report <csv>] [--matches <n>] [--skip-reproduce]
 #include <algorithm>
@@ -48,6 +49,30 @@ T wholeNumber(const std::string& option, const std::string& text, T low, T high)
         throw std::invalid_argument(option + " " + text + ": needs a whole number from " +
                                     std::to_string(low) + " to " + std::to_string(high));
     return n;
+}
+
+// Separate pieces of a board (4-connected): double plays two boards at once, the other modes
+// one.
+int boardParts(const BoardMask& board) {
+    std::vector<bool> seen(kCellCount, false);
+    int parts = 0;
+    for (const Cell& start : boardCells(board)) {
+        if (seen[cellIndex(start.x, start.y)]) continue;
+        ++parts;
+        std::vector<Cell> open{start};
+        seen[cellIndex(start.x, start.y)] = true;
+        while (!open.empty()) {
+            const Cell c = open.back();
+            open.pop_back();
+            for (const Cell& n :
+                 {Cell{c.x + 1, c.y}, Cell{c.x - 1, c.y}, Cell{c.x, c.y + 1}, Cell{c.x, c.y - 1}}) {
+                if (!board.isBoardCell(n.x, n.y) || seen[cellIndex(n.x, n.y)]) continue;
+                seen[cellIndex(n.x, n.y)] = true;
+                open.push_back(n);
+            }
+        }
+    }
+    return parts;
 }
 
 double seconds(std::chrono::steady_clock::time_point since) {
@@ -137,6 +162,24 @@ int main(int argc, char** argv) {
     }
 
     for (const auto& f : checkMatchBoard(assets, matches)) faults.push_back("match board: " + f);
+
+    // Each mode's character: double two boards, the rest one; shape boards are the designer's
+    // pictures.
+    std::set<Shape> shapeBoards;
+    for (const Picture& p : pictureVariants(design)) shapeBoards.insert(normalized(p.cells));
+    for (const Result& r : results) {
+        if (!r.loaded.usable) continue;
+        const int parts = boardParts(r.loaded.files.board);
+        const int wanted = r.mode == 1 ? 2 : 1;
+        auto count = [](int n) {
+            return n == 1 ? std::string("one part") : std::to_string(n) + " parts";
+        };
+        if (parts != wanted)
+            stageFault(r, "the board is in " + count(parts) + " where " + modeName(r.mode) +
+                              " plays " + count(wanted));
+        if (r.mode == 2 && !shapeBoards.count(normalized(boardCells(r.loaded.files.board))))
+            stageFault(r, "the board is none of the shape pictures");
+    }
 
     // No two stages alike, in any mode.
     std::map<std::string, const Result*> byKey;

@@ -303,6 +303,8 @@ struct Candidate {
     std::string picture;
 };
 
+}  // namespace
+
 // The pictures the shape mode draws from: every picture, and the mirror image of each one
 // that is not a letter and not symmetric (an animal facing the other way).
 std::vector<Picture> pictureVariants(const DesignInputs& inputs) {
@@ -321,6 +323,8 @@ std::vector<Picture> pictureVariants(const DesignInputs& inputs) {
     }
     return out;
 }
+
+namespace {
 
 bool pictureSuits(const Picture& p, int pieces) {
     const double perPiece = double(p.cells.size()) / pieces;

@@ -32,6 +32,10 @@ std::vector<GeneratedStage> generateBlock(const DesignInputs& inputs, int mode, 
 GeneratedStage generateStage(const DesignInputs& inputs, int mode, int stage, int salt,
                              std::uint64_t target);
 
+// The boards the shape mode may draw: every picture, and the mirror image of each that is not
+// a letter and not symmetric.
+std::vector<Picture> pictureVariants(const DesignInputs& inputs);
+
 // The match board: grid columns 3 to 8, rows 10 to 14, the part the match's mini boards show.
 stage::BoardMask matchBoard();
 
