@@ -216,7 +216,8 @@ Rendered render(const Recipe& recipe) {
                     break;
                 }
                 for (int c = 0; c < r.channels; ++c) {
-                    const double g = r.channels == 1 ? 1.0 : gains[c];
+                    // Stereo is the most there is; the index says so to the optimiser too.
+                    const double g = r.channels == 1 ? 1.0 : gains[c == 0 ? 0 : 1];
                     mix[static_cast<std::size_t>(f * r.channels + c)] += mono[i] * level * g;
                 }
             }
