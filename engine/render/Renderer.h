@@ -23,6 +23,21 @@ struct Vertex {
 
 enum class BlendMode : std::uint8_t { Alpha, Additive };
 
+// Fills a quad for Renderer::addQuad: the four corners (bottom-left, bottom-right, top-left,
+// top-right, in the node's space) through `transform`, one colour, and their texture
+// coordinates.
+inline void fillQuad(Vertex out[4], const AffineTransform& transform, const Vec2 corners[4],
+                     const float uv[4][2], const Color4B& color) {
+    for (int i = 0; i < 4; ++i) {
+        Vec2 p = transform.apply(corners[i]);
+        out[i].x = p.x;
+        out[i].y = p.y;
+        out[i].color = color;
+        out[i].u = uv[i][0];
+        out[i].v = uv[i][1];
+    }
+}
+
 class Renderer {
 public:
     Renderer();

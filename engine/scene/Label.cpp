@@ -145,14 +145,7 @@ void Label::computeQuad(const AffineTransform& transform, Vertex out[4]) {
                              {r.getMinX(), r.getMaxY()},
                              {r.getMaxX(), r.getMaxY()}};
     const float uv[4][2] = {{0, 1}, {1, 1}, {0, 0}, {1, 0}};
-    for (int i = 0; i < 4; ++i) {
-        Vec2 p = transform.apply(corners[i]);
-        out[i].x = p.x;
-        out[i].y = p.y;
-        out[i].color = color;
-        out[i].u = uv[i][0];
-        out[i].v = uv[i][1];
-    }
+    fillQuad(out, transform, corners, uv, color);
 }
 
 void Label::draw(Renderer& renderer, const AffineTransform& transform) {

@@ -140,14 +140,7 @@ void Sprite::computeQuad(const AffineTransform& transform, Vertex out[4]) const 
     }
     const Vec2 corners[4] = {
         {left, bottom}, {left + w, bottom}, {left, bottom + h}, {left + w, bottom + h}};
-    for (int i = 0; i < 4; ++i) {
-        Vec2 p = transform.apply(corners[i]);
-        out[i].x = p.x;
-        out[i].y = p.y;
-        out[i].color = color;
-        out[i].u = uv[i][0];
-        out[i].v = uv[i][1];
-    }
+    fillQuad(out, transform, corners, uv, color);
 }
 
 void Sprite::draw(Renderer& renderer, const AffineTransform& transform) {
