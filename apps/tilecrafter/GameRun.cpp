@@ -10,6 +10,8 @@
 #include "platform/headless/HeadlessPlatform.h"
 #include "platform/sdl/DesktopPlatform.h"
 
+using namespace tc;
+
 namespace app {
 
 HeadlessScript gameScreenshotScript() {
@@ -46,10 +48,11 @@ int runGame(const ProgramOptions& options, bool headless) {
     } else {
         eng::DesktopOptions desktop;
         desktop.screenshotDir = options.screenshotDir;
-        if (options.framesGiven) desktop.maxFrames = static_cast<unsigned long long>(options.frames);
+        if (options.framesGiven)
+            desktop.maxFrames = static_cast<unsigned long long>(options.frames);
         code = eng::runDesktop(delegate, desktop);
     }
-    host::HostLink::install(nullptr);
+    tc::HostLink::install(nullptr);
     return code;
 }
 

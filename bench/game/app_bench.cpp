@@ -14,6 +14,8 @@
 #include "platform/common/PlatformSetup.h"
 #include "platform/headless/HeadlessPlatform.h"
 
+using namespace tc;
+
 namespace {
 
 void BM_PlayerInfoSave(benchmark::State& state) {

@@ -12,8 +12,10 @@
 
 #include "engine/asset/FileUtils.h"
 #include "fuzz/common/FuzzSupport.h"
+#include "game/bridge/HostEntryPoints.h"
 #include "game/match/GameManager.h"
-#include "game/match/HostEntryPoints.h"
+
+using namespace tc;
 
 namespace {
 
@@ -78,19 +80,19 @@ void sendText(int selector, const std::string& sent) {
     switch (selector) {
         case 0:
         case 1:
-            host_entry::receiveChar(selector == 0 ? 18 : 24, sent.c_str());
+            tc::host_entry::receiveChar(selector == 0 ? 18 : 24, sent.c_str());
             checkField(game->getEnemyName(), GameManager::kEnemyNameSize, text);
             break;
         case 2:
-            host_entry::receiveChar(25, sent.c_str());
+            tc::host_entry::receiveChar(25, sent.c_str());
             checkField(game->getEnemyNationalCode(), GameManager::kNationalCodeSize, text);
             break;
         case 3:
-            host_entry::receiveChar(52, sent.c_str());
+            tc::host_entry::receiveChar(52, sent.c_str());
             checkField(game->getMyNationalCode(), GameManager::kNationalCodeSize, text);
             break;
         case 4: {
-            host_entry::receiveChar(53, sent.c_str());
+            tc::host_entry::receiveChar(53, sent.c_str());
             const char* code = game->getMyLanguageCode();
             check(std::strcmp(code, GameManager::languageCodeFor(text.c_str())) == 0,
                   "language stored as mapped");
@@ -99,18 +101,18 @@ void sendText(int selector, const std::string& sent) {
                       !std::strcmp(folder, "en"),
                   "image folder is one the game has");
             // Only the English table exists here, so every language reads it.
-            check(host_entry::getStr("QUIT_GAME") == "Leave this stage?", "table loaded");
+            check(tc::host_entry::getStr("QUIT_GAME") == "Leave this stage?", "table loaded");
             break;
         }
         case 5:
-            host_entry::receiveChar(56, sent.c_str());
+            tc::host_entry::receiveChar(56, sent.c_str());
             break;
         case 6:
-            host_entry::receiveChar(57, sent.c_str());
+            tc::host_entry::receiveChar(57, sent.c_str());
             checkField(game->getVersion(), GameManager::kVersionSize, text);
             break;
         case 7:
-            host_entry::getStr(sent.c_str());
+            tc::host_entry::getStr(sent.c_str());
             break;
         case 8: {
             unsigned char before[4];
@@ -118,7 +120,7 @@ void sendText(int selector, const std::string& sent) {
             // Exactly the bytes sent, so a read past them is caught.
             std::string exact(sent);
             exact.shrink_to_fit();
-            host_entry::receiveDataByteArray(
+            tc::host_entry::receiveDataByteArray(
                 6, reinterpret_cast<const unsigned char*>(exact.data()), exact.size());
             const unsigned char* now = game->getStatus();
             if (sent.size() >= 4)
@@ -129,7 +131,7 @@ void sendText(int selector, const std::string& sent) {
         }
         default:
             // Codes the game does not take must change nothing and must not crash.
-            host_entry::receiveChar(selector * 7, sent.c_str());
+            tc::host_entry::receiveChar(selector * 7, sent.c_str());
             break;
     }
 }

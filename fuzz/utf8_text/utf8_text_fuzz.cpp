@@ -13,6 +13,8 @@
 #include "fuzz/common/FuzzSupport.h"
 #include "game/text/Utf8.h"
 
+using namespace tc;
+
 namespace {
 
 using tcfuzz::check;
@@ -59,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t zero = text.find('\0');
     std::size_t available = zero == std::string::npos ? text.size() : zero;
     for (std::size_t budget = 0; budget <= available && budget <= 160; ++budget) {
-        std::size_t n = utf8::fitLength(bytes, text.size(), budget);
+        std::size_t n = tc::utf8::fitLength(bytes, text.size(), budget);
         check(n <= budget && n <= available, "a cut fits its budget");
         if (n == available) continue;
         check(n + 4 > budget || !valid, "a cut of valid text drops at most one character");

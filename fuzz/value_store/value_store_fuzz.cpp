@@ -17,6 +17,8 @@
 #include "fuzz/common/FuzzSupport.h"
 #include "game/persist/DataSaveManager.h"
 
+using namespace tc;
+
 namespace {
 
 using tcfuzz::check;

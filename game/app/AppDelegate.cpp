@@ -7,15 +7,18 @@
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "game/app/IntroScene.h"
-#include "game/match/Adapter.h"
-#include "game/match/HostEntryPoints.h"
+#include "game/bridge/Adapter.h"
+#include "game/bridge/HostEntryPoints.h"
+#include "game/bridge/MessageCodes.h"
 #include "game/persist/PlayerInfo.h"
+
+namespace tc {
 
 namespace {
 
-constexpr int kAskVersion = 57;
-constexpr int kAskCountry = 52;
-constexpr int kAskLanguage = 53;
+constexpr int kAskVersion = msg::out::kAskVersion;
+constexpr int kAskCountry = msg::out::kAskCountry;
+constexpr int kAskLanguage = msg::out::kAskLanguage;
 
 AppDelegate::AgreementScreen& agreementScreen() {
     static AppDelegate::AgreementScreen screen;
@@ -100,3 +103,5 @@ void AppDelegate::applicationScreenSizeChanged(int width, int height) {
         view->hasResolutionPolicy() ? view->getResolutionPolicy() : eng::ResolutionPolicy::ExactFit;
     view->setDesignResolutionSize(kDesignWidth, kDesignHeight, policy);
 }
+
+}  // namespace tc

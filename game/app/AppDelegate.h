@@ -12,6 +12,8 @@ namespace eng {
 class Scene;
 }
 
+namespace tc {
+
 class AppDelegate : public eng::ApplicationDelegate {
 public:
     static constexpr const char* kViewName = "tilecrafter";
@@ -40,3 +42,5 @@ public:
 private:
     std::function<std::time_t()> clock_;
 };
+
+}  // namespace tc

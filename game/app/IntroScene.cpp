@@ -4,10 +4,12 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
 #include "game/app/SafeareaManager.h"
-#include "game/match/Adapter.h"
+#include "game/bridge/Adapter.h"
 #include "game/menus/MainLayer.h"
 #include "game/more/MoreManager.h"
 #include "game/more/MoreScene.h"
+
+namespace tc {
 
 namespace {
 constexpr const char* kTickKey = "logo_tick";
@@ -57,3 +59,5 @@ void IntroScene::tick(float) {
         MoreManager::isMoreViewOk() ? MoreScene::createScene() : MainLayer::createScene();
     eng::Director::getInstance()->replaceScene(next);
 }
+
+}  // namespace tc

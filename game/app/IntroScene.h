@@ -9,6 +9,8 @@ namespace eng {
 class Scene;
 }
 
+namespace tc {
+
 class IntroScene : public CsLayer {
 public:
     static constexpr const char* kLogoImage = "etc/CI_vantoro480x800.png";
@@ -31,3 +33,5 @@ private:
 
     int tickCount_ = 0;
 };
+
+}  // namespace tc

@@ -5,6 +5,8 @@
 
 #include "engine/base/Geometry.h"
 
+namespace tc {
+
 class SafeareaManager {
 public:
     static SafeareaManager* getInstance();
@@ -21,3 +23,5 @@ private:
     eng::Vec2 screenScale_{1, 1};
     eng::Vec2 bgScale_{1, 1};
 };
+
+}  // namespace tc

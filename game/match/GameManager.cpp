@@ -5,6 +5,8 @@
 #include "game/text/StringUtil.h"
 #include "game/text/Utf8.h"
 
+namespace tc {
+
 namespace {
 
 template <std::size_t N>
@@ -84,3 +86,5 @@ const unsigned char* GameManager::getStatus() {
     std::memcpy(statusView_, &word, sizeof word);
     return statusView_;
 }
+
+}  // namespace tc

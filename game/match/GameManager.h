@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cstdint>
 
+namespace tc {
+
 class GameManager {
 public:
     static GameManager* getInstance();
@@ -102,3 +104,5 @@ private:
     unsigned char statusView_[4] = {0, 0, 0, 0};
     std::atomic<int> enemyStep_{0};
 };
+
+}  // namespace tc

@@ -10,6 +10,8 @@
 #include "engine/scene/SpriteBatch.h"
 #include "game/app/SafeareaManager.h"
 
+namespace tc {
+
 eng::Scene* MainLayer::createScene() {
     eng::Scene* scene = eng::Scene::create();
     if (!scene) return nullptr;
@@ -44,10 +46,11 @@ bool MainLayer::init() {
     if (eng::Sprite* title = addFrame("gametitle000.png", {240, 691}, 5)) {
         std::vector<eng::SpriteFrame*> frames;
         eng::SpriteFrameCache* cache = eng::SpriteFrameCache::getInstance();
-        for (const char* name : {"gametitle000.png", "gametitle001.png", "gametitle002.png",
-                                 "gametitle003.png", "gametitle004.png", "gametitle005.png",
-                                 "gametitle000.png"}) {
-            if (eng::SpriteFrame* frame = cache->getSpriteFrameByName(name)) frames.push_back(frame);
+        for (const char* name :
+             {"gametitle000.png", "gametitle001.png", "gametitle002.png", "gametitle003.png",
+              "gametitle004.png", "gametitle005.png", "gametitle000.png"}) {
+            if (eng::SpriteFrame* frame = cache->getSpriteFrameByName(name))
+                frames.push_back(frame);
         }
         if (frames.size() == 7) {
             eng::Animate* shine = eng::Animate::create(eng::Animation::create(frames, 0.1f, 1));
@@ -62,3 +65,5 @@ void MainLayer::onEnter() {
     CsLayer::onEnter();
     addInputListeners(kKeysAtSceneGraphPriority);
 }
+
+}  // namespace tc

@@ -8,6 +8,8 @@ namespace eng {
 class Scene;
 }
 
+namespace tc {
+
 class MainLayer : public CsLayer {
 public:
     static eng::Scene* createScene();
@@ -19,3 +21,5 @@ protected:
     template <class T, class... Args>
     friend T* eng::createAutoreleased(Args&&... args);
 };
+
+}  // namespace tc

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <ctime>
 
+namespace tc {
+
 MoreManager* MoreManager::getInstance() {
     static MoreManager* instance = new MoreManager();
     return instance;
@@ -16,3 +18,5 @@ bool MoreManager::isMoreViewOk() {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     return std::rand() % 100 < more->displayRate_;
 }
+
+}  // namespace tc

@@ -3,6 +3,8 @@
 // answer is always no and the players go straight to the main menu.
 #pragma once
 
+namespace tc {
+
 class MoreManager {
 public:
     static MoreManager* getInstance();
@@ -21,3 +23,5 @@ private:
     int displayRate_ = 0;
     bool asked_ = false;
 };
+
+}  // namespace tc

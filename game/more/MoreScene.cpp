@@ -4,12 +4,15 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
 #include "game/app/SafeareaManager.h"
-#include "game/match/Adapter.h"
+#include "game/bridge/Adapter.h"
+#include "game/bridge/MessageCodes.h"
 #include "game/menus/MainLayer.h"
 
+namespace tc {
+
 namespace {
-constexpr int kShowBanner = 45;
-constexpr int kHideBanner = 46;
+constexpr int kShowBanner = msg::out::kShowBanner;
+constexpr int kHideBanner = msg::out::kHideBanner;
 }  // namespace
 
 eng::Scene* MoreScene::createScene() {
@@ -49,3 +52,5 @@ void MoreScene::onExit() {
 void MoreScene::callback_btn(Button*, TAG_BTN tag) {
     if (tag == TAG_BTN_BACK) eng::Director::getInstance()->replaceScene(MainLayer::createScene());
 }
+
+}  // namespace tc

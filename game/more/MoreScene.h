@@ -8,6 +8,8 @@ namespace eng {
 class Scene;
 }
 
+namespace tc {
+
 class MoreScene : public SBLayer {
 public:
     static eng::Scene* createScene();
@@ -21,3 +23,5 @@ protected:
     template <class T, class... Args>
     friend T* eng::createAutoreleased(Args&&... args);
 };
+
+}  // namespace tc

@@ -5,6 +5,8 @@
 
 #include "engine/asset/FileUtils.h"
 
+namespace tc {
+
 namespace {
 
 // The files hold the device's own order, little-endian on every target we ship; values are
@@ -145,3 +147,5 @@ bool DataSaveManager::flush() {
     if (!bools_.empty()) ok = writeFile(kBoolFile, encodeBools()) && ok;
     return ok;
 }
+
+}  // namespace tc

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace tc {
+
 class DataSaveManager {
 public:
     // The store the game uses, over the engine's writable folder.
@@ -61,3 +63,5 @@ private:
     // Bytes as read, so a file's odd non-zero bool bytes are written back unchanged.
     std::map<std::int32_t, std::uint8_t> bools_;
 };
+
+}  // namespace tc

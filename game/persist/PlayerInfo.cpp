@@ -8,8 +8,10 @@
 #include <memory>
 #include <string_view>
 
-#include "game/match/Adapter.h"
+#include "game/bridge/Adapter.h"
 #include "game/persist/DataSaveManager.h"
+
+namespace tc {
 
 #ifndef TC_ACHIEVEMENT_IDS
 #define TC_ACHIEVEMENT_IDS ""
@@ -241,3 +243,5 @@ void PlayerInfo::load_cloud(const char* text) {
     const char* end = text + std::char_traits<char>::length(text);
     reader->parse(text, end, &root, &errors);
 }
+
+}  // namespace tc

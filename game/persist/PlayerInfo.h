@@ -9,6 +9,8 @@
 #include <functional>
 #include <string>
 
+namespace tc {
+
 class DataSaveManager;
 
 class PlayerInfo {
@@ -114,3 +116,5 @@ private:
     std::array<std::string, kLastAchievementCode - kFirstAchievementCode + 1> achievementIds_;
     std::function<std::int64_t()> clock_;
 };
+
+}  // namespace tc

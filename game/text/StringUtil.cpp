@@ -8,6 +8,8 @@
 #include "engine/asset/FileUtils.h"
 #include "game/text/Utf8.h"
 
+namespace tc {
+
 namespace {
 
 constexpr unsigned char kTextEnd = 0xFD;
@@ -171,3 +173,5 @@ std::optional<std::string> StringUtil::getText(const char* key) const {
     if (it == texts->end()) return std::nullopt;
     return it->second;
 }
+
+}  // namespace tc

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+namespace tc {
+
 class StringUtil {
 public:
     static StringUtil* Instance();
@@ -52,3 +54,5 @@ private:
     mutable std::mutex textsLock_;
     std::shared_ptr<const Dictionary> texts_;
 };
+
+}  // namespace tc

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-namespace utf8 {
+namespace tc::utf8 {
 
 inline bool isContinuation(unsigned char byte) {
     return (byte & 0xC0) == 0x80;
@@ -30,4 +30,4 @@ inline std::size_t fitLength(const char* text, std::size_t maxBytes) {
                      maxBytes);
 }
 
-}  // namespace utf8
+}  // namespace tc::utf8

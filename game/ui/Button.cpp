@@ -3,6 +3,8 @@
 #include "engine/action/Action.h"
 #include "engine/scene/Sprite.h"
 
+namespace tc {
+
 namespace {
 
 constexpr std::uint8_t kPressedUntagged = 130;
@@ -114,3 +116,5 @@ eng::Rect Button::getRect() const {
 void Button::callback() {
     if (callback_) callback_(this);
 }
+
+}  // namespace tc

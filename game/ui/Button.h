@@ -12,6 +12,8 @@ namespace eng {
 class Action;
 }
 
+namespace tc {
+
 // Button identities; each screen defines its own values. 1 is the back key, reported with
 // no button.
 enum TAG_BTN : int { TAG_BTN_BACK = 1 };
@@ -58,3 +60,5 @@ private:
     eng::Node* normal_ = nullptr;
     eng::Node* click_ = nullptr;
 };
+
+}  // namespace tc

@@ -7,6 +7,8 @@
 #include "engine/input/Touch.h"
 #include "engine/scene/Director.h"
 
+namespace tc {
+
 namespace {
 
 constexpr int kHolderZ = 100;
@@ -258,3 +260,5 @@ void SBPopup::cancelTouch() {
     set_.pressed = nullptr;
     set_.touchProcessing = false;
 }
+
+}  // namespace tc

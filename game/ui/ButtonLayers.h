@@ -12,6 +12,8 @@ class EventListenerKeyboard;
 class EventListenerTouchOneByOne;
 }  // namespace eng
 
+namespace tc {
+
 // What SBLayer and SBPopup share: the registered buttons, the pressed one and the search for
 // the button under a finger.
 class ButtonSet {
@@ -100,3 +102,5 @@ private:
     eng::EventListenerKeyboard* keyListener_ = nullptr;
     int keyPriority_ = 0;
 };
+
+}  // namespace tc

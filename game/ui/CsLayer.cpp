@@ -6,6 +6,8 @@
 #include "engine/input/Touch.h"
 #include "engine/scene/Director.h"
 
+namespace tc {
+
 CsLayer::~CsLayer() {
     removeInputListeners();
 }
@@ -118,3 +120,5 @@ void CsLayer::setTouchObjectOpacity(eng::Node* node, float opacity) {
         if (child->getTag() != kKeepOpacityTag) child->setOpacity(value);
     node->setOpacity(value);
 }
+
+}  // namespace tc

@@ -13,6 +13,8 @@ class EventListenerKeyboard;
 class EventListenerTouchOneByOne;
 }  // namespace eng
 
+namespace tc {
+
 class CsLayer : public eng::Layer {
 public:
     // A node (or a button's child) with this tag keeps its opacity while pressed.
@@ -66,3 +68,5 @@ private:
     eng::EventListenerTouchOneByOne* touchListener_ = nullptr;
     eng::EventListenerKeyboard* keyListener_ = nullptr;
 };
+
+}  // namespace tc

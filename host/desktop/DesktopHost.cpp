@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "game/match/HostEntryPoints.h"
+#include "game/bridge/HostEntryPoints.h"
+
+using namespace tc;
 
 #ifndef TC_VERSION_TEXT
 #define TC_VERSION_TEXT "1.0.0"
@@ -52,7 +54,7 @@ DesktopHost::DesktopHost(Settings settings, Opener opener)
       opener_(opener ? std::move(opener) : Opener(openWithXdgOpen)) {}
 
 DesktopHost::~DesktopHost() {
-    if (HostLink::current() == this) HostLink::install(nullptr);
+    if (HostLink::current() == this) tc::HostLink::install(nullptr);
 }
 
 std::string DesktopHost::localeName() {
@@ -129,22 +131,22 @@ void DesktopHost::open(const std::string& url) {
 void DesktopHost::sendData(int code) {
     switch (code) {
         case kAskVersion:
-            host_entry::receiveChar(kAskVersion, settings_.version.c_str());
+            tc::host_entry::receiveChar(kAskVersion, settings_.version.c_str());
             break;
         case kAskCountry:
-            host_entry::receiveChar(kAskCountry, countryOfLocale(localeName()).c_str());
+            tc::host_entry::receiveChar(kAskCountry, countryOfLocale(localeName()).c_str());
             break;
         case kAskLanguage: {
             std::string language = settings_.languageOverride.empty()
                                        ? languageOfLocale(localeName())
                                        : settings_.languageOverride;
-            host_entry::receiveChar(kAskLanguage, language.c_str());
+            tc::host_entry::receiveChar(kAskLanguage, language.c_str());
             break;
         }
         // There is no games service here: every sign-in attempt ends signed out.
         case kSignIn:
         case kSignOut:
-            host_entry::receive(kSignOut);
+            tc::host_entry::receive(kSignOut);
             break;
         case kSocialPage:
             open(settings_.socialPageUrl);

@@ -6,11 +6,11 @@
 #include <functional>
 #include <string>
 
-#include "host/HostLink.h"
+#include "game/bridge/HostLink.h"
 
 namespace host {
 
-class DesktopHost : public HostLink {
+class DesktopHost : public tc::HostLink {
 public:
     struct Settings {
         std::string version;           // the build's version text
@@ -29,7 +29,7 @@ public:
     explicit DesktopHost(Settings settings, Opener opener = {});
     ~DesktopHost() override;
 
-    void install() { HostLink::install(this); }
+    void install() { tc::HostLink::install(this); }
 
     void sendData(int code) override;
     void sendData(int code, int first, int second) override {}

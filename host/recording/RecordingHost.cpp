@@ -2,12 +2,14 @@
 
 #include <cstring>
 
-#include "game/match/HostEntryPoints.h"
+#include "game/bridge/HostEntryPoints.h"
+
+using namespace tc;
 
 namespace host {
 
 RecordingHost::~RecordingHost() {
-    if (HostLink::current() == this) HostLink::install(nullptr);
+    if (HostLink::current() == this) tc::HostLink::install(nullptr);
 }
 
 void RecordingHost::record(Message message) {
@@ -26,7 +28,7 @@ void RecordingHost::answer(int code) {
     else
         return;
     if (answers_.answerAtOnce) {
-        host_entry::receiveChar(code, text.c_str());
+        tc::host_entry::receiveChar(code, text.c_str());
         return;
     }
     std::lock_guard<std::mutex> lock(mutex_);
@@ -108,8 +110,8 @@ void RecordingHost::answerPending() {
         texts.swap(pendingTexts_);
         confirmations.swap(pendingConfirmations_);
     }
-    for (const auto& [code, text] : texts) host_entry::receiveChar(code, text.c_str());
-    for (int code : confirmations) host_entry::callbackAchievement(code);
+    for (const auto& [code, text] : texts) tc::host_entry::receiveChar(code, text.c_str());
+    for (int code : confirmations) tc::host_entry::callbackAchievement(code);
 }
 
 std::vector<RecordingHost::Message> RecordingHost::messages() const {

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "host/HostLink.h"
+#include "game/bridge/HostLink.h"
 
 namespace host {
 
-class RecordingHost : public HostLink {
+class RecordingHost : public tc::HostLink {
 public:
     enum class Form { Code, Numbers, Text, TextNumber, Event, Bytes };
 
@@ -45,7 +45,7 @@ public:
     ~RecordingHost() override;
 
     // Makes this the host the game sends to (and undoes it on destruction).
-    void install() { HostLink::install(this); }
+    void install() { tc::HostLink::install(this); }
 
     void sendData(int code) override;
     void sendData(int code, int first, int second) override;

@@ -11,6 +11,8 @@
 #include "engine/asset/FileUtils.h"
 #include "game/text/StringUtil.h"
 
+using namespace tc;
+
 namespace {
 
 const std::vector<std::string> kLanguages = {"en", "ko", "ja", "de", "es", "fr", "hi",  "in",

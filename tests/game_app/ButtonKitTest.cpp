@@ -17,6 +17,8 @@
 #include "game/ui/ButtonLayers.h"
 #include "tests/harness/HarnessTest.h"
 
+using namespace tc;
+
 namespace {
 
 eng::Sprite* square(float size = 100) {

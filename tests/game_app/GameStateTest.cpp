@@ -7,6 +7,8 @@
 
 #include "game/match/GameManager.h"
 
+using namespace tc;
+
 namespace {
 
 TEST(GameState, DefaultsBeforeAnyHostAnswer) {

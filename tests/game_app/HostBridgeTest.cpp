@@ -13,13 +13,15 @@
 #include "engine/asset/FileUtils.h"
 #include "engine/scene/Director.h"
 #include "engine/time/Scheduler.h"
-#include "game/match/Adapter.h"
+#include "game/bridge/Adapter.h"
+#include "game/bridge/HostEntryPoints.h"
 #include "game/match/GameManager.h"
-#include "game/match/HostEntryPoints.h"
 #include "game/persist/PlayerInfo.h"
 #include "game/text/StringUtil.h"
 #include "host/desktop/DesktopHost.h"
 #include "host/recording/RecordingHost.h"
+
+using namespace tc;
 
 namespace {
 
@@ -108,7 +110,7 @@ TEST_F(Bridge, ConsentCallsAndAMissingHost) {
     EXPECT_EQ(host.privacyOptionShows(), 1);
 
     // No host at all: messages vanish, both queries say no, nothing breaks.
-    host::HostLink::install(nullptr);
+    tc::HostLink::install(nullptr);
     a->send(57);
     a->send(33, "x");
     a->ump_consentRequest();
@@ -135,26 +137,26 @@ TEST_F(Bridge, MatchEndCodesOnlyCountDuringAMatch) {
         game->setNetwork(c.network);
         game->setWin(c.winBefore);
         game->setGameFinish(false);
-        host_entry::receive(c.code);
+        tc::host_entry::receive(c.code);
         EXPECT_EQ(game->isWin(), c.winAfter);
         EXPECT_EQ(game->isGameFinish(), c.finishedAfter);
     }
 }
 
 TEST_F(Bridge, PlainAndNumberCodesStoreTheirFields) {
-    host_entry::receive(7);
+    tc::host_entry::receive(7);
     EXPECT_TRUE(game->isReadyForStart());
-    host_entry::receive(10);
+    tc::host_entry::receive(10);
     EXPECT_TRUE(game->isGoogleSingIn());
-    host_entry::receive(11);
+    tc::host_entry::receive(11);
     EXPECT_FALSE(game->isGoogleSingIn());
-    host_entry::receive(58);
+    tc::host_entry::receive(58);
     EXPECT_TRUE(game->isNeedTouchRestore());
 
-    host_entry::receiveDataII(9, 2);
-    host_entry::receiveDataII(26, 31);
-    host_entry::receiveDataII(27, 8);
-    host_entry::receiveDataII(28, 5);
+    tc::host_entry::receiveDataII(9, 2);
+    tc::host_entry::receiveDataII(26, 31);
+    tc::host_entry::receiveDataII(27, 8);
+    tc::host_entry::receiveDataII(28, 5);
     EXPECT_EQ(game->getEnemyStep(), 2);
     EXPECT_EQ(game->getEnemyWinCount(), 31);
     EXPECT_EQ(game->getEnemyLoseCount(), 8);
@@ -162,44 +164,44 @@ TEST_F(Bridge, PlainAndNumberCodesStoreTheirFields) {
 
 TEST_F(Bridge, TextCodesStoreCopiesCutToTheirFields) {
     std::string name = "Opponent";
-    host_entry::receiveChar(24, name.c_str());
+    tc::host_entry::receiveChar(24, name.c_str());
     name.assign("XXXXXXXX");  // the host's text is gone after the call
     EXPECT_STREQ(game->getEnemyName(), "Opponent");
-    host_entry::receiveChar(18, "Inviter");
+    tc::host_entry::receiveChar(18, "Inviter");
     EXPECT_STREQ(game->getEnemyName(), "Inviter");
-    host_entry::receiveChar(25, "JPN");
+    tc::host_entry::receiveChar(25, "JPN");
     EXPECT_STREQ(game->getEnemyNationalCode(), "JPN");
-    host_entry::receiveChar(52, "KR_LONG");
+    tc::host_entry::receiveChar(52, "KR_LONG");
     EXPECT_STREQ(game->getMyNationalCode(), "KR_L");
-    host_entry::receiveChar(57, "2.0.10-release");
+    tc::host_entry::receiveChar(57, "2.0.10-release");
     EXPECT_STREQ(game->getVersion(), "2.0.10-re");
-    host_entry::receiveChar(24, std::string(500, 'z').c_str());
+    tc::host_entry::receiveChar(24, std::string(500, 'z').c_str());
     EXPECT_EQ(std::strlen(game->getEnemyName()), 127u);
-    host_entry::receiveChar(24, nullptr);
+    tc::host_entry::receiveChar(24, nullptr);
     EXPECT_STREQ(game->getEnemyName(), "");
-    host_entry::receiveChar(99, "ignored");
-    host_entry::receiveChar(56, "{\"any\": 1}");
+    tc::host_entry::receiveChar(99, "ignored");
+    tc::host_entry::receiveChar(56, "{\"any\": 1}");
     EXPECT_STREQ(game->getVersion(), "2.0.10-re");
 }
 
 TEST_F(Bridge, LanguageAnswerLoadsItsTable) {
-    host_entry::receiveChar(53, "ko_KR");
+    tc::host_entry::receiveChar(53, "ko_KR");
     EXPECT_STREQ(game->getMyLanguageCode(), "ko");
-    EXPECT_EQ(host_entry::getStr("BR_HELLO"), "안녕하세요");
-    EXPECT_EQ(host_entry::getStr("BR_NO_SUCH_KEY"), "");
-    EXPECT_EQ(host_entry::getStr(nullptr), "");
-    host_entry::receiveChar(53, "xx");
+    EXPECT_EQ(tc::host_entry::getStr("BR_HELLO"), "안녕하세요");
+    EXPECT_EQ(tc::host_entry::getStr("BR_NO_SUCH_KEY"), "");
+    EXPECT_EQ(tc::host_entry::getStr(nullptr), "");
+    tc::host_entry::receiveChar(53, "xx");
     EXPECT_STREQ(game->getMyLanguageCode(), "en");
-    EXPECT_EQ(host_entry::getStr("BR_HELLO"), "Hello");
+    EXPECT_EQ(tc::host_entry::getStr("BR_HELLO"), "Hello");
 }
 
 TEST_F(Bridge, SnapshotArraysNeedFourBytes) {
     const unsigned char six[6] = {9, 8, 7, 6, 5, 4};
     const unsigned char three[3] = {1, 1, 1};
-    host_entry::receiveDataByteArray(123, six, sizeof six);
+    tc::host_entry::receiveDataByteArray(123, six, sizeof six);
     EXPECT_EQ(std::memcmp(game->getStatus(), six, 4), 0);
-    host_entry::receiveDataByteArray(6, three, sizeof three);
-    host_entry::receiveDataByteArray(6, nullptr, 4);
+    tc::host_entry::receiveDataByteArray(6, three, sizeof three);
+    tc::host_entry::receiveDataByteArray(6, nullptr, 4);
     EXPECT_EQ(std::memcmp(game->getStatus(), six, 4), 0);
 }
 
@@ -207,38 +209,38 @@ TEST_F(Bridge, GettersAndAchievementConfirmation) {
     PlayerInfo* player = PlayerInfo::getInstance();
     player->setCurrentLevel(77);
     game->setGameMode(4);
-    EXPECT_EQ(host_entry::getMapLevel(), 77);
-    EXPECT_EQ(host_entry::getMode(), 4);
-    EXPECT_EQ(host_entry::getWinCount(), player->getWinCount());
-    EXPECT_EQ(host_entry::getLoseCount(), player->getLoseCount());
-    EXPECT_EQ(host_entry::getNetworkVersion(), 0);
+    EXPECT_EQ(tc::host_entry::getMapLevel(), 77);
+    EXPECT_EQ(tc::host_entry::getMode(), 4);
+    EXPECT_EQ(tc::host_entry::getWinCount(), player->getWinCount());
+    EXPECT_EQ(tc::host_entry::getLoseCount(), player->getLoseCount());
+    EXPECT_EQ(tc::host_entry::getNetworkVersion(), 0);
     game->setNetwork(true);
-    EXPECT_EQ(host_entry::getNetworkVersion(), 0);
+    EXPECT_EQ(tc::host_entry::getNetworkVersion(), 0);
     game->setGameMode(0);
     player->setCurrentLevel(1);
 
-    host_entry::callbackAchievement(61);
+    tc::host_entry::callbackAchievement(61);
     EXPECT_TRUE(player->isAchievementConfirmed(3));
     EXPECT_TRUE(std::filesystem::exists(writable.file("boolData.dat")));
 }
 
 TEST_F(Bridge, CallsFromTheHostThreadWaitForTheEngineThreadWhereTheyMust) {
-    host_entry::attachEngineThread();
+    tc::host_entry::attachEngineThread();
     PlayerInfo* player = PlayerInfo::getInstance();
     std::thread hostThread([] {
         // Single fields: stored at once.
-        host_entry::receive(7);
-        host_entry::receiveDataII(26, 5);
+        tc::host_entry::receive(7);
+        tc::host_entry::receiveDataII(26, 5);
         // Texts, the language, and the progress: handed to the engine's thread.
         std::string name = "FromHost";
-        host_entry::receiveChar(24, name.c_str());
+        tc::host_entry::receiveChar(24, name.c_str());
         name.clear();
-        host_entry::receiveChar(53, "ko");
-        host_entry::callbackAchievement(62);
-        EXPECT_FALSE(host_entry::isOnEngineThread());
+        tc::host_entry::receiveChar(53, "ko");
+        tc::host_entry::callbackAchievement(62);
+        EXPECT_FALSE(tc::host_entry::isOnEngineThread());
     });
     hostThread.join();
-    EXPECT_TRUE(host_entry::isOnEngineThread());
+    EXPECT_TRUE(tc::host_entry::isOnEngineThread());
     EXPECT_TRUE(game->isReadyForStart());
     EXPECT_EQ(game->getEnemyWinCount(), 5);
     EXPECT_STREQ(game->getEnemyName(), "Player");
@@ -248,18 +250,18 @@ TEST_F(Bridge, CallsFromTheHostThreadWaitForTheEngineThreadWhereTheyMust) {
     EXPECT_STREQ(game->getEnemyName(), "FromHost");
     EXPECT_STREQ(game->getMyLanguageCode(), "ko");
     EXPECT_TRUE(player->isAchievementConfirmed(4));
-    host_entry::receiveChar(53, "en");
+    tc::host_entry::receiveChar(53, "en");
 }
 
 TEST_F(Bridge, TextLookupsFromTheHostThreadSeeWholeTablesWhileTheyReload) {
     // The host may ask for a text on its own thread, at any moment, also while the engine's
     // thread is loading a table: it gets one table's text or the other's, never a torn one.
-    host_entry::receiveChar(53, "en");
+    tc::host_entry::receiveChar(53, "en");
     std::atomic<bool> stop{false};
     std::vector<std::string> odd;
     std::thread hostThread([&] {
         for (int i = 0; i < 5000 && !stop; ++i) {
-            std::string text = host_entry::getStr("BR_HELLO");
+            std::string text = tc::host_entry::getStr("BR_HELLO");
             if (text != "Hello" && text != "안녕하세요") odd.push_back(text);
         }
     });
@@ -267,7 +269,7 @@ TEST_F(Bridge, TextLookupsFromTheHostThreadSeeWholeTablesWhileTheyReload) {
     stop = true;
     hostThread.join();
     EXPECT_TRUE(odd.empty()) << odd.size() << " torn texts, first: " << odd.front();
-    host_entry::receiveChar(53, "en");
+    tc::host_entry::receiveChar(53, "en");
 }
 
 TEST_F(Bridge, RecordingHostAnswersLikeARealHost) {
@@ -290,7 +292,7 @@ TEST_F(Bridge, RecordingHostAnswersLikeARealHost) {
     host.answers().version = "3.1.5";
     Adapter::getInstance()->send(57);
     EXPECT_STREQ(game->getVersion(), "3.1.5");
-    host_entry::receiveChar(53, "en");
+    tc::host_entry::receiveChar(53, "en");
 }
 
 // --- the desktop host ---------------------------------------------------------------
@@ -360,7 +362,7 @@ protected:
             ::unsetenv("LC_ALL");
         else
             ::setenv("LC_ALL", saved_.c_str(), 1);
-        host_entry::receiveChar(53, "en");
+        tc::host_entry::receiveChar(53, "en");
         Bridge::TearDown();
     }
     host::DesktopHost::Settings settings() {
@@ -384,7 +386,7 @@ TEST_F(DesktopHostTest, AnswersTheLaunchQuestionsFromTheLocale) {
     EXPECT_STREQ(game->getVersion(), "9.8.7");
     EXPECT_STREQ(game->getMyNationalCode(), "KR");
     EXPECT_STREQ(game->getMyLanguageCode(), "ko");
-    EXPECT_EQ(host_entry::getStr("BR_HELLO"), "안녕하세요");
+    EXPECT_EQ(tc::host_entry::getStr("BR_HELLO"), "안녕하세요");
 
     EXPECT_FALSE(a->ump_getConsentProcessEnd());
     a->ump_consentRequest();

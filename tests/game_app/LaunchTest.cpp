@@ -28,6 +28,8 @@
 #include "host/recording/RecordingHost.h"
 #include "tests/harness/HarnessTest.h"
 
+using namespace tc;
+
 namespace {
 
 constexpr std::time_t kSeed = 4242;

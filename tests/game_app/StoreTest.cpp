@@ -18,6 +18,8 @@
 #include "game/persist/PlayerInfo.h"
 #include "host/recording/RecordingHost.h"
 
+using namespace tc;
+
 extern char** environ;
 
 namespace {

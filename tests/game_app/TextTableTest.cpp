@@ -11,6 +11,8 @@
 #include "engine/asset/FileUtils.h"
 #include "game/text/StringUtil.h"
 
+using namespace tc;
+
 namespace {
 
 using Table = std::map<std::string, std::string>;

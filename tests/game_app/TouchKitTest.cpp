@@ -12,6 +12,8 @@
 #include "game/ui/CsLayer.h"
 #include "tests/harness/HarnessTest.h"
 
+using namespace tc;
+
 namespace {
 
 class TouchLayer : public CsLayer {

@@ -8,6 +8,8 @@
 #include "game/persist/DataSaveManager.h"
 #include "game/persist/PlayerInfo.h"
 
+using namespace tc;
+
 namespace {
 
 constexpr std::int64_t kFixedNow = 1700000000;

@@ -21,8 +21,8 @@ def rules(rel: pathlib.PurePosixPath, name: str) -> str | None:
     if top == "game":
         if name.startswith(third_party):
             return "game code must not include third-party platform headers"
-        if name.startswith(("platform/", "host/")) and name != "host/HostLink.h":
-            return "game code sees only the engine and host/HostLink.h"
+        if name.startswith(("platform/", "host/", "apps/")):
+            return "game code sees only the engine: hosts depend on the game, never the other way"
     if top == "engine":
         if name.startswith(("game/", "host/", "platform/", "apps/")):
             return "the engine knows nothing of the layers above it"

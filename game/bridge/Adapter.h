@@ -5,6 +5,8 @@
 
 #include "engine/base/Ref.h"
 
+namespace tc {
+
 class Adapter : public eng::Ref {
 public:
     static Adapter* getInstance();
@@ -26,3 +28,5 @@ public:
 private:
     Adapter() = default;
 };
+
+}  // namespace tc

@@ -5,7 +5,7 @@
 
 #include <atomic>
 
-namespace host {
+namespace tc {
 
 class HostLink {
 public:
@@ -40,4 +40,4 @@ private:
     }
 };
 
-}  // namespace host
+}  // namespace tc

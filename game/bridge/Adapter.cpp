@@ -1,13 +1,16 @@
-#include "game/match/Adapter.h"
+#include "game/bridge/Adapter.h"
 
 #include <cstring>
 
-#include "host/HostLink.h"
+#include "game/bridge/HostLink.h"
+#include "game/bridge/MessageCodes.h"
+
+namespace tc {
 
 namespace {
 
-constexpr int kStorePageAsked = 33;
-constexpr int kStorePageSent = 35;
+constexpr int kStorePageAsked = msg::out::kOpenStorePage;
+constexpr int kStorePageSent = msg::out::kStorePageToHost;
 
 // Hosts receive texts as C strings; a missing text travels as an empty one rather than a
 // null the host would have to guard against.
@@ -23,25 +26,24 @@ Adapter* Adapter::getInstance() {
 }
 
 void Adapter::send(int code) {
-    if (host::HostLink* link = host::HostLink::current()) link->sendData(code);
+    if (HostLink* link = HostLink::current()) link->sendData(code);
 }
 
 void Adapter::send(int code, int first, int second) {
-    if (host::HostLink* link = host::HostLink::current()) link->sendData(code, first, second);
+    if (HostLink* link = HostLink::current()) link->sendData(code, first, second);
 }
 
 void Adapter::send(int code, const char* text) {
     if (code == kStorePageAsked) code = kStorePageSent;
-    if (host::HostLink* link = host::HostLink::current()) link->sendData(code, orEmpty(text));
+    if (HostLink* link = HostLink::current()) link->sendData(code, orEmpty(text));
 }
 
 void Adapter::send(int code, const char* text, int value) {
-    if (host::HostLink* link = host::HostLink::current())
-        link->sendData(code, orEmpty(text), value);
+    if (HostLink* link = HostLink::current()) link->sendData(code, orEmpty(text), value);
 }
 
 void Adapter::send(int code, const char* category, const char* action, const char* label) {
-    if (host::HostLink* link = host::HostLink::current())
+    if (HostLink* link = HostLink::current())
         link->sendData(code, orEmpty(category), orEmpty(action), orEmpty(label));
 }
 
@@ -49,23 +51,25 @@ void Adapter::send(int code, const unsigned char* bytes) {
     if (!bytes) return;
     unsigned char copy[4];
     std::memcpy(copy, bytes, sizeof copy);
-    if (host::HostLink* link = host::HostLink::current()) link->sendData(code, copy);
+    if (HostLink* link = HostLink::current()) link->sendData(code, copy);
 }
 
 void Adapter::ump_consentRequest() {
-    if (host::HostLink* link = host::HostLink::current()) link->ump_consentRequest();
+    if (HostLink* link = HostLink::current()) link->ump_consentRequest();
 }
 
 void Adapter::ump_showPrivacyOptions() {
-    if (host::HostLink* link = host::HostLink::current()) link->ump_showPrivacyOptions();
+    if (HostLink* link = HostLink::current()) link->ump_showPrivacyOptions();
 }
 
 bool Adapter::ump_getConsentOn() {
-    host::HostLink* link = host::HostLink::current();
+    HostLink* link = HostLink::current();
     return link && link->ump_getConsentOn();
 }
 
 bool Adapter::ump_getConsentProcessEnd() {
-    host::HostLink* link = host::HostLink::current();
+    HostLink* link = HostLink::current();
     return link && link->ump_getConsentProcessEnd();
 }
+
+}  // namespace tc

@@ -1,4 +1,4 @@
-#include "game/match/HostEntryPoints.h"
+#include "game/bridge/HostEntryPoints.h"
 
 #include <atomic>
 #include <functional>
@@ -7,11 +7,12 @@
 
 #include "engine/scene/Director.h"
 #include "engine/time/Scheduler.h"
+#include "game/bridge/MessageCodes.h"
 #include "game/match/GameManager.h"
 #include "game/persist/PlayerInfo.h"
 #include "game/text/StringUtil.h"
 
-namespace host_entry {
+namespace tc::host_entry {
 
 namespace {
 
@@ -42,29 +43,29 @@ bool isOnEngineThread() {
 void receive(int code) {
     GameManager* game = GameManager::getInstance();
     switch (code) {
-        case 2:
-        case 5:
-        case 23:
+        case msg::in::kMatchWon:
+        case msg::in::kMatchWonToo:
+        case msg::in::kMatchWonAlso:
             // A late end-of-match message must not bring up a result on another screen.
             if (!game->isNetwork()) return;
             game->setWin(true);
             game->setGameFinish(true);
             break;
-        case 4:
+        case msg::in::kMatchLost:
             if (!game->isNetwork()) return;
             game->setWin(false);
             game->setGameFinish(true);
             break;
-        case 7:
+        case msg::in::kReadyForStart:
             game->setReadyForStart(true);
             break;
-        case 10:
+        case msg::in::kSignedIn:
             game->setGoogleSignIn(true);
             break;
-        case 11:
+        case msg::in::kSignedOut:
             game->setGoogleSignIn(false);
             break;
-        case 58:
+        case msg::in::kTouchRestore:
             game->setNeedTouchRestore(true);
             break;
         default:
@@ -75,13 +76,13 @@ void receive(int code) {
 void receiveDataII(int code, int value) {
     GameManager* game = GameManager::getInstance();
     switch (code) {
-        case 9:
+        case msg::in::kEnemyRounds:
             game->setEnemyStep(value);
             break;
-        case 26:
+        case msg::in::kEnemyWinCount:
             game->setEnemyWinCount(value);
             break;
-        case 27:
+        case msg::in::kEnemyLoseCount:
             game->setEnemyLoseCount(value);
             break;
         default:
@@ -92,23 +93,23 @@ void receiveDataII(int code, int value) {
 void receiveChar(int code, const char* text) {
     void (GameManager::*setter)(const char*) = nullptr;
     switch (code) {
-        case 18:  // the invitation dialog itself comes with the match screens
-        case 24:
+        case msg::in::kInvitation:  // the invitation dialog itself comes with the match screens
+        case msg::in::kEnemyName:
             setter = &GameManager::setEnemyName;
             break;
-        case 25:
+        case msg::in::kEnemyCountry:
             setter = &GameManager::setEnemyNationalCode;
             break;
-        case 52:
+        case msg::in::kMyCountry:
             setter = &GameManager::setMyNationalCode;
             break;
-        case 53:
+        case msg::in::kLanguage:
             setter = &GameManager::setMyLanguage;
             break;
-        case 57:
+        case msg::in::kVersion:
             setter = &GameManager::setVersion;
             break;
-        case 56: {
+        case msg::in::kCloudText: {
             std::string cloud = text ? text : "";
             onEngineThread([cloud] { PlayerInfo::getInstance()->load_cloud(cloud.c_str()); });
             return;
@@ -150,4 +151,4 @@ int getNetworkVersion() {
     return 0;
 }
 
-}  // namespace host_entry
+}  // namespace tc::host_entry

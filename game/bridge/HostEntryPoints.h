@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-namespace host_entry {
+namespace tc::host_entry {
 
 // Records the calling thread as the engine's main thread; the app calls it at launch. Calls
 // that must run there and arrive on another thread are queued for the next frame.
@@ -34,4 +34,4 @@ int getWinCount();
 int getLoseCount();
 int getNetworkVersion();
 
-}  // namespace host_entry
+}  // namespace tc::host_entry
