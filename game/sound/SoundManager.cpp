@@ -1,0 +1,84 @@
+#include "game/sound/SoundManager.h"
+
+#include <cstdio>
+
+#include "engine/audio/AudioEngine.h"
+#include "game/persist/PlayerInfo.h"
+
+namespace tc {
+
+namespace {
+
+constexpr const char* kBgmFiles[] = {"", "bgm_title", "bgm_title", "bgm_ingame"};
+constexpr const char* kSoundFiles[] = {
+    "attendance",   "button",      "drop_block", "rotate_block",  "item_use",
+    "button_reset", "button_next", "clear",      "clear_itemget", "item_charge",
+    "show_popup",   "net_intro",   "check"};
+// The longest path a sound name may make, as the asset folder is laid out.
+constexpr int kPathBytes = 50;
+
+bool soundOn() {
+    return PlayerInfo::getInstance()->isSound();
+}
+
+}  // namespace
+
+SoundManager* SoundManager::Instance() {
+    static SoundManager* instance = new SoundManager();
+    return instance;
+}
+
+const char* SoundManager::bgmFileName(int music) {
+    if (music < 0 || music >= static_cast<int>(std::size(kBgmFiles))) return "";
+    return kBgmFiles[music];
+}
+
+const char* SoundManager::soundFileName(int effect) {
+    if (effect < 0 || effect >= static_cast<int>(std::size(kSoundFiles))) return "";
+    return kSoundFiles[effect];
+}
+
+bool SoundManager::buildPath(const char* name, char* out, int size) {
+    if (!name || !*name || size <= 0) return false;
+    int n =
+        std::snprintf(out, static_cast<std::size_t>(size), "sound/%s/%s%s", "ogg", name, ".ogg");
+    // A cut path would name another file; play nothing instead.
+    return n > 0 && n < size;
+}
+
+void SoundManager::playBgm(BGM_LIST::data music) {
+    if (music == currentBgm_) return;
+    if (!soundOn()) return;
+    eng::AudioEngine::stopMusic();
+    currentBgm_ = music;
+    char path[kPathBytes];
+    if (buildPath(bgmFileName(music), path, sizeof path)) eng::AudioEngine::playMusic(path, true);
+}
+
+void SoundManager::stopBgm() {
+    eng::AudioEngine::stopMusic();
+    currentBgm_ = BGM_LIST::NONE;
+}
+
+void SoundManager::pauseBgm() {
+    eng::AudioEngine::pauseMusic();
+}
+
+void SoundManager::resumeBgm() {
+    eng::AudioEngine::resumeMusic();
+}
+
+void SoundManager::playSound(SOUND_LIST::data effect) {
+    if (!soundOn()) return;
+    char path[kPathBytes];
+    if (buildPath(soundFileName(effect), path, sizeof path))
+        eng::AudioEngine::playEffect(path, false, 1.0f, 0.0f, 1.0f);
+}
+
+void SoundManager::stopAllSound() {
+    eng::AudioEngine::stopMusic();
+    eng::AudioEngine::stopAllEffects();
+    currentBgm_ = BGM_LIST::NONE;
+}
+
+}  // namespace tc

@@ -1,0 +1,57 @@
+// The game's music and sound effects, named by two small lists and played through the
+// engine's audio player. Every request first asks the player's sound switch, so screens
+// call it freely and a muted game stays silent.
+#pragma once
+
+namespace tc {
+
+struct BGM_LIST {
+    enum data { NONE = 0, TITLE = 1, TITLE_UNUSED = 2, INGAME = 3 };
+};
+
+struct SOUND_LIST {
+    enum data {
+        ATTENDANCE = 0,
+        BUTTON = 1,
+        DROP_BLOCK = 2,
+        ROTATE_BLOCK = 3,
+        ITEM_USE = 4,
+        BUTTON_RESET = 5,
+        BUTTON_NEXT = 6,
+        CLEAR = 7,
+        CLEAR_ITEMGET = 8,
+        ITEM_CHARGE = 9,
+        SHOW_POPUP = 10,
+        NET_INTRO = 11,
+        CHECK = 12,
+    };
+};
+
+class SoundManager {
+public:
+    static SoundManager* Instance();
+
+    // Looping music; asking for the music already playing changes nothing, so screens that
+    // share a track do not restart it.
+    void playBgm(BGM_LIST::data music);
+    void stopBgm();
+    void pauseBgm();
+    void resumeBgm();
+    // One effect, overlapping whatever else plays.
+    void playSound(SOUND_LIST::data effect);
+    // Music and every effect; the next playBgm starts its track again.
+    void stopAllSound();
+    BGM_LIST::data getBgmType() const { return currentBgm_; }
+
+    // The asset path of a track or effect ("sound/ogg/<name>.ogg"), empty for none or for a
+    // value outside the lists.
+    static const char* bgmFileName(int music);
+    static const char* soundFileName(int effect);
+    static bool buildPath(const char* name, char* out, int size);
+
+private:
+    SoundManager() = default;
+    BGM_LIST::data currentBgm_ = BGM_LIST::NONE;
+};
+
+}  // namespace tc
