@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TypeCase{102, "QUIT_GAME", false, {320, 80}, {160, 80}},
                       TypeCase{111, "INVITED_FRIEND", false, {320, 80}, {160, 80}},
                       TypeCase{150, nullptr, false, {320, 80}, {160, 80}}),
-    [](const auto& info) { return std::to_string(info.param.type); });
+    [](const auto& row) { return std::to_string(row.param.type); });
 
 TEST_F(ChoiceDialog, QuitAppYesEndsTheProgram) {
     ASSERT_NE(open(101), nullptr);

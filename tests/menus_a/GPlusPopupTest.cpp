@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 {event("SIDEBAR", "SELECT", "SIDE_LEADERBOARDS"), code(14)}},
                       PanelCase{"sign_in", false, {310, 123}, {code(10)}},
                       PanelCase{"sign_out", true, {310, 123}, {code(11)}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(GamesPanel, BackKeySlidesItOutAndRemovesItHalfASecondLater) {
     GPlusPopup* panel = open();

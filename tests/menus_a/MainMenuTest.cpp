@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
         ButtonCase{"games_service", {440, 30}, false, {event("MAINMENU", "SELECT", "GOOGLEGAME")}},
         ButtonCase{"options", {450, 691}, false, {}},
         ButtonCase{"nothing_there", {240, 280}, false, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 struct ModeCase {
     eng::Vec2 at;
@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(Table, MainMenuModes,
                                            ModeCase{{345, 485}, 3, "MODE_SPIN"},
                                            ModeCase{{135, 360}, 4, "MODE_TRICK"},
                                            ModeCase{{345, 360}, 5, "MODE_FUSION"}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& row) { return std::string(row.param.label); });
 
 using MainMenu = MenuTest;
 
