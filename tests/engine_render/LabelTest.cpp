@@ -3,9 +3,14 @@
 // and rendering only when the text changes.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 
 #include "RenderTestSupport.h"
+#include "engine/asset/FileUtils.h"
 #include "engine/asset/Texture.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Label.h"
@@ -337,4 +342,25 @@ TEST_F(Text, NoGlyphIsCutAtAnyWindowSize) {
         }
     }
     eng::Director::getInstance()->setView(nullptr);
+}
+
+// A font shipped in the assets' fonts folder wins over the system's. Checked in a child
+// process, since the faces are looked up once per process.
+TEST(ShippedFonts, AFontInTheAssetsFontsFolderIsPreferred) {
+    const char* system = "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf";
+    if (!std::filesystem::exists(system)) GTEST_SKIP() << "no Noto font installed";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::filesystem::path assets =
+                std::filesystem::temp_directory_path() / ("tc-fonts-" + std::to_string(getpid()));
+            std::filesystem::create_directories(assets / "fonts");
+            std::filesystem::copy_file(system, assets / "fonts/NotoSans-Regular.ttf");
+            eng::FileUtils::getInstance()->addSearchPath(assets.string(), true);
+            std::string used = TextLayout::getInstance()->fontPath(FontFace::Latin);
+            std::fprintf(stderr, "latin face: %s\n", used.c_str());
+            std::filesystem::remove_all(assets);
+            std::_Exit(used.rfind(assets.string(), 0) == 0 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "latin face: .*fonts/NotoSans-Regular.ttf");
 }
