@@ -5,6 +5,7 @@
 
 #include "MenuFixture.h"
 #include "engine/scene/Director.h"
+#include "game/app/AppDelegate.h"
 #include "game/dialogs/ChoicePopup.h"
 #include "game/match/GPlusPopup.h"
 #include "game/menus/AttendancePopup.h"
@@ -276,6 +277,29 @@ TEST_F(MainMenu, QuitDialogLooksAsDesigned) {
     harness().pressBack();
     harness().step();
     EXPECT_TRUE(eng::test::goldenMatch(harness(), "menus_quit_dialog.png"));
+}
+
+}  // namespace
+
+namespace {
+
+// The whole program from launch: logo, menu with the day's card, the card closed with back,
+// then the quit dialog with back and its yes, which ends the program.
+TEST_F(MainMenu, FromLaunchToQuitThroughTheBackKey) {
+    tc::PlayerInfo::getInstance()->setAttendanceDay(-1);
+    tc::AppDelegate app;
+    ASSERT_TRUE(harness().boot(app));
+    for (int i = 0; i < 600 && !menu(); ++i) harness().step();
+    tc::MainLayer* m = menu();
+    ASSERT_NE(m, nullptr);
+    EXPECT_NE(m->getChildByTag(112), nullptr);
+    harness().pressBack();
+    EXPECT_EQ(m->getChildByTag(112), nullptr);
+    EXPECT_EQ(m->getChildByTag(101), nullptr);
+    harness().pressBack();
+    ASSERT_NE(m->getChildByTag(101), nullptr);
+    harness().tap(380, 80);
+    EXPECT_TRUE(eng::Director::getInstance()->isEnding());
 }
 
 }  // namespace
