@@ -14,6 +14,7 @@
 #include "tools/stages/lib/AtomicFile.h"
 #include "tools/stages/lib/ContactSheet.h"
 #include "tools/stages/lib/Generator.h"
+#include "tools/stages/lib/StageRules.h"
 
 using namespace tc::stagetools;
 using namespace tc::stage;
@@ -113,7 +114,7 @@ TEST(StageGenerator, SameInputsSameStagesAndEveryStagePasses) {
     const auto after = generateBlock(inputs, 0, 1);
     int same = 0;
     for (std::size_t i = 0; i < before.size(); ++i)
-        same += stageKey(before[i].files) == stageKey(after[i].files) ? 1 : 0;
+        same += arrangementKey(before[i].files) == arrangementKey(after[i].files) ? 1 : 0;
     EXPECT_LT(same, 10);
 }
 

@@ -44,9 +44,6 @@ struct StageSet {
     std::map<int, stage::BoardMask> boards;  // by board number, 999 included
 };
 
-// A key that is the same for two stages with the same board and pieces up to translation.
-std::string stageKey(const StageFiles& files);
-
 // All stages on `threads` threads; `progress` (may be empty) hears how many are done.
 StageSet generateAll(const DesignInputs& inputs, int threads,
                      const std::function<void(int done, int total)>& progress);
