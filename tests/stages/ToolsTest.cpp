@@ -227,3 +227,13 @@ TEST(StageToolOptions, MistakesAreRefusedWithTheReason) {
     }
     EXPECT_TRUE(fs::is_empty(dir)) << "a refused run wrote a sheet";
 }
+
+TEST(StageCheckerProgram, HelpSaysWhatItChecks) {
+    const std::string checker = std::string(TC_TEST_BINARY_DIR) + "/tools/stages/stage_checker";
+    int status = 0;
+    const std::string out = runAndCapture(checker + " --help", &status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+    for (const char* part : {"usage: stage_checker", "exactly one solution", "turns and mirror",
+                             "within 20 stages", "2 pieces and 8 cells", "--skip-reproduce"})
+        EXPECT_NE(out.find(part), std::string::npos) << part << "\n" << out;
+}

@@ -1,12 +1,13 @@
 // Checks every committed stage as the game will read it and fails, naming the stage and the
-// fault, unless all of them pass: well-formed files, an exact cover by the stage's own
-// solution, a scatter that lays every piece off the board, an extra piece that fits nowhere
-// (trick, fusion), start turns that matter (spin, fusion), boards true to their mode (two in
-// double, a designer's picture in shape), no two stages alike, piece counts on the mode's
-// curve, no difficulty wall, the match board's rounds, and files the generator reproduces
-// byte for byte. Prints solution counts and search effort per stage to a report.
-//   stage_checker [--assets <folder>] [--inputs <folder>] [--cap <n>] [--threads <n>]
-//                 [--report <csv>] [--matches <n>] [--skip-reproduce]
+// fault, unless all of them pass: well-formed files, exactly one solution, a scatter that
+// lays every piece off the board, an extra piece that fits nowhere and starts off the board
+// (trick, fusion), start turns that matter (spin, fusion), boards true to their mode (two
+// parts of 2 pieces and 8 cells in double, a designer's picture in shape, none again within
+// 20 stages), no puzzle twice in the game up to turns and mirror images, boards that stay
+// varied block after block, piece counts on the mode's curve, no difficulty wall, the match
+// board's rounds, and files the generator reproduces byte for byte. Prints the unique share,
+// duplicates and variety figures, and solution counts and search effort per stage to a
+// report. `stage_checker --help` lists the options.
 #include <algorithm>
 #include <atomic>
 #include <charconv>
@@ -182,8 +183,9 @@ int main(int argc, char** argv) {
     const PictureIndex pictureIndex(design.pictures);
     for (const auto& f : pictureIndex.repeats()) faults.push_back("pictures.txt: " + f);
     if (picturesUsed < kMinPictures)
-        faults.push_back("shape: " + std::to_string(picturesUsed) + " different pictures where at least " +
-                         std::to_string(kMinPictures) + " are wanted");
+        faults.push_back("shape: " + std::to_string(picturesUsed) +
+                         " different pictures where at least " + std::to_string(kMinPictures) +
+                         " are wanted");
     // Variety per block of stages and mode; boards the generator grows must not settle into
     // round blobs.
     struct VarietyRow {
@@ -320,13 +322,15 @@ int main(int argc, char** argv) {
     }
     std::printf("duplicates: %d (solved arrangements alike up to turns and mirror images)\n",
                 duplicates);
-    std::printf("shape pictures: %d different (at least %d wanted); %d stages draw one again "
-                "within %d stages\n",
-                picturesUsed, kMinPictures, picturesTooSoon, kPictureGap);
-    std::printf("\nvariety per block of %d stages: hull gap (mean share of the convex hull that is "
-                "not board) / boards with a hole / arms (mean share of cells in no 2x2 square) / "
-                "shaped boards\n",
-                kVarietyBlock);
+    std::printf(
+        "shape pictures: %d different (at least %d wanted); %d stages draw one again "
+        "within %d stages\n",
+        picturesUsed, kMinPictures, picturesTooSoon, kPictureGap);
+    std::printf(
+        "\nvariety per block of %d stages: hull gap (mean share of the convex hull that is "
+        "not board) / boards with a hole / arms (mean share of cells in no 2x2 square) / "
+        "shaped boards\n",
+        kVarietyBlock);
     for (int mode = 0; mode < kModeCount; ++mode) {
         std::printf("%-8s", modeName(mode));
         int column = 0;

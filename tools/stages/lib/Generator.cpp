@@ -23,7 +23,7 @@ namespace {
 
 constexpr int kCandidates = 6;     // passing candidates compared per stage
 constexpr int kAttempts = 240;     // candidates tried per stage at most
-constexpr int kMaxSalt = 40;      // times a stage is made again before the generator gives up
+constexpr int kMaxSalt = 40;       // times a stage is made again before the generator gives up
 constexpr std::uint64_t kCap = 2;  // solutions counted: one is unique, two is a fault
 
 using CellSet = std::set<Cell>;
@@ -98,8 +98,8 @@ std::optional<CellSet> growBoard(int area, int maxWidth, int maxHeight, BoardSty
         return growRegion(area, maxWidth, maxHeight, style == BoardStyle::branchy, rng);
     // Holed and notched boards are blobs grown larger, then cut into: a hole of a few cells
     // away from the edge, or bites two cells deep into the edge.
-    const int extra = style == BoardStyle::holed ? rng.between(1, 2 + area / 20)
-                                                 : std::max(2, area / 5);
+    const int extra =
+        style == BoardStyle::holed ? rng.between(1, 2 + area / 20) : std::max(2, area / 5);
     auto region = growRegion(area + extra, maxWidth, maxHeight, false, rng);
     if (!region) return std::nullopt;
     auto surrounded = [&](const Cell& c, const CellSet& hole) {
@@ -129,8 +129,7 @@ std::optional<CellSet> growBoard(int area, int maxWidth, int maxHeight, BoardSty
             for (const Cell& d : neighboursOf(c)) {
                 if (region->count(d)) continue;
                 const Cell inward{2 * c.x - d.x, 2 * c.y - d.y};
-                if (region->count(inward) &&
-                    static_cast<int>(removed.size()) + 2 <= extra)
+                if (region->count(inward) && static_cast<int>(removed.size()) + 2 <= extra)
                     bite.insert(inward);
                 break;
             }
@@ -642,8 +641,8 @@ BoardStyle styleOf(const DesignInputs& inputs, int mode, int stage, int salt) {
                                    BoardStyle::notched};
     if (salt > 0) {
         const BoardStyle first = styleOf(inputs, mode, stage, 0);
-        const int at = static_cast<int>(std::find(std::begin(all), std::end(all), first) -
-                                        std::begin(all));
+        const int at =
+            static_cast<int>(std::find(std::begin(all), std::end(all), first) - std::begin(all));
         return fit(all[(at + salt) % 4]);
     }
     const int block = inputs.curves[mode].block;
@@ -652,8 +651,8 @@ BoardStyle styleOf(const DesignInputs& inputs, int mode, int stage, int salt) {
     std::vector<int> order(block);
     for (int i = 0; i < block; ++i) order[i] = i;
     for (int i = block - 1; i > 0; --i) std::swap(order[i], order[r.below(i + 1)]);
-    const int rank = static_cast<int>(std::find(order.begin(), order.end(), stage - blockStart) -
-                                      order.begin());
+    const int rank =
+        static_cast<int>(std::find(order.begin(), order.end(), stage - blockStart) - order.begin());
     const int blobs = (4 * block + 9) / 10;
     if (rank < blobs) return BoardStyle::blob;
     return fit(all[1 + (rank - blobs + r.below(3)) % 3]);
@@ -824,8 +823,10 @@ StageSet generateAll(const DesignInputs& inputs, int threads,
         while (seen.count(key)) {
             if (g.salt >= kMaxSalt)
                 throw std::runtime_error("mode " + std::to_string(g.mode) + " stage " +
-                                         std::to_string(g.stage) + ": still like an earlier stage "
-                                         "after " + std::to_string(kMaxSalt) + " tries");
+                                         std::to_string(g.stage) +
+                                         ": still like an earlier stage "
+                                         "after " +
+                                         std::to_string(kMaxSalt) + " tries");
             g = generateStage(inputs, g.mode, g.stage, g.salt + 1, g.target);
             key = arrangementKey(g.files);
             if (std::getenv("TC_STAGE_TRACE"))

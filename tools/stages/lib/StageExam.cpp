@@ -102,7 +102,8 @@ StageExam examineStage(int mode, int stageNumber, const StageFiles& files, std::
         if (r.solutions == 0) fault("the solver finds no cover with the stage's pieces");
         if (r.solutions > 1)
             fault(std::string("more than one solution: the solver finds ") +
-                  (r.complete ? std::to_string(r.solutions) : "at least " + std::to_string(r.solutions)) +
+                  (r.complete ? std::to_string(r.solutions)
+                              : "at least " + std::to_string(r.solutions)) +
                   " covers with the stage's pieces");
     }
 
@@ -119,7 +120,8 @@ StageExam examineStage(int mode, int stageNumber, const StageFiles& files, std::
         else if (mode == 1) {
             for (std::size_t k = 0; k < parts.size(); ++k) {
                 std::set<int> inPart;
-                for (const Cell& c : parts[k]) inPart.insert(pieceOfCellValue(files.level.at(c.x, c.y)));
+                for (const Cell& c : parts[k])
+                    inPart.insert(pieceOfCellValue(files.level.at(c.x, c.y)));
                 if (static_cast<int>(inPart.size()) < kMinPartPieces ||
                     static_cast<int>(parts[k].size()) < kMinPartCells)
                     fault("part " + std::to_string(k + 1) + " of the board has " +

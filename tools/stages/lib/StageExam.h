@@ -67,7 +67,8 @@ struct StageExam {
 inline constexpr int kMinPartPieces = 2;
 inline constexpr int kMinPartCells = 8;
 
-// `cap` bounds the solution count (at least 2, or a second solution goes unseen). Faults are sentences that name what is wrong.
+// `cap` bounds the solution count (at least 2, or a second solution goes unseen). Faults are
+// sentences that name what is wrong.
 StageExam examineStage(int mode, int stageNumber, const StageFiles& files, std::uint64_t cap);
 
 }  // namespace tc::stagetools

@@ -109,7 +109,8 @@ std::string arrangementKey(const StageFiles& files) {
     std::vector<std::string> keys;
     for (const auto& part : boardParts(files.board)) {
         std::vector<std::pair<Cell, int>> labelled;
-        for (const Cell& c : part) labelled.push_back({c, pieceOfCellValue(files.level.at(c.x, c.y))});
+        for (const Cell& c : part)
+            labelled.push_back({c, pieceOfCellValue(files.level.at(c.x, c.y))});
         keys.push_back(partKey(labelled));
     }
     std::sort(keys.begin(), keys.end());
@@ -199,8 +200,7 @@ PictureIndex::PictureIndex(const std::vector<Picture>& pictures) {
         const Shape shape = normalized(pictures[i].cells);
         shapes_.push_back({shape, i});
         if (!pictureIsGlyph(pictures[i])) shapes_.push_back({mirrored(shape), i});
-        const auto [it, fresh] =
-            byCanonical.emplace(canonical(shape, Turns::quarterAndMirror), i);
+        const auto [it, fresh] = byCanonical.emplace(canonical(shape, Turns::quarterAndMirror), i);
         if (!fresh)
             repeats_.push_back("picture \"" + pictures[i].name + "\" is picture \"" +
                                pictures[it->second].name + "\" again, turned or mirrored");
@@ -244,7 +244,8 @@ std::vector<std::string> pictureFaults(const std::vector<StageRef>& shapeStages,
     for (const StageRef& s : shapeStages) {
         const int p = index.find(boardCells(s.files->board));
         if (p < 0) {
-            faults.push_back(stageName(s.mode, s.stage) + ": the board is none of the shape pictures");
+            faults.push_back(stageName(s.mode, s.stage) +
+                             ": the board is none of the shape pictures");
             continue;
         }
         const auto it = lastStage.find(p);

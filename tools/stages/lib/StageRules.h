@@ -37,10 +37,10 @@ bool isShaped(const BoardFigures& f);
 // The figures of a block of stages (50 in the checker's report).
 struct BlockVariety {
     int stages = 0;
-    double hullGap = 0;     // mean
-    double withHoles = 0;   // share of boards with a hole
-    double arms = 0;        // mean
-    double shaped = 0;      // share of boards that are shaped
+    double hullGap = 0;    // mean
+    double withHoles = 0;  // share of boards with a hole
+    double arms = 0;       // mean
+    double shaped = 0;     // share of boards that are shaped
 };
 BlockVariety blockVariety(const std::vector<BoardFigures>& boards);
 
