@@ -211,6 +211,8 @@ TEST(StageToolOptions, MistakesAreRefusedWithTheReason) {
     const std::vector<Case> cases = {
         {"stage_checker --cap abc", "--cap abc: needs a whole number"},
         {"stage_checker --cap -5", "--cap -5: needs a whole number"},
+        // One counted solution could not tell a second one apart.
+        {"stage_checker --cap 1", "--cap 1: needs a whole number from 2"},
         {"stage_checker --matches -1", "--matches -1: needs a whole number"},
         {"stage_checker --threads 0", "--threads 0: needs a whole number"},
         {"stage_sheets --cell 5000", "--cell 5000: needs a whole number of pixels"},

@@ -33,7 +33,7 @@ GeneratedStage generateStage(const DesignInputs& inputs, int mode, int stage, in
                              std::uint64_t target);
 
 // The boards the shape mode may draw: every picture, and the mirror image of each that is not
-// a letter and not symmetric.
+// a letter or a digit and not symmetric.
 std::vector<Picture> pictureVariants(const DesignInputs& inputs);
 
 // The match board: grid columns 3 to 8, rows 10 to 14, the part the match's mini boards show.
