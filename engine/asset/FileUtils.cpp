@@ -2,17 +2,15 @@
 // build, the headless tests and the phone build (where the host points us at unpacked assets).
 #include "engine/asset/FileUtils.h"
 
-#include <dirent.h>
+#include "core/AtomicFile.h"
+
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <mutex>
 #include <set>
 
@@ -27,34 +25,6 @@ namespace {
 std::string withSlash(std::string path) {
     if (!path.empty() && path.back() != '/') path.push_back('/');
     return path;
-}
-
-// Removes the temp files that writers of `path` left behind when they were killed mid-save
-// (names "<file>.tmp<pid>.<n>" whose process no longer exists), so crashes do not pile
-// files up in the player's folder. Temp files of live processes are theirs to finish.
-void removeStaleTemps(const std::string& folder, const std::string& path) {
-    std::string base = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
-    std::string prefix = base + ".tmp";
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return;
-    while (dirent* entry = ::readdir(dir)) {
-        std::string name = entry->d_name;
-        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
-        std::size_t dot = name.find('.', prefix.size());
-        std::string digits =
-            name.substr(prefix.size(), dot == std::string::npos ? dot : dot - prefix.size());
-        if (digits.empty() || digits.size() > 9 ||
-            digits.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        pid_t pid = static_cast<pid_t>(std::strtol(digits.c_str(), nullptr, 10));
-        if (pid <= 0 || pid == ::getpid()) continue;
-        if (::kill(pid, 0) == -1 && errno == ESRCH) {
-            std::string stale = folder;
-            if (stale.back() != '/') stale.push_back('/');
-            ::unlink((stale + name).c_str());
-        }
-    }
-    ::closedir(dir);
 }
 
 bool isRegularFile(const std::string& path) {
@@ -100,21 +70,6 @@ std::string defaultWritablePath() {
     // than losing them.
     return "./tilecrafter-data/";
 }
-
-bool writeAll(int fd, const std::uint8_t* p, std::size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, p, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-std::atomic<unsigned> tempCounter{0};
 
 }  // namespace
 
@@ -238,40 +193,10 @@ void FileUtils::setWritablePath(const std::string& path) {
 }
 
 bool FileUtils::writeFileAtomically(const std::string& path, const void* data, std::size_t size) {
-    if (path.empty() || path.back() == '/' || path.find('\0') != std::string::npos) return false;
-    if (size > 0 && data == nullptr) return false;
-
-    std::size_t slash = path.rfind('/');
-    std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
-    if (folder.empty()) folder = "/";
-
-    // A name nobody else uses: two writers (threads or processes) never share a temp file.
-    std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = path + ".tmp" + std::to_string(::getpid()) + "." +
-               std::to_string(tempCounter.fetch_add(1));
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd < 0 && errno != EEXIST) return false;
-    }
-    if (fd < 0) return false;
-
-    bool good = writeAll(fd, static_cast<const std::uint8_t*>(data), size);
-    good = good && ::fsync(fd) == 0;
-    good = (::close(fd) == 0) && good;
-    good = good && ::rename(temp.c_str(), path.c_str()) == 0;
-    if (!good) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    // The rename itself lives in the folder; without this a power cut can bring back the
-    // old name.
-    int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
-    removeStaleTemps(folder, path);
+    if (!tc::file::writeAtomically(path, data, size)) return false;
+    // Saves go to the player's folder again and again; a writer killed mid-save must not
+    // leave its temporary there for good.
+    tc::file::removeDeadWritersTemporaries(path);
     return true;
 }
 

@@ -2,10 +2,10 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
-#include <png.h>
 
 #include <cstring>
 
+#include "core/png/Png.h"
 #include "engine/asset/FileUtils.h"
 
 namespace eng {
@@ -53,41 +53,9 @@ bool Image::initWithImageFile(const std::string& fullPath) {
     return initWithImageData(bytes.data(), bytes.size());
 }
 
-namespace {
-void appendToVector(png_structp png, png_bytep data, png_size_t length) {
-    auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
-    out->insert(out->end(), data, data + length);
-}
-void noFlush(png_structp) {}
-}  // namespace
-
 std::vector<std::uint8_t> Image::encodePng(int w, int h, const std::vector<std::uint8_t>& pixels) {
-    std::vector<std::uint8_t> out;
-    if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide || pixels.size() != std::size_t(w) * h * 4)
-        return out;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (!png) return out;
-    png_infop info = png_create_info_struct(png);
-    if (!info) {
-        png_destroy_write_struct(&png, nullptr);
-        return out;
-    }
-    std::vector<png_bytep> rows(static_cast<std::size_t>(h));
-    for (int y = 0; y < h; ++y)
-        rows[std::size_t(y)] = const_cast<png_bytep>(&pixels[std::size_t(y) * w * 4]);
-    // libpng reports errors by longjmp; nothing with a destructor is created past this point.
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        out.clear();
-        return out;
-    }
-    png_set_write_fn(png, &out, appendToVector, noFlush);
-    png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 8, PNG_COLOR_TYPE_RGBA,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_rows(png, info, rows.data());
-    png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return out;
+    if (w > kMaxSide || h > kMaxSide) return {};
+    return tc::png::encode(w, h, 4, pixels);
 }
 
 bool Image::savePng(const std::string& path, int w, int h,

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Checks the include lines of every layer against the layering rules of the project.
 
-core/ sees nothing of the project; game/ sees only core/ and the engine (the host
+core/ sees nothing of the project (libpng only in the .cpp files of core/png/, the separate
+tc_core_png); game/ sees only core/ and the engine (the host
 interface is its own, in game/bridge/); engine/ never sees game/, host/ or platform/;
 platform/ sees the engine, never the game or the hosts; SDL, curl and pugixml stay in
 engine and platform .cpp files, JsonCpp in game .cpp files; jni.h only in host/jni/.
@@ -21,6 +22,8 @@ def rules(rel: pathlib.PurePosixPath, name: str) -> str | None:
     top = rel.parts[0]
     header = rel.suffix in (".h", ".hpp")
     if top == "core":
+        if name == "png.h" and not header and rel.parts[1:2] == ("png",):
+            return None
         if name.startswith(("engine/", "game/", "host/", "platform/", "apps/", "tools/")) or \
                 name.startswith(third_party):
             return "core is the bottom layer: plain C++ only"

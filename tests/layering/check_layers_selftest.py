@@ -10,6 +10,8 @@ checker = pathlib.Path(__file__).with_name("check_layers.py")
 
 bad = {
     "core/A.h": '#include "engine/base/Ref.h"',
+    "core/A2.cpp": "#include <png.h>",
+    "core/png/A3.h": "#include <png.h>",
     "game/B.cpp": "#include <SDL.h>",
     "game/C.h": "#include <json/json.h>",
     "game/D.cpp": '#include "host/desktop/DesktopHost.h"',
@@ -21,6 +23,7 @@ bad = {
 }
 good = {
     "core/a.cpp": "#include <string>",
+    "core/png/a2.cpp": "#include <png.h>",
     "game/b.cpp": "#include <json/json.h>",
     "engine/c.cpp": "#include <SDL.h>",
     "platform/d.cpp": '#include "engine/scene/Director.h"',

@@ -1,18 +1,20 @@
 #include "tools/atlas/PngFile.h"
 
-#include <fcntl.h>
 #include <png.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "core/png/Png.h"
+
 namespace tc::atlas {
 
 namespace {
 
-std::string systemError() { return std::strerror(errno); }
+std::string systemError() {
+    return std::strerror(errno);
+}
 
 // Opens the file ourselves first so that "missing" and "not a PNG" read differently.
 FILE* openForReading(const std::string& path) {
@@ -73,77 +75,10 @@ void readPngSize(const std::string& path, int& width, int& height) {
     if (!ok) throw ToolError(path + ": unreadable PNG: " + why);
 }
 
-std::string temporaryNameFor(const std::string& path) {
-    return path + ".tmp" + std::to_string(::getpid());
-}
-
-void removeQuietly(const std::string& path) { std::remove(path.c_str()); }
-
-namespace {
-
-void flushAndClose(FILE* f, const std::string& path) {
-    bool ok = std::fflush(f) == 0 && ::fsync(::fileno(f)) == 0;
-    std::string why = ok ? "" : systemError();
-    if (std::fclose(f) != 0 && ok) {
-        ok = false;
-        why = systemError();
-    }
-    if (!ok) {
-        removeQuietly(path);
-        throw ToolError(path + ": cannot write: " + why);
-    }
-}
-
-}  // namespace
-
-void writePngFile(const std::string& path, const RgbaImage& img) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) throw ToolError(path + ": cannot create: " + systemError());
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = png_uint_32(img.width);
-    image.height = png_uint_32(img.height);
-    image.format = PNG_FORMAT_RGBA;
-    if (!png_image_write_to_stdio(&image, f, 0, img.pixels.data(), 0, nullptr)) {
-        std::string why = image.message;
-        std::fclose(f);
-        removeQuietly(path);
-        throw ToolError(path + ": cannot write PNG: " + why);
-    }
-    flushAndClose(f, path);
-}
-
-void writeTextFile(const std::string& path, const std::string& text) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) throw ToolError(path + ": cannot create: " + systemError());
-    if (std::fwrite(text.data(), 1, text.size(), f) != text.size()) {
-        std::string why = systemError();
-        std::fclose(f);
-        removeQuietly(path);
-        throw ToolError(path + ": cannot write: " + why);
-    }
-    flushAndClose(f, path);
-}
-
-void renameOver(const std::string& from, const std::string& to) {
-    if (std::rename(from.c_str(), to.c_str()) != 0) {
-        std::string why = systemError();
-        removeQuietly(from);
-        throw ToolError(to + ": cannot replace: " + why);
-    }
-}
-
 void writePngAtomically(const std::string& path, const RgbaImage& image) {
-    std::string tmp = temporaryNameFor(path);
-    writePngFile(tmp, image);
-    renameOver(tmp, path);
-}
-
-void writeTextAtomically(const std::string& path, const std::string& text) {
-    std::string tmp = temporaryNameFor(path);
-    writeTextFile(tmp, text);
-    renameOver(tmp, path);
+    std::string why;
+    if (!tc::png::writeAtomically(path, image.width, image.height, 4, image.pixels, &why))
+        throw ToolError(why);
 }
 
 }  // namespace tc::atlas

@@ -1,5 +1,6 @@
 // RGBA image files for the content tools: reads any PNG as 8-bit straight-alpha RGBA and writes
-// one atomically. Used by the atlas packer, the SVG rasteriser driver and their tests.
+// one atomically (the encoder is core/png). Used by the atlas packer, the SVG rasteriser driver
+// and their tests.
 #pragma once
 
 #include <cstdint>
@@ -19,9 +20,7 @@ struct RgbaImage {
     RgbaImage(int w, int h) : width(w), height(h), pixels(std::size_t(w) * h * 4, 0) {}
 
     std::uint8_t* at(int x, int y) { return &pixels[(std::size_t(y) * width + x) * 4]; }
-    const std::uint8_t* at(int x, int y) const {
-        return &pixels[(std::size_t(y) * width + x) * 4];
-    }
+    const std::uint8_t* at(int x, int y) const { return &pixels[(std::size_t(y) * width + x) * 4]; }
 };
 
 // Every tool error carries the file it is about and what is wrong with it.
@@ -35,19 +34,8 @@ RgbaImage readPng(const std::string& path);
 // Reads only the header; throws like readPng.
 void readPngSize(const std::string& path, int& width, int& height);
 
-// Writes beside the target, flushes it to disk and renames it over the target, so a reader
-// never sees half a file. Throws ToolError on any failure and leaves no temporary behind.
+// Replaces the target atomically (core/AtomicFile.h); throws ToolError naming the file on any
+// failure, leaving the old file as it was and no temporary behind.
 void writePngAtomically(const std::string& path, const RgbaImage& image);
-
-// The same for text (the plist).
-void writeTextAtomically(const std::string& path, const std::string& text);
-
-// Lower-level pieces, for writers that must put several files in place together: write the
-// temporary (flushed to disk) now, rename it later; removeQuietly cleans up after a failure.
-std::string temporaryNameFor(const std::string& path);
-void writePngFile(const std::string& path, const RgbaImage& image);
-void writeTextFile(const std::string& path, const std::string& text);
-void renameOver(const std::string& from, const std::string& to);
-void removeQuietly(const std::string& path);
 
 }  // namespace tc::atlas

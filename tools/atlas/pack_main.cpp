@@ -5,12 +5,15 @@
 //
 // FRAME_LIST has one "name<TAB>file.png" per line. On any fault the message names the file
 // and the fault, the exit status is 1 and the previous outputs are left as they were.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "core/AtomicFile.h"
+#include "core/png/Png.h"
 #include "tools/atlas/AtlasPacker.h"
 
 using namespace tc::atlas;
@@ -56,18 +59,24 @@ int main(int argc, char** argv) {
 
     std::string pngPath = (std::filesystem::path(outDir) / (base + ".png")).string();
     std::string plistPath = (std::filesystem::path(outDir) / (base + ".plist")).string();
-    std::string pngTmp = temporaryNameFor(pngPath), plistTmp = temporaryNameFor(plistPath);
+    std::string pngTmp, plistTmp;
     try {
         std::vector<SourceFrame> frames;
         for (const FrameListEntry& e : readFrameList(listPath))
             frames.push_back({e.name, e.file, readPng(e.file)});
         Atlas atlas = packAtlas(frames, options);
         std::filesystem::create_directories(outDir);
+        const std::vector<std::uint8_t> png =
+            tc::png::encode(atlas.texture.width, atlas.texture.height, 4, atlas.texture.pixels);
+        if (png.empty()) throw ToolError(pngPath + ": PNG encoding failed");
+        const std::string plist = atlasPlist(atlas, base + ".png");
         // Both files are complete on disk before either replaces its old version.
-        writePngFile(pngTmp, atlas.texture);
-        writeTextFile(plistTmp, atlasPlist(atlas, base + ".png"));
-        renameOver(pngTmp, pngPath);
-        renameOver(plistTmp, plistPath);
+        std::string why;
+        if (!tc::file::writeBeside(pngPath, png.data(), png.size(), pngTmp, &why) ||
+            !tc::file::writeBeside(plistPath, plist.data(), plist.size(), plistTmp, &why) ||
+            !tc::file::replace(pngTmp, pngPath, &why) ||
+            !tc::file::replace(plistTmp, plistPath, &why))
+            throw ToolError(why);
         std::size_t rotated = 0;
         double used = 0;
         for (const PackedFrame& f : atlas.frames) {
@@ -79,8 +88,8 @@ int main(int argc, char** argv) {
                     100.0 * used / (double(atlas.texture.width) * atlas.texture.height));
         return 0;
     } catch (const std::exception& e) {
-        removeQuietly(pngTmp);
-        removeQuietly(plistTmp);
+        if (!pngTmp.empty()) std::remove(pngTmp.c_str());
+        if (!plistTmp.empty()) std::remove(plistTmp.c_str());
         std::fprintf(stderr, "tc_atlas_pack: %s\n", e.what());
         return 1;
     }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/AtomicFile.h"
 #include "tools/atlas/PngFile.h"
 
 extern char** environ;
@@ -50,8 +51,7 @@ void declaredSize(const std::string& svgPath, int& width, int& height) {
         std::smatch m;
         std::regex re(std::string("\\s") + name + "\\s*=\\s*\"([0-9]+)(px)?\"");
         if (!std::regex_search(tag, m, re) || m[1].length() > 5)
-            throw ToolError(svgPath + ": the <svg> element needs " + name +
-                            " in whole pixels");
+            throw ToolError(svgPath + ": the <svg> element needs " + name + " in whole pixels");
         return std::stoi(m[1].str());
     };
     width = attribute("width");
@@ -68,8 +68,13 @@ int main(int argc, char** argv) {
     }
     std::string svg = argv[1], out = argv[2];
     bool webp = out.size() > 5 && out.compare(out.size() - 5, 5, ".webp") == 0;
-    std::string pngTmp = temporaryNameFor(out) + ".png";
-    std::string webpTmp = temporaryNameFor(out) + ".webp";
+    // Named as the atomic writer names its temporaries, so a killed run's leftovers are known.
+    const std::string pngTmp = tc::file::temporaryNameFor(out) + ".png";
+    const std::string webpTmp = tc::file::temporaryNameFor(out) + ".webp";
+    auto replaceOut = [&out](const std::string& from) {
+        std::string why;
+        if (!tc::file::replace(from, out, &why)) throw ToolError(why);
+    };
     try {
         int w = 0, h = 0;
         declaredSize(svg, w, h);
@@ -86,15 +91,15 @@ int main(int argc, char** argv) {
                             std::to_string(h));
         if (webp) {
             run({"cwebp", "-quiet", "-lossless", pngTmp, "-o", webpTmp}, svg);
-            removeQuietly(pngTmp);
-            renameOver(webpTmp, out);
+            std::remove(pngTmp.c_str());
+            replaceOut(webpTmp);
         } else {
-            renameOver(pngTmp, out);
+            replaceOut(pngTmp);
         }
         return 0;
     } catch (const std::exception& e) {
-        removeQuietly(pngTmp);
-        removeQuietly(webpTmp);
+        std::remove(pngTmp.c_str());
+        std::remove(webpTmp.c_str());
         std::fprintf(stderr, "tc_svg_raster: %s\n", e.what());
         return 1;
     }

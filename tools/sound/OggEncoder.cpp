@@ -1,15 +1,11 @@
 // Ogg Vorbis and WAV writers for the sound tool.
 #include "tools/sound/OggEncoder.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 #include <vorbis/vorbisenc.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <stdexcept>
 
 namespace tc::sound {
@@ -145,37 +141,6 @@ std::vector<std::uint8_t> encodeWav(const Rendered& sound) {
               static_cast<std::uint32_t>(static_cast<std::uint16_t>(static_cast<std::int16_t>(v))));
     }
     return out;
-}
-
-void writeFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    const std::string temp = path + ".part";
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) throw std::runtime_error(temp + ": " + std::strerror(errno));
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const std::string why = std::strerror(errno);
-            ::close(fd);
-            ::unlink(temp.c_str());
-            throw std::runtime_error(temp + ": " + why);
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    const int synced = ::fsync(fd);
-    const int syncErrno = errno;
-    const int closed = ::close(fd);
-    if (synced != 0 || closed != 0) {
-        const std::string why = std::strerror(synced != 0 ? syncErrno : errno);
-        ::unlink(temp.c_str());
-        throw std::runtime_error(temp + ": " + why);
-    }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        const std::string why = std::strerror(errno);
-        ::unlink(temp.c_str());
-        throw std::runtime_error(path + ": " + why);
-    }
 }
 
 }  // namespace tc::sound

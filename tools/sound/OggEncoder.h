@@ -23,7 +23,4 @@ inline float defaultQuality(const Recipe& recipe) {
 // 16-bit PCM WAV, for listening to a sound outside the game.
 std::vector<std::uint8_t> encodeWav(const Rendered& sound);
 
-// Writes beside the target, syncs, renames over it. Throws on failure.
-void writeFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes);
-
 }  // namespace tc::sound

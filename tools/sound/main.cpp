@@ -4,8 +4,11 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "core/AtomicFile.h"
 #include "tools/sound/OggEncoder.h"
 #include "tools/sound/Recipe.h"
 #include "tools/sound/Synth.h"
@@ -40,9 +43,12 @@ int main(int argc, char** argv) {
     try {
         const tc::sound::Recipe recipe = tc::sound::loadRecipe(recipePath);
         const tc::sound::Rendered sound = tc::sound::render(recipe);
-        tc::sound::writeFileAtomically(
-            outPath, tc::sound::encodeOgg(sound, recipe.name, tc::sound::defaultQuality(recipe)));
-        if (!wavPath.empty()) tc::sound::writeFileAtomically(wavPath, tc::sound::encodeWav(sound));
+        auto save = [](const std::string& path, const std::vector<std::uint8_t>& bytes) {
+            std::string why;
+            if (!tc::file::writeAtomically(path, bytes, &why)) throw std::runtime_error(why);
+        };
+        save(outPath, tc::sound::encodeOgg(sound, recipe.name, tc::sound::defaultQuality(recipe)));
+        if (!wavPath.empty()) save(wavPath, tc::sound::encodeWav(sound));
         double peak = 0, sum = 0;
         for (float s : sound.samples) {
             peak = std::fmax(peak, std::fabs(s));

@@ -19,8 +19,8 @@
 #include <mutex>
 #include <set>
 #include <string>
-#include <thread>
 
+#include "core/Parallel.h"
 #include "tools/stages/lib/AtomicFile.h"
 #include "tools/stages/lib/Generator.h"
 #include "tools/stages/lib/StageReader.h"
@@ -85,7 +85,7 @@ double seconds(std::chrono::steady_clock::time_point since) {
 int main(int argc, char** argv) {
     std::string assets = "assets/stages", inputs, reportPath;
     std::uint64_t cap = 2;
-    int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    int threads = tc::parallel::defaultThreadCount();
     int matches = 200;
     bool reproduce = true;
     for (int i = 1; i < argc; ++i) {
@@ -138,23 +138,18 @@ int main(int argc, char** argv) {
     std::vector<Result> results;
     for (int mode = 0; mode < kModeCount; ++mode)
         for (int s = 1; s <= stageCount(mode); ++s) results.push_back({mode, s, {}, {}});
-    std::atomic<int> next{0}, done{0};
+    std::atomic<int> done{0};
     std::mutex printLock;
-    auto work = [&] {
-        for (int i; (i = next++) < static_cast<int>(results.size());) {
-            Result& r = results[i];
-            r.loaded = loadStage(assets, r.mode, r.stage);
-            if (r.loaded.usable) r.exam = examineStage(r.mode, r.stage, r.loaded.files, cap);
-            const int d = ++done;
-            if (d % 500 == 0 || d == static_cast<int>(results.size())) {
-                std::lock_guard<std::mutex> lock(printLock);
-                std::fprintf(stderr, "checked %d of %zu stages\n", d, results.size());
-            }
+    tc::parallel::forEach(static_cast<int>(results.size()), threads, [&](int i) {
+        Result& r = results[i];
+        r.loaded = loadStage(assets, r.mode, r.stage);
+        if (r.loaded.usable) r.exam = examineStage(r.mode, r.stage, r.loaded.files, cap);
+        const int d = ++done;
+        if (d % 500 == 0 || d == static_cast<int>(results.size())) {
+            std::lock_guard<std::mutex> lock(printLock);
+            std::fprintf(stderr, "checked %d of %zu stages\n", d, results.size());
         }
-    };
-    std::vector<std::thread> pool;
-    for (int t = 0; t < threads; ++t) pool.emplace_back(work);
-    for (auto& t : pool) t.join();
+    });
 
     std::vector<std::string> faults;
     auto stageFault = [&](const Result& r, const std::string& what) {

@@ -1,12 +1,13 @@
 // Makes every stage file from the designer's inputs in assets/stages (seed.txt, curves.txt,
 // pictures.txt) and writes the ones that changed into <out>/board and <out>/level.
 //   stage_generator [--inputs <folder>] [--out <folder>] [--threads <n>]
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <set>
 #include <string>
-#include <thread>
 
+#include "core/Parallel.h"
 #include "tools/stages/lib/AtomicFile.h"
 #include "tools/stages/lib/Generator.h"
 
@@ -15,7 +16,7 @@ using namespace tc::stagetools;
 
 int main(int argc, char** argv) {
     std::string inputs = "assets/stages", out;
-    int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    int threads = tc::parallel::defaultThreadCount();
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--inputs" && i + 1 < argc)

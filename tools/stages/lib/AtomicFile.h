@@ -1,5 +1,5 @@
-// Whole-file reads and atomic writes for the stage tools: an output is written beside its
-// target, flushed and renamed over it, so an interrupted tool never leaves a half-made file.
+// Whole-file reads and atomic writes for the stage tools, in the tools' manner of failing (an
+// exception naming the file); the atomic write itself is core/AtomicFile.h.
 #pragma once
 
 #include <cstdint>

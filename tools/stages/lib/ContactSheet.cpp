@@ -1,11 +1,9 @@
 #include "tools/stages/lib/ContactSheet.h"
 
-#include <png.h>
-
 #include <algorithm>
 #include <stdexcept>
 
-#include "tools/stages/lib/AtomicFile.h"
+#include "core/png/Png.h"
 
 namespace tc::stagetools {
 
@@ -139,30 +137,9 @@ Picture24 drawSheet(const std::vector<SheetStage>& stages, const SheetOptions& o
 }
 
 void writePng(const std::string& path, const Picture24& picture) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (!png) throw std::runtime_error(path + ": cannot start the PNG encoder");
-    png_infop info = png_create_info_struct(png);
-    std::vector<std::uint8_t> bytes;
-    if (!info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        throw std::runtime_error(path + ": PNG encoding failed");
-    }
-    png_set_write_fn(
-        png, &bytes,
-        [](png_structp p, png_bytep data, png_size_t length) {
-            auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(p));
-            out->insert(out->end(), data, data + length);
-        },
-        nullptr);
-    png_set_IHDR(png, info, picture.width, picture.height, 8, PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < picture.height; ++y)
-        png_write_row(png, const_cast<png_bytep>(
-                               &picture.rgb[static_cast<std::size_t>(y) * picture.width * 3]));
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    writeFileAtomically(path, bytes);
+    std::string why;
+    if (!tc::png::writeAtomically(path, picture.width, picture.height, 3, picture.rgb, &why))
+        throw std::runtime_error(why);
 }
 
 }  // namespace tc::stagetools

@@ -1,5 +1,6 @@
 #include "tools/stages/lib/Generator.h"
 
+#include "core/Parallel.h"
 #include "tools/stages/lib/StageRules.h"
 
 #include <algorithm>
@@ -12,7 +13,6 @@
 #include <optional>
 #include <set>
 #include <stdexcept>
-#include <thread>
 #include <tuple>
 
 namespace tc::stagetools {
@@ -790,30 +790,18 @@ StageSet generateAll(const DesignInputs& inputs, int threads,
     }
     StageSet set;
     set.stages.resize(total);
-    std::atomic<int> nextJob{0}, done{0};
+    std::atomic<int> done{0};
     std::mutex reportLock;
-    std::string failure;
-    auto work = [&] {
-        for (int i; (i = nextJob++) < static_cast<int>(jobs.size());) {
-            try {
-                auto stages = generateBlock(inputs, jobs[i].mode, jobs[i].firstStage);
-                for (std::size_t k = 0; k < stages.size(); ++k)
-                    set.stages[jobs[i].index + k] = std::move(stages[k]);
-                done += static_cast<int>(stages.size());
-            } catch (const std::exception& e) {
-                std::lock_guard<std::mutex> lock(reportLock);
-                failure = e.what();
-            }
-            if (progress) {
-                std::lock_guard<std::mutex> lock(reportLock);
-                progress(done, total);
-            }
+    tc::parallel::forEach(static_cast<int>(jobs.size()), threads, [&](int i) {
+        auto stages = generateBlock(inputs, jobs[i].mode, jobs[i].firstStage);
+        for (std::size_t k = 0; k < stages.size(); ++k)
+            set.stages[jobs[i].index + k] = std::move(stages[k]);
+        done += static_cast<int>(stages.size());
+        if (progress) {
+            std::lock_guard<std::mutex> lock(reportLock);
+            progress(done, total);
         }
-    };
-    std::vector<std::thread> pool;
-    for (int t = 0; t < std::max(1, threads); ++t) pool.emplace_back(work);
-    for (auto& t : pool) t.join();
-    if (!failure.empty()) throw std::runtime_error(failure);
+    });
 
     // A stage that comes out like an earlier one is made again with a new salt, in stage
     // order, so the result does not depend on the threads.
