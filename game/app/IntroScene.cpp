@@ -4,6 +4,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
 #include "game/app/SafeareaManager.h"
+#include "game/app/ScaledScene.h"
 #include "game/bridge/Adapter.h"
 #include "game/menus/MainLayer.h"
 #include "game/more/MoreManager.h"
@@ -17,14 +18,7 @@ constexpr int kLogoZ = 2;
 }  // namespace
 
 eng::Scene* IntroScene::createScene() {
-    eng::Scene* scene = eng::Scene::create();
-    if (!scene) return nullptr;
-    if (IntroScene* layer = eng::createAutoreleased<IntroScene>()) {
-        eng::Vec2 scale = SafeareaManager::getInstance()->getScreenScale();
-        layer->setScale(scale.x, scale.y);
-        scene->addChild(layer);
-    }
-    return scene;
+    return createScaledScene<IntroScene>();
 }
 
 bool IntroScene::init() {

@@ -11,6 +11,7 @@
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteBatch.h"
 #include "game/app/SafeareaManager.h"
+#include "game/app/ScaledScene.h"
 #include "game/bridge/Adapter.h"
 #include "game/bridge/MessageCodes.h"
 #include "game/dialogs/ChoicePopup.h"
@@ -55,14 +56,7 @@ void sendMenuEvent(const char* label) {
 }  // namespace
 
 eng::Scene* MainLayer::createScene() {
-    eng::Scene* scene = eng::Scene::create();
-    if (!scene) return nullptr;
-    if (MainLayer* layer = eng::createAutoreleased<MainLayer>()) {
-        eng::Vec2 scale = SafeareaManager::getInstance()->getScreenScale();
-        layer->setScale(scale.x, scale.y);
-        scene->addChild(layer);
-    }
-    return scene;
+    return createScaledScene<MainLayer>();
 }
 
 MainLayer::~MainLayer() = default;

@@ -4,6 +4,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
 #include "game/app/SafeareaManager.h"
+#include "game/app/ScaledScene.h"
 #include "game/bridge/Adapter.h"
 #include "game/bridge/MessageCodes.h"
 #include "game/menus/MainLayer.h"
@@ -16,14 +17,7 @@ constexpr int kHideBanner = msg::out::kHideBanner;
 }  // namespace
 
 eng::Scene* MoreScene::createScene() {
-    eng::Scene* scene = eng::Scene::create();
-    if (!scene) return nullptr;
-    if (MoreScene* layer = eng::createAutoreleased<MoreScene>()) {
-        eng::Vec2 scale = SafeareaManager::getInstance()->getScreenScale();
-        layer->setScale(scale.x, scale.y);
-        scene->addChild(layer);
-    }
-    return scene;
+    return createScaledScene<MoreScene>();
 }
 
 bool MoreScene::init() {
