@@ -18,7 +18,7 @@ HeadlessScript gameScreenshotScript() {
     // Scenes are compared by identity only; the pointer is never followed.
     auto lastScene = std::make_shared<const void*>(nullptr);
     auto screens = std::make_shared<int>(0);
-    return [lastScene, screens](eng::HeadlessPlatform&, int frame, int lastFrame,
+    return [lastScene, screens](plat::HeadlessPlatform&, int frame, int lastFrame,
                                 const std::function<void(const std::string&)>& shoot) {
         const void* scene = eng::Director::getInstance()->getRunningScene();
         if (scene && scene != *lastScene) {
@@ -46,11 +46,11 @@ int runGame(const ProgramOptions& options, bool headless) {
         run.prefix = "tilecrafter";
         code = runHeadless(delegate, gameScreenshotScript(), run);
     } else {
-        eng::DesktopOptions desktop;
+        plat::DesktopOptions desktop;
         desktop.screenshotDir = options.screenshotDir;
         if (options.framesGiven)
             desktop.maxFrames = static_cast<unsigned long long>(options.frames);
-        code = eng::runDesktop(delegate, desktop);
+        code = plat::runDesktop(delegate, desktop);
     }
     tc::HostLink::install(nullptr);
     return code;

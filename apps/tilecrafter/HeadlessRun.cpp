@@ -17,8 +17,8 @@ int runHeadless(eng::ApplicationDelegate& app, const HeadlessScript& script,
                      options.screenshotDir.c_str(), ec.message().c_str());
         return 1;
     }
-    eng::HeadlessOptions platformOptions;
-    eng::HeadlessPlatform platform(platformOptions);
+    plat::HeadlessOptions platformOptions;
+    plat::HeadlessPlatform platform(platformOptions);
     if (!platform.isReady()) {
         std::fprintf(stderr, "tilecrafter: no headless surface: %s\n", platform.error().c_str());
         return 1;

@@ -7,8 +7,10 @@
 
 namespace eng {
 class ApplicationDelegate;
-class HeadlessPlatform;
 }  // namespace eng
+namespace plat {
+class HeadlessPlatform;
+}  // namespace plat
 
 namespace app {
 
@@ -20,8 +22,9 @@ struct HeadlessRunOptions {
 };
 
 // After frame `frame` (from 1) has been drawn; `shoot(name)` saves that frame.
-using HeadlessScript = std::function<void(eng::HeadlessPlatform& platform, int frame, int lastFrame,
-                                          const std::function<void(const std::string&)>& shoot)>;
+using HeadlessScript =
+    std::function<void(plat::HeadlessPlatform& platform, int frame, int lastFrame,
+                       const std::function<void(const std::string&)>& shoot)>;
 
 // The process exit code: 0 when the app launched and every screenshot was written.
 int runHeadless(eng::ApplicationDelegate& app, const HeadlessScript& script,

@@ -424,7 +424,7 @@ Vec2 showcaseCellCentre(int column, int row) {
     return cellCentre(column, row);
 }
 
-void playShowcaseFrame(HeadlessPlatform& platform, int frame, int lastFrame,
+void playShowcaseFrame(plat::HeadlessPlatform& platform, int frame, int lastFrame,
                        const ShotFunction& shoot) {
     switch (frame) {
         case 30:

@@ -10,7 +10,7 @@
 #include "engine/app/Application.h"
 #include "engine/base/Geometry.h"
 
-namespace eng {
+namespace plat {
 class HeadlessPlatform;
 }
 
@@ -39,7 +39,7 @@ eng::Vec2 showcaseCellCentre(int column, int row);
 // What the headless run does by itself after frame `frame` (counted from 1) has been drawn:
 // taps, drags, a second finger, the back key at the end, and screenshots through `shoot`.
 using ShotFunction = std::function<void(const std::string& name)>;
-void playShowcaseFrame(eng::HeadlessPlatform& platform, int frame, int lastFrame,
+void playShowcaseFrame(plat::HeadlessPlatform& platform, int frame, int lastFrame,
                        const ShotFunction& shoot);
 
 }  // namespace showcase

@@ -34,8 +34,8 @@ int main(int argc, char** argv) {
         run.prefix = "showcase";
         return app::runHeadless(delegate, showcase::playShowcaseFrame, run);
     }
-    eng::DesktopOptions desktop;
+    plat::DesktopOptions desktop;
     desktop.screenshotDir = options.screenshotDir;
     if (options.framesGiven) desktop.maxFrames = static_cast<unsigned long long>(options.frames);
-    return eng::runDesktop(delegate, desktop);
+    return plat::runDesktop(delegate, desktop);
 }

@@ -31,7 +31,7 @@ public:
 };
 
 void BM_PuzzleFrameWithoutRaster(benchmark::State& state) {
-    eng::HeadlessPlatform platform;
+    plat::HeadlessPlatform platform;
     PuzzleApp app;
     if (!platform.launch(app)) {
         state.SkipWithError("the headless platform did not start");
@@ -55,7 +55,7 @@ void BM_PuzzleFrameWithoutRaster(benchmark::State& state) {
 BENCHMARK(BM_PuzzleFrameWithoutRaster)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 void BM_PuzzleFrameHeadlessSoftware(benchmark::State& state) {
-    eng::HeadlessPlatform platform;
+    plat::HeadlessPlatform platform;
     PuzzleApp app;
     if (!platform.launch(app)) {
         state.SkipWithError("the headless platform did not start");

@@ -55,14 +55,14 @@ private:
 };
 
 void BM_StartupToFirstFrame(benchmark::State& state) {
-    std::string folder = eng::makeTemporaryFolder("tilecrafter-bench-");
+    std::string folder = plat::makeTemporaryFolder("tilecrafter-bench-");
     if (folder.empty() || !bench::writeAtlasFiles(folder, "atlas")) {
         state.SkipWithError("cannot write the atlas");
         return;
     }
     StartApp app(folder + "atlas.plist");
     for (auto _ : state) {
-        std::optional<eng::HeadlessPlatform> platform;
+        std::optional<plat::HeadlessPlatform> platform;
         platform.emplace();
         if (!platform->launch(app)) {
             state.SkipWithError("launch failed");

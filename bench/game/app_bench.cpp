@@ -19,7 +19,7 @@ using namespace tc;
 namespace {
 
 void BM_PlayerInfoSave(benchmark::State& state) {
-    std::string folder = eng::makeTemporaryFolder("tilecrafter-save-bench-");
+    std::string folder = plat::makeTemporaryFolder("tilecrafter-save-bench-");
     if (folder.empty()) {
         state.SkipWithError("no temporary folder");
         return;
@@ -40,10 +40,10 @@ void BM_LaunchToLogoFirstFrame(benchmark::State& state) {
     host::RecordingHost host;
     host.install();
     AppDelegate app;
-    eng::HeadlessOptions options;
+    plat::HeadlessOptions options;
     options.assetDir = TC_BENCH_ASSET_DIR;
     for (auto _ : state) {
-        std::optional<eng::HeadlessPlatform> platform;
+        std::optional<plat::HeadlessPlatform> platform;
         platform.emplace(options);
         if (!platform->launch(app)) {
             state.SkipWithError("launch failed");

@@ -26,15 +26,15 @@ public:
         ready_ = true;
     }
     bool ready() const { return ready_; }
-    eng::HeadlessPlatform& platform() { return platform_; }
+    plat::HeadlessPlatform& platform() { return platform_; }
 
 private:
-    static eng::HeadlessOptions options() {
-        eng::HeadlessOptions o;
+    static plat::HeadlessOptions options() {
+        plat::HeadlessOptions o;
         o.assetDir = TC_BENCH_ASSET_DIR;
         return o;
     }
-    eng::HeadlessPlatform platform_;
+    plat::HeadlessPlatform platform_;
     bool ready_ = false;
 };
 

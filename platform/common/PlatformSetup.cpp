@@ -15,7 +15,14 @@
 #define TC_DEFAULT_ASSET_DIR "assets"
 #endif
 
-namespace eng {
+namespace plat {
+
+using eng::AudioEngine;
+using eng::FileUtils;
+using eng::HttpClient;
+using eng::SpriteFrameCache;
+using eng::TextureCache;
+using eng::UserDefault;
 
 std::string defaultAssetDir() {
     const char* env = std::getenv("TILECRAFTER_ASSETS");
@@ -56,4 +63,4 @@ void endEngineServices() {
     TextureCache::getInstance()->removeAll();
 }
 
-}  // namespace eng
+}  // namespace plat

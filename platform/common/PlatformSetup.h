@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace eng {
+namespace plat {
 
 // TILECRAFTER_ASSETS when set and not empty, else the build's asset folder.
 std::string defaultAssetDir();
@@ -23,4 +23,4 @@ std::string makeTemporaryFolder(const std::string& prefix);
 // device and drops cached textures and frames, so nothing outlives the platform that made it.
 void endEngineServices();
 
-}  // namespace eng
+}  // namespace plat

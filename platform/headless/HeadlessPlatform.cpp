@@ -21,7 +21,18 @@
 #include "engine/scene/Director.h"
 #include "platform/common/PlatformSetup.h"
 
-namespace eng {
+namespace plat {
+
+using eng::ApplicationDelegate;
+using eng::AppLifecycle;
+using eng::AutoreleasePool;
+using eng::Director;
+using eng::KeyCode;
+using eng::RenderDevice;
+using eng::SdlRenderDevice;
+using eng::TouchPhase;
+using eng::Vec2;
+using eng::View;
 
 namespace {
 
@@ -299,4 +310,4 @@ RenderDevice* HeadlessPlatform::device() const {
     return impl_->device.get();
 }
 
-}  // namespace eng
+}  // namespace plat

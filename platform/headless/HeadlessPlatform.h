@@ -12,10 +12,12 @@
 #include "engine/input/KeyCode.h"
 
 namespace eng {
-
 class ApplicationDelegate;
 class RenderDevice;
 class View;
+}  // namespace eng
+
+namespace plat {
 
 struct HeadlessOptions {
     // Size of the offscreen surface, in pixels, until the app resizes its view.
@@ -47,7 +49,7 @@ public:
 
     // Calls the delegate's surface and launch hooks. The delegate must outlive the platform
     // (or the next launch). False when the delegate reports failure or nothing is ready.
-    bool launch(ApplicationDelegate& delegate);
+    bool launch(eng::ApplicationDelegate& delegate);
 
     // --- virtual clock ---------------------------------------------------------------
     // Runs `frames` frames, each exactly one animation interval (1/60 s) long, through
@@ -71,11 +73,11 @@ public:
     void tap(float x, float y, int framesHeld = 0);
     // Touch 0 down at `from`, `steps` moves along the straight line ending at `to` with one
     // frame stepped after each (so per-frame logic sees the drag as a player's would), up.
-    void drag(Vec2 from, Vec2 to, int steps = 10);
+    void drag(eng::Vec2 from, eng::Vec2 to, int steps = 10);
     // Press and release.
-    void pressKey(KeyCode key);
-    void keyDown(KeyCode key);
-    void keyUp(KeyCode key);
+    void pressKey(eng::KeyCode key);
+    void keyDown(eng::KeyCode key);
+    void keyUp(eng::KeyCode key);
 
     // --- life cycle ------------------------------------------------------------------
     void enterBackground();
@@ -95,8 +97,8 @@ public:
     void setKeepWritableDir(bool keep);
 
     // The view the delegate made (null before), and the device frames are drawn with.
-    View* view() const;
-    RenderDevice* device() const;
+    eng::View* view() const;
+    eng::RenderDevice* device() const;
 
     struct Impl;
 
@@ -104,4 +106,4 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace eng
+}  // namespace plat

@@ -24,7 +24,19 @@
 #include "engine/scene/Director.h"
 #include "platform/common/PlatformSetup.h"
 
-namespace eng {
+namespace plat {
+
+using eng::ApplicationDelegate;
+using eng::AppLifecycle;
+using eng::AutoreleasePool;
+using eng::Director;
+using eng::FileUtils;
+using eng::KeyCode;
+using eng::SdlRenderDevice;
+using eng::Size;
+using eng::TouchPhase;
+using eng::Vec2;
+using eng::View;
 
 namespace {
 class WindowView;
@@ -471,4 +483,4 @@ int runDesktop(ApplicationDelegate& delegate, const DesktopOptions& options) {
     return platform.run();
 }
 
-}  // namespace eng
+}  // namespace plat

@@ -10,9 +10,11 @@
 union SDL_Event;
 
 namespace eng {
-
 class ApplicationDelegate;
 class View;
+}  // namespace eng
+
+namespace plat {
 
 struct DesktopOptions {
     // Used when TILECRAFTER_ASSETS is unset; normally the build's asset folder.
@@ -48,7 +50,7 @@ public:
     const std::string& error() const;
 
     // Surface hook, then launch hook. False when the delegate reports failure.
-    bool launch(ApplicationDelegate& delegate);
+    bool launch(eng::ApplicationDelegate& delegate);
 
     // Handles every pending SDL event; false once the app should quit (window closed, SDL
     // quit, or Director::end()).
@@ -61,7 +63,7 @@ public:
     int run();
 
     // The window's view once the delegate has made it.
-    View* view() const;
+    eng::View* view() const;
     // Saves the next frame drawn as a PNG in the screenshot folder; false without one.
     bool requestScreenshot(const std::string& name);
 
@@ -77,6 +79,6 @@ private:
 void fitWindowSize(int& width, int& height, int usableWidth, int usableHeight);
 
 // start, launch, run; the process exit code.
-int runDesktop(ApplicationDelegate& delegate, const DesktopOptions& options);
+int runDesktop(eng::ApplicationDelegate& delegate, const DesktopOptions& options);
 
-}  // namespace eng
+}  // namespace plat

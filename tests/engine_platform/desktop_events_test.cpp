@@ -19,12 +19,12 @@ namespace {
 class DesktopEventsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        writable_ = makeTemporaryFolder("tilecrafter-desktop-");
+        writable_ = plat::makeTemporaryFolder("tilecrafter-desktop-");
         ASSERT_FALSE(writable_.empty());
-        DesktopOptions options;
+        plat::DesktopOptions options;
         options.writableDir = writable_;
         options.softwareRenderer = true;
-        platform_ = std::make_unique<DesktopPlatform>(options);
+        platform_ = std::make_unique<plat::DesktopPlatform>(options);
         ASSERT_TRUE(platform_->start()) << platform_->error();
         Scene* scene = Scene::create();
         layer_ = RecordingLayer::create();
@@ -82,7 +82,7 @@ protected:
     }
 
     std::string writable_;
-    std::unique_ptr<DesktopPlatform> platform_;
+    std::unique_ptr<plat::DesktopPlatform> platform_;
     RecordingDelegate app_;
     RecordingLayer* layer_ = nullptr;
 };
@@ -215,7 +215,7 @@ TEST_F(DesktopEventsTest, DirectorEndStopsTheFrameLoop) {
 }
 
 TEST(DesktopFolders, WritableFolderFollowsXdgThenHome) {
-    DesktopOptions options;
+    plat::DesktopOptions options;
     struct SavedEnv {
         std::string name, value;
         bool had;
@@ -230,19 +230,19 @@ TEST(DesktopFolders, WritableFolderFollowsXdgThenHome) {
         }
     } xdg("XDG_DATA_HOME"), home("HOME"), assetsEnv("TILECRAFTER_ASSETS");
     setenv("XDG_DATA_HOME", "/data/xdg", 1);
-    EXPECT_EQ(desktopWritableDir(options), "/data/xdg/tilecrafter/");
+    EXPECT_EQ(plat::desktopWritableDir(options), "/data/xdg/tilecrafter/");
     setenv("XDG_DATA_HOME", "relative/path", 1);  // not absolute: ignored, as XDG says
     setenv("HOME", "/home/player", 1);
-    EXPECT_EQ(desktopWritableDir(options), "/home/player/.local/share/tilecrafter/");
+    EXPECT_EQ(plat::desktopWritableDir(options), "/home/player/.local/share/tilecrafter/");
     options.writableDir = "/chosen/";
-    EXPECT_EQ(desktopWritableDir(options), "/chosen/");
+    EXPECT_EQ(plat::desktopWritableDir(options), "/chosen/");
 
-    DesktopOptions assets;
+    plat::DesktopOptions assets;
     assets.assetDir = "/build/assets";
     unsetenv("TILECRAFTER_ASSETS");
-    EXPECT_EQ(desktopAssetDir(assets), "/build/assets");
+    EXPECT_EQ(plat::desktopAssetDir(assets), "/build/assets");
     setenv("TILECRAFTER_ASSETS", "/elsewhere", 1);
-    EXPECT_EQ(desktopAssetDir(assets), "/elsewhere");
+    EXPECT_EQ(plat::desktopAssetDir(assets), "/elsewhere");
 }
 
 }  // namespace
@@ -260,9 +260,9 @@ TEST(DesktopDisplay, AnUnreachableDisplayIsReportedInsteadOfAnInvisibleWindow) {
             unsetenv("SDL_VIDEODRIVER");
             unsetenv("WAYLAND_DISPLAY");
             setenv("DISPLAY", ":93", 1);  // nobody listens there
-            DesktopOptions options;
-            options.writableDir = makeTemporaryFolder("tilecrafter-nodisplay-");
-            DesktopPlatform platform(options);
+            plat::DesktopOptions options;
+            options.writableDir = plat::makeTemporaryFolder("tilecrafter-nodisplay-");
+            plat::DesktopPlatform platform(options);
             bool started = platform.start();
             std::fprintf(stderr, "%s\n", platform.error().c_str());
             std::filesystem::remove_all(options.writableDir);
@@ -290,7 +290,7 @@ TEST(DesktopDisplay, TheWindowOpensAtTheLargestSizeThatFitsKeepingItsShape) {
     };
     for (const Case& c : cases) {
         int w = c.w, h = c.h;
-        fitWindowSize(w, h, c.usableW, c.usableH);
+        plat::fitWindowSize(w, h, c.usableW, c.usableH);
         EXPECT_EQ(w, c.wantW) << c.usableW << "x" << c.usableH;
         EXPECT_EQ(h, c.wantH) << c.usableW << "x" << c.usableH;
         EXPECT_NEAR(double(w) / h, 0.6, 0.01);

@@ -123,7 +123,7 @@ TEST_F(HeadlessLifecycleTest, AFailedLaunchIsReported) {
 TEST(HeadlessFolders, EachPlatformHasItsOwnWritableFolderRemovedAfterwards) {
     std::string first, second;
     {
-        HeadlessPlatform a;
+        plat::HeadlessPlatform a;
         first = a.writablePath();
         ASSERT_FALSE(first.empty());
         EXPECT_TRUE(std::filesystem::is_directory(first));
@@ -132,7 +132,7 @@ TEST(HeadlessFolders, EachPlatformHasItsOwnWritableFolderRemovedAfterwards) {
     }
     EXPECT_FALSE(std::filesystem::exists(first));
     {
-        HeadlessPlatform b;
+        plat::HeadlessPlatform b;
         second = b.writablePath();
         b.setKeepWritableDir(true);
     }

@@ -63,7 +63,7 @@ TEST_F(ShowcaseTest, TheBackKeyEndsTheProgram) {
 }
 
 TEST(ShowcaseHeadlessRun, PlaysByItselfAndWritesItsScreenshots) {
-    const std::string dir = makeTemporaryFolder("tilecrafter-shots-");
+    const std::string dir = plat::makeTemporaryFolder("tilecrafter-shots-");
     ASSERT_FALSE(dir.empty());
     showcase::ShowcaseApp app;
     app::HeadlessRunOptions options;

@@ -54,8 +54,8 @@ public:
 
 class Launch : public eng::test::HarnessTest {
 protected:
-    eng::HeadlessOptions harnessOptions() const override {
-        eng::HeadlessOptions options;
+    plat::HeadlessOptions harnessOptions() const override {
+        plat::HeadlessOptions options;
         options.assetDir = assets.path();
         return options;
     }

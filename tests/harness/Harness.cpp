@@ -58,7 +58,7 @@ private:
     RefPtr<Scene> scene_;
 };
 
-Harness::Harness(const HeadlessOptions& options) : platform_(options) {}
+Harness::Harness(const plat::HeadlessOptions& options) : platform_(options) {}
 
 Harness::~Harness() = default;
 

@@ -71,12 +71,12 @@ ImageComparison compareWithGolden(const std::string& actualPath, const std::stri
 
 class Harness {
 public:
-    explicit Harness(const HeadlessOptions& options = {});
+    explicit Harness(const plat::HeadlessOptions& options = {});
     ~Harness();
     Harness(const Harness&) = delete;
     Harness& operator=(const Harness&) = delete;
 
-    HeadlessPlatform& platform() { return platform_; }
+    plat::HeadlessPlatform& platform() { return platform_; }
     bool isReady() const { return platform_.isReady(); }
 
     // Launches the delegate, then steps one frame so its first scene has entered.
@@ -136,7 +136,7 @@ private:
     class SceneDelegate;
     // Declared first so it goes last: the platform may still refer to it while shutting down.
     std::unique_ptr<SceneDelegate> sceneDelegate_;
-    HeadlessPlatform platform_;
+    plat::HeadlessPlatform platform_;
 };
 
 }  // namespace eng::test

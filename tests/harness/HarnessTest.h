@@ -21,7 +21,7 @@ namespace eng::test {
 class HarnessTest : public ::testing::Test {
 protected:
     // Override to change the surface size or keep the writable folder.
-    virtual HeadlessOptions harnessOptions() const { return {}; }
+    virtual plat::HeadlessOptions harnessOptions() const { return {}; }
 
     void SetUp() override {
         harness_ = std::make_unique<Harness>(harnessOptions());
