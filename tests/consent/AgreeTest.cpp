@@ -115,7 +115,7 @@ protected:
         harness_.reset();
         AgreeManager::closeInstance();
         now_ = at;
-        eng::HeadlessOptions options;
+        plat::HeadlessOptions options;
         options.writableDir = device_->folder;
         options.keepWritableDir = true;
         harness_ = std::make_unique<eng::test::Harness>(options);
@@ -128,10 +128,10 @@ protected:
         launch(kLaunch);  // a launch to have a settings store on the device
         harness_.reset();
         AgreeManager::closeInstance();
-        eng::HeadlessOptions options;
+        plat::HeadlessOptions options;
         options.writableDir = device_->folder;
         options.keepWritableDir = true;
-        eng::HeadlessPlatform platform(options);
+        plat::HeadlessPlatform platform(options);
         eng::UserDefault* settings = eng::UserDefault::getInstance();
         settings->setStringForKey(AgreeManager::kSaveTimeKey, savedTime);
         settings->setIntegerForKey(AgreeManager::kPolicyVersionKey, version);
