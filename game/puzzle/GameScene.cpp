@@ -20,7 +20,6 @@
 #include "game/dialogs/ChoicePopup.h"
 #include "game/match/GameManager.h"
 #include "game/menus/FacebookPagePopup.h"
-#include "game/menus/GameTipPopup.h"
 #include "game/menus/ItemGuidePopup.h"
 #include "game/menus/StageScene.h"
 #include "game/persist/PlayerInfo.h"
@@ -235,7 +234,7 @@ bool GameScene::init() {
     schedule([this](float dt) { checkClearStage(dt); }, kClearTestInterval, "clearTest");
 
     if (!inMatch_ && mode_ >= 3 && mode_ <= 5 && player->getGameTipShownTime(mode_) <= 2) {
-        if (GameTipPopup* tip = GameTipPopup::create()) addChild(tip, 100, kTagModeTip);
+        // mode tip: GameTipPopup lands with the popups
     }
     if (inMatch_) schedule([this](float dt) { refreshSnapshot(dt); }, 0.5f, "snapshot");
 
