@@ -166,6 +166,7 @@ TEST_F(DragDrop, ACellOutsideTheGridCountsAsOffTheBoard) {
     std::vector<std::uint8_t> level(208, 99);
     level[0] = 901 & 0xFF;
     level[1] = 901 >> 8;
+    level[2] = level[3] = 0;
     level[4 + 17 * 8 + 0] = 0;
     level[4 + 17 * 9 + 0] = 100;
     level[4 + 17 * 10 + 0] = 0;

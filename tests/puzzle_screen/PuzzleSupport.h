@@ -13,6 +13,7 @@
 #include "autoplay/Autoplayer.h"
 #include "engine/asset/FileUtils.h"
 #include "engine/asset/SpriteFrameCache.h"
+#include "engine/scene/Director.h"
 #include "engine/scene/Sprite.h"
 #include "game/match/GameManager.h"
 #include "game/persist/PlayerInfo.h"
@@ -52,7 +53,12 @@ protected:
     tc::GameScene* open(int mode, int stage) {
         tc::GameManager::getInstance()->setGameMode(mode);
         tc::PlayerInfo::getInstance()->setCurrentLevel(stage);
-        if (!harness().bootScene(tc::GameScene::scene())) return nullptr;
+        if (harness().runningScene()) {
+            eng::Director::getInstance()->replaceScene(tc::GameScene::scene());
+            harness().step();
+        } else if (!harness().bootScene(tc::GameScene::scene())) {
+            return nullptr;
+        }
         return tc::GameScene::running();
     }
 
