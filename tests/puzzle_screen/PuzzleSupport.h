@@ -104,10 +104,15 @@ protected:
         autoplay::Autoplayer player(settings, {});
         player.addStandardDrivers();
         int frames = int(seconds * 60);
+        // Played without drawing, as the program's headless player does.
+        eng::Director* director = eng::Director::getInstance();
+        eng::RenderDevice* device = director->getRenderDevice();
+        director->setRenderDevice(nullptr);
         for (int i = 0; i < frames && !player.isDone(); ++i) {
             harness().step(1);
             player.tick();
         }
+        director->setRenderDevice(device);
         if (cleared) *cleared = player.cleared();
         return player.isDone() ? player.status() : -1;
     }
