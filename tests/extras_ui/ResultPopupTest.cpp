@@ -236,7 +236,8 @@ TEST_F(ResultPopup, ReviewPromptOpensOverTheFirstClearOfClassicStage30Only) {
         harness().step();
         EXPECT_EQ(popup->getChildByTag(tc::ReviewRecommandPopup::kTag), nullptr);
         EXPECT_TRUE(stillOnPopup());
-        EXPECT_EQ(std::count(codes().begin(), codes().end(), out::kShowFullScreenAd), 0);
+        const std::vector<int> sent = codes();
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), out::kShowFullScreenAd), 0);
         // Afterwards it is the menu button again.
         harness().pressBack();
         EXPECT_EQ(codes().back(), out::kShowFullScreenAd);
