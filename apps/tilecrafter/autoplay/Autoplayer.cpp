@@ -47,7 +47,8 @@ void Context::drag(eng::Vec2 from, eng::Vec2 to, int steps) {
 void Context::arc(eng::Vec2 centre, float radius, float fromDegrees, float turnDegrees) {
     const Settings& s = settings();
     auto at = [&](float degrees) {
-        return centre + eng::Vec2(std::sin(degrees * kDegrees), std::cos(degrees * kDegrees)) * radius;
+        return centre +
+               eng::Vec2(std::sin(degrees * kDegrees), std::cos(degrees * kDegrees)) * radius;
     };
     // Small steps, so no single step crosses the half turn the ring's wrap would misread.
     int steps = std::max(1, static_cast<int>(std::ceil(std::fabs(turnDegrees) / 9.0f)));

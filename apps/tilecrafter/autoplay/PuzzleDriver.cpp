@@ -174,8 +174,8 @@ void PuzzleDriver::onComplete(Context& ctx, GameScene* gs) {
     ctx.wait(1.0);
 }
 
-bool PuzzleDriver::grabPoint(const GameScene* gs, const std::vector<Piece>& pieces,
-                             const Piece& p, eng::Vec2& out) const {
+bool PuzzleDriver::grabPoint(const GameScene* gs, const std::vector<Piece>& pieces, const Piece& p,
+                             eng::Vec2& out) const {
     const eng::Sprite* ring = gs->rotateRing();
     bool ringShown = ring && ring->isVisible();
     for (const Cell& o : p.offsets) {
@@ -261,7 +261,8 @@ bool PuzzleDriver::turnPiece(Context& ctx, GameScene* gs, const std::vector<Piec
     eng::Vec2 centre = ring->getPosition();
     for (float from : {0.0f, 90.0f, 270.0f, 180.0f, 45.0f, 315.0f, 135.0f, 225.0f}) {
         eng::Vec2 start =
-            centre + eng::Vec2(std::sin(from * 0.0174533f), std::cos(from * 0.0174533f)) * kRingGrab;
+            centre +
+            eng::Vec2(std::sin(from * 0.0174533f), std::cos(from * 0.0174533f)) * kRingGrab;
         if (!onScreen(start)) continue;
         ctx.arc(centre, kRingGrab, from, turn);
         ctx.wait(ctx.settings().humanPace ? 0.4 : 0.05);
