@@ -38,7 +38,7 @@ void Context::drag(eng::Vec2 from, eng::Vec2 to, int steps) {
     g.push_back({TouchStep::Down, from, paced(s, 2)});
     for (int i = 1; i <= steps; ++i) {
         float t = float(i) / float(steps);
-        g.push_back({TouchStep::Move, from + (to - from) * t, 1});
+        g.push_back({TouchStep::Move, from + (to - from) * t, paced(s, 1) > 1 ? 2 : 1});
     }
     g.push_back({TouchStep::Up, to, paced(s, 2)});
     perform(std::move(g));
@@ -56,7 +56,8 @@ void Context::arc(eng::Vec2 centre, float radius, float fromDegrees, float turnD
     Gesture g;
     g.push_back({TouchStep::Down, at(fromDegrees), paced(s, 2)});
     for (int i = 1; i <= steps; ++i)
-        g.push_back({TouchStep::Move, at(fromDegrees + turnDegrees * float(i) / float(steps)), 1});
+        g.push_back({TouchStep::Move, at(fromDegrees + turnDegrees * float(i) / float(steps)),
+                     paced(s, 1) > 1 ? 2 : 1});
     g.push_back({TouchStep::Up, at(fromDegrees + turnDegrees), paced(s, 2)});
     perform(std::move(g));
 }
