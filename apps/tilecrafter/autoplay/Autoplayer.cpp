@@ -90,7 +90,9 @@ void Autoplayer::wait(double seconds) {
 }
 
 void Autoplayer::screenshot(const std::string& what) {
-    if (!shoot_) return;
+    // A long run (hundreds of stages) keeps the pictures of its start; that is what shows
+    // every kind of screen and popup it meets.
+    if (!shoot_ || shots_ >= kShotLimit) return;
     char name[96];
     std::snprintf(name, sizeof name, "autoplay-%03d-%s", ++shots_, what.c_str());
     shoot_(name);
@@ -109,6 +111,7 @@ void Autoplayer::finish() {
 
 void Autoplayer::fail(const std::string& reason) {
     if (done_) return;
+    if (shoot_) shoot_("autoplay-failed");  // what the player saw when it gave up
     done_ = true;
     status_ = 1;
     failure_ = reason;
