@@ -41,7 +41,7 @@ TEST_F(BuiltInPlayer, ClearsASampleOfEveryModeIncludingItsLastStage) {
         std::vector<int> stages;
     };
     const Case cases[] = {{0, {1, 30, 337, 1000}}, {1, {2, 211, 400}}, {2, {3, 150, 400}},
-                          {3, {4, 263, 400}},  {4, {5, 318, 400}}, {5, {6, 99, 400}}};
+                          {3, {4, 263, 400}},      {4, {5, 318, 400}}, {5, {6, 99, 400}}};
     for (const Case& c : cases) {
         for (int stage : c.stages) {
             SCOPED_TRACE(testing::Message() << "mode " << c.mode << " stage " << stage);
