@@ -63,6 +63,21 @@ bool parseProgramOptions(int argc, const char* const* argv, ProgramOptions& out,
         } else if (arg == "--lang") {
             if (!value(v)) return false;
             out.language = v;
+        } else if (arg == "--policy-site" || arg == "--content-host") {
+            if (!value(v)) return false;
+            std::string url = v;
+            if (url.rfind("https://", 0) != 0 && url.rfind("http://", 0) != 0) {
+                error = arg + " wants an http:// or https:// address, not \"" + url + "\"";
+                return false;
+            }
+            (arg == "--policy-site" ? out.policySite : out.contentHost) = url;
+        } else if (arg == "--ca-file") {
+            if (!value(v)) return false;
+            if (!*v) {
+                error = "--ca-file needs a file";
+                return false;
+            }
+            out.caFile = v;
         } else if (arg == "--assets") {
             if (!value(v)) return false;
             out.assetDir = v;
@@ -136,6 +151,7 @@ const char* programUsage() {
     return "usage: tilecrafter [--headless] [--frames N] [--screenshots DIR] [--lang CODE]\n"
            "                   [--assets DIR] [--data DIR] [--showcase]\n"
            "                   [--mode NAME [--stage N]] [--autoplay [--stages K]]\n"
+           "                   [--policy-site URL] [--content-host URL] [--ca-file FILE]\n"
            "  Opens a window where there is a display; otherwise (or with --headless) runs N\n"
            "  frames (default 240) without one, playing by itself, and writes screenshots to\n"
            "  DIR (default ./screenshots). In a window, F12 saves a screenshot there, and\n"
@@ -143,7 +159,9 @@ const char* programUsage() {
            "  --mode NAME --stage N opens that stage (classic, double, shape, spin, trick,\n"
            "  fusion); --autoplay lets the built-in player clear K stages from there (default\n"
            "  1), printing \"cleared <mode> <stage>\" for each, then ends. --data DIR keeps\n"
-           "  the progress and settings in DIR.\n";
+           "  the progress and settings in DIR.\n"
+           "  --policy-site URL, --content-host URL and --ca-file FILE point the Korean terms\n"
+           "  agreement at other sites and the authority that verifies them.\n";
 }
 
 }  // namespace app

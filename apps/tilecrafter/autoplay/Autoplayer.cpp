@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "AgreeDriver.h"
 #include "PuzzleDriver.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/input/Touch.h"
@@ -74,6 +75,7 @@ void Autoplayer::addDriver(std::unique_ptr<ScreenDriver> driver) {
 }
 
 void Autoplayer::addStandardDrivers() {
+    addDriver(std::make_unique<AgreeDriver>());
     addDriver(std::make_unique<PuzzleDriver>());
 }
 
