@@ -213,9 +213,21 @@ TEST_F(Bridge, GettersAndAchievementConfirmation) {
     EXPECT_EQ(tc::host_entry::getMode(), 4);
     EXPECT_EQ(tc::host_entry::getWinCount(), player->getWinCount());
     EXPECT_EQ(tc::host_entry::getLoseCount(), player->getLoseCount());
-    EXPECT_EQ(tc::host_entry::getNetworkVersion(), 0);
-    game->setNetwork(true);
-    EXPECT_EQ(tc::host_entry::getNetworkVersion(), 0);
+    // Two phones compare the network version before a match: it follows neither the app
+    // version, the mode nor the match, or players of different builds could never meet.
+    struct State {
+        const char* version;
+        int mode;
+        bool network;
+    };
+    for (const State& s : {State{"1.0.0", 0, false}, State{"2.7.1", 5, true}, State{"", 3, true}}) {
+        SCOPED_TRACE(s.version);
+        tc::host_entry::receiveChar(57, s.version);
+        game->setGameMode(s.mode);
+        game->setNetwork(s.network);
+        EXPECT_EQ(tc::host_entry::getMode(), s.mode);
+        EXPECT_EQ(tc::host_entry::getNetworkVersion(), 0);
+    }
     game->setGameMode(0);
     player->setCurrentLevel(1);
 
@@ -244,12 +256,16 @@ TEST_F(Bridge, CallsFromTheHostThreadWaitForTheEngineThreadWhereTheyMust) {
     EXPECT_TRUE(game->isReadyForStart());
     EXPECT_EQ(game->getEnemyWinCount(), 5);
     EXPECT_STREQ(game->getEnemyName(), "Player");
-    EXPECT_FALSE(player->isAchievementConfirmed(4));
+    // The progress is process-wide, so an earlier run may have confirmed this achievement
+    // already; the save that every confirmation makes into this test's own folder is what
+    // shows whether it has run yet.
+    EXPECT_FALSE(std::filesystem::exists(writable.file("boolData.dat")));
 
     eng::Director::getInstance()->getScheduler()->runFunctionsQueuedForMainThread();
     EXPECT_STREQ(game->getEnemyName(), "FromHost");
     EXPECT_STREQ(game->getMyLanguageCode(), "ko");
     EXPECT_TRUE(player->isAchievementConfirmed(4));
+    EXPECT_TRUE(std::filesystem::exists(writable.file("boolData.dat")));
     tc::host_entry::receiveChar(53, "en");
 }
 

@@ -322,10 +322,19 @@ namespace {
 
 class CrossPromotion : public eng::test::HarnessTest {};
 
-TEST_F(CrossPromotion, WithoutACatalogueTheAnswerIsAlwaysNo) {
-    EXPECT_FALSE(MoreManager::isMoreViewOk());
-    EXPECT_FALSE(MoreManager::isMoreViewOk());
-    EXPECT_FALSE(MoreManager::getInstance()->isCatalogueReady());
+TEST_F(CrossPromotion, WithoutACatalogueTheAnswerIsNoAndTheDrawsAreLeftAlone) {
+    // The launch seeds the generator so that a run can be replayed; a question answered
+    // without a catalogue must neither say yes nor seed it again from the clock.
+    std::srand(977);
+    std::vector<int> expected;
+    for (int i = 0; i < 4; ++i) expected.push_back(std::rand());
+    std::srand(977);
+    std::vector<int> drawn;
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_FALSE(MoreManager::isMoreViewOk()) << "question " << i + 1;
+        drawn.push_back(std::rand());
+    }
+    EXPECT_EQ(drawn, expected);
 }
 
 TEST_F(CrossPromotion, ScreenHidesTheBannerAndGoesBackToTheMenu) {
@@ -378,7 +387,8 @@ TEST_F(BuiltContent, LaunchShowsTheLogoThenTheMenu) {
     auto* logo = dynamic_cast<eng::Sprite*>(layer->getChildren().back());
     ASSERT_NE(logo, nullptr);
     EXPECT_NE(logo->getTexture(), nullptr);
-    EXPECT_TRUE(harness().screenshot(harness().outputPath("game_app/logo.png")));
+    // The shipped logo as the player sees it over white, against a golden of that picture.
+    EXPECT_TRUE(eng::test::goldenMatch(harness(), "game_app_logo.png"));
 
     harness().advance(1.0);
     scene = eng::Director::getInstance()->getRunningScene();
