@@ -1,6 +1,6 @@
 // UTF-8 for every layer: decoding with replacement, encoding, validation, and cutting to a
-// byte budget on a character boundary. The engine's text layout, the game's fixed text
-// fields and text tables, the hosts' message checks and the tools all use this one copy.
+// byte budget on a character boundary. The engine's text layout and the game's fixed text
+// fields and text tables use this one copy.
 #pragma once
 
 #include <cstddef>

@@ -4,7 +4,7 @@
 //
 //     class MenuTest : public eng::test::HarnessTest {};
 //     TEST_F(MenuTest, Opens) {
-//         ASSERT_TRUE(harness().bootScene(MainMenu::createScene()));
+//         ASSERT_TRUE(harness().bootScene(tc::MainLayer::createScene()));
 //         EXPECT_TRUE(eng::test::goldenMatch(harness(), "menu.png"));
 //     }
 #pragma once
