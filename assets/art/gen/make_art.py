@@ -140,9 +140,9 @@ def make_backgrounds():
     g, glow, band = uid("bg"), uid("glow"), uid("band")
     defs = (vgrad(g, "#1d2c5e", "#0f1733") + rgrad(glow, "#3a5bb0", "#3a5bb0", 0.55, 0, 0.6) +
             vgrad(band, "#263a78", "#1a2856"))
-    # An 8-bit picture of these slow, dark gradients shows rings a step of one level wide; fine
-    # noise of about one level, centred on zero, dithers them away. The sums run in sRGB, as
-    # the steps to hide are sRGB steps.
+    # An 8-bit picture of these slow, dark gradients shows every one-level step as a ring; fine
+    # noise of about one level, centred on zero, dithers the steps away. The sums run in sRGB,
+    # as the steps to hide are sRGB steps.
     grain = "grain"  # ids need only be unique within their own file
     defs += (f'<filter id="{grain}" filterUnits="userSpaceOnUse" x="0" y="0" width="480" height="800" '
              'color-interpolation-filters="sRGB">'
