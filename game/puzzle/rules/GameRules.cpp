@@ -1,11 +1,21 @@
-#include "tools/stages/lib/GameRules.h"
+#include "game/puzzle/rules/GameRules.h"
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdlib>
 
-namespace tc::stagetools {
+namespace tc::rules {
 
 using namespace tc::stage;
+
+Cell cellOfPoint(float x, float y) {
+    return {static_cast<int>(std::trunc(x - kGridLeft)) / 38, static_cast<int>(std::trunc(y)) / 38};
+}
+
+Point centreOfCell(Cell cell) {
+    return {38.0f * static_cast<float>(cell.x) + 31.0f, 38.0f * static_cast<float>(cell.y) + 19.0f};
+}
 
 int choosePivot(const std::vector<Cell>& offsets) {
     int minX = 0, maxX = 0, minY = 0, maxY = 0;
@@ -49,7 +59,7 @@ std::vector<GamePiece> loadPieces(const LevelData& level, const FakePiece* fake)
     }
     if (fake) {
         // The extra piece takes the first free slot: slot p when there are p <= 10 real pieces.
-        // With 11 it would join piece 0; the checker refuses such stages.
+        // With all 11 taken it is left out rather than merged into piece 0.
         const int slot = static_cast<int>(pieces.size());
         if (slot <= 10) {
             GamePiece piece;
@@ -61,15 +71,23 @@ std::vector<GamePiece> loadPieces(const LevelData& level, const FakePiece* fake)
             pieces.push_back(std::move(piece));
         }
     }
-    for (GamePiece& p : pieces) applyPivotChoice(p);
+    for (GamePiece& p : pieces) {
+        applyPivotChoice(p);
+        p.answerPos = p.cellPos;
+    }
     return pieces;
 }
 
-std::vector<int> startTurns(int stageNumber, int slots) {
-    PlatformRand rand(static_cast<unsigned>(stageNumber));
+std::vector<int> startTurns(int stageNumber, int slots, RandomSource& rand) {
+    rand.seedWith(static_cast<unsigned>(stageNumber));
     std::vector<int> turns;
     for (int i = 0; i < slots; ++i) turns.push_back(rand.next() % 4);
     return turns;
+}
+
+std::vector<int> startTurns(int stageNumber, int slots) {
+    PlatformRand rand;
+    return startTurns(stageNumber, slots, rand);
 }
 
 void turnClockwise(GamePiece& piece, int quarterTurns) {
@@ -77,12 +95,20 @@ void turnClockwise(GamePiece& piece, int quarterTurns) {
         for (Cell& c : piece.offsets) c = {c.y, -c.x};
 }
 
+void rotatePiece(GamePiece& piece, bool clockwise, int quarterTurns) {
+    piece.rotation = ((clockwise ? quarterTurns : -quarterTurns) + piece.rotation) % 4;
+    if (piece.rotation < 0) piece.rotation += 4;
+    if (quarterTurns < 1) return;
+    for (int q = 0; q < quarterTurns; ++q)
+        for (Cell& c : piece.offsets) c = clockwise ? Cell{c.y, -c.x} : Cell{-c.y, c.x};
+}
+
 std::vector<bool> scatter(std::vector<GamePiece>& pieces) {
     std::array<int, kCellCount> cover{};
     for (int c = 0; c < kColumns; ++c)
         for (int r = 0; r < 3; ++r) cover[cellIndex(c, r)] = 10;
     std::vector<bool> placed(pieces.size(), false);
-    for (int slot : {9, 3, 6, 7, 1, 4, 5, 2, 8, 0, 10}) {
+    for (int slot : kScatterOrder) {
         if (slot >= static_cast<int>(pieces.size())) continue;
         GamePiece& piece = pieces[slot];
         for (int y = 3; y < kRows && !placed[slot]; ++y) {
@@ -96,6 +122,14 @@ std::vector<bool> scatter(std::vector<GamePiece>& pieces) {
                 for (const Cell& o : piece.offsets) ++cover[cellIndex(x + o.x, y + o.y)];
                 piece.cellPos = {x, y};
                 placed[slot] = true;
+            }
+        }
+        if (!placed[slot]) {
+            // No place: the piece lies down again where it was, so what covers a cell stays
+            // counted and nothing is scattered on top of it.
+            for (const Cell& o : piece.offsets) {
+                const int c = piece.cellPos.x + o.x, r = piece.cellPos.y + o.y;
+                if (insideGrid(c, r)) ++cover[cellIndex(c, r)];
             }
         }
     }
@@ -113,6 +147,26 @@ OpeningLayout openStage(int mode, int stageNumber, const LevelData& level, const
     }
     layout.placed = scatter(layout.pieces);
     return layout;
+}
+
+float wrapRingDelta(float a1, float a2) {
+    float delta = a2 - a1;
+    if (delta > 180.0f) delta -= 360.0f;
+    if (delta < -180.0f) delta += 360.0f;
+    return delta;
+}
+
+RingTurn ringTurn(float angle) {
+    RingTurn turn;
+    turn.clockwise = angle >= 0.0f;
+    // fmod keeps the conversion defined for any float; a non-finite angle turns nothing.
+    double whole = std::trunc(std::fabs(static_cast<double>(angle)));
+    if (!std::isfinite(whole)) whole = 0.0;
+    const int e = static_cast<int>(std::fmod(whole, 360.0));
+    int q = (e > 45 ? 1 : 0) + (e > 45 ? e - 45 : e) / 90;
+    if (q > 3) q = 0;
+    turn.quarterTurns = q;
+    return turn;
 }
 
 namespace {
@@ -159,7 +213,7 @@ struct MatchGrid {
 }  // namespace
 
 std::optional<MatchLevel> generateMatchLevel(const BoardMask& board, int clearedRounds,
-                                             PlatformRand& rand, int maxAttempts) {
+                                             RandomSource& rand, int maxAttempts) {
     std::vector<int> freeCells;
     for (int c = 0; c < kColumns; ++c)
         for (int r = 0; r < kRows; ++r)
@@ -212,4 +266,4 @@ std::optional<MatchLevel> generateMatchLevel(const BoardMask& board, int cleared
     return std::nullopt;
 }
 
-}  // namespace tc::stagetools
+}  // namespace tc::rules

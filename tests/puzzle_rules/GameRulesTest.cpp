@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <set>
 
-#include "tools/stages/lib/GameRules.h"
+#include "game/puzzle/rules/GameRules.h"
 
-using namespace tc::stagetools;
+using namespace tc::rules;
 using namespace tc::stage;
 
 #if defined(__GLIBC__)
@@ -92,16 +92,19 @@ TEST(StageGameRules, ScatterPacksFromRowThreeInItsSlotOrder) {
     EXPECT_EQ(bars[1].cellPos, (Cell{0, 3}));
     EXPECT_EQ(bars[0].cellPos, (Cell{0, 4}));
 
-    // Fourteen rows hold fourteen bars; a fifteenth finds no place and keeps its position.
+    // A piece taller than the fourteen free rows finds no place: it lies down again where it
+    // was, so slot 10, scattered after it, cannot be laid across its column.
     std::vector<GamePiece> many(11, GamePiece{rowBar, {0, 0}});
     std::vector<Cell> tall;
     for (int y = 0; y < 15; ++y) tall.push_back({0, y});
     many[0].offsets = tall;
-    many[0].cellPos = {7, 7};
+    many[0].cellPos = {7, 2};
     const auto placed = scatter(many);
     EXPECT_FALSE(placed[0]);
-    EXPECT_EQ(many[0].cellPos, (Cell{7, 7}));
-    EXPECT_TRUE(placed[10]);
+    EXPECT_EQ(many[0].cellPos, (Cell{7, 2}));
+    EXPECT_FALSE(placed[10]);
+    EXPECT_TRUE(placed[8]);
+    EXPECT_EQ(many[8].cellPos, (Cell{0, 11}));
 }
 
 namespace {
