@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "PuzzleDriver.h"
+#include "RoadDrivers.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/input/Touch.h"
 #include "engine/scene/Director.h"
@@ -72,6 +73,7 @@ void Autoplayer::addDriver(std::unique_ptr<ScreenDriver> driver) {
 }
 
 void Autoplayer::addStandardDrivers() {
+    if (walksTheRoad(settings_)) addRoadDrivers(*this);
     addDriver(std::make_unique<PuzzleDriver>());
 }
 
