@@ -188,7 +188,7 @@ bool fileExists(const std::string& path) {
 std::string findFont(std::initializer_list<const char*> names) {
     // Fonts shipped with the assets win; then the places Debian's Noto packages use.
     std::vector<std::string> folders;
-    std::string shipped = FileUtils::getInstance()->fullPathForFilename("fonts");
+    std::string shipped = FileUtils::getInstance()->fullPathForDirectory("fonts");
     if (!shipped.empty()) folders.push_back(shipped + "/");
     for (const char* f : {"/usr/share/fonts/truetype/noto/", "/usr/share/fonts/opentype/noto/",
                           "/usr/share/fonts/noto/", "/usr/share/fonts/noto-cjk/",
@@ -224,6 +224,15 @@ struct TextLayout::Impl {
         paths[int(FontFace::Thai)] =
             findFont({"NotoSansThai-Regular.ttf", "NotoLoopedThai-Regular.ttf"});
         paths[int(FontFace::Devanagari)] = findFont({"NotoSansDevanagari-Regular.ttf"});
+        // Said once, here, so a missing package explains the blank or boxed text it causes.
+        static constexpr const char* kFaceNames[kFaceCount] = {"Latin", "CJK", "Thai",
+                                                               "Devanagari"};
+        for (int face = 0; face < kFaceCount; ++face)
+            if (paths[face].empty())
+                std::fprintf(stderr,
+                             "text: no %s font found in the assets' fonts folder or the "
+                             "system's Noto folders (Debian: fonts-noto-core, fonts-noto-cjk)\n",
+                             kFaceNames[face]);
         int major = 0, minor = 0, patch = 0;
         TTF_GetHarfBuzzVersion(&major, &minor, &patch);
         shaping = major > 0;
