@@ -5,12 +5,14 @@
 
 namespace tc {
 
+// Both lists keep an int underneath, so a value from outside them (a stored number, a host)
+// is a value like any other and simply plays nothing.
 struct BGM_LIST {
-    enum data { NONE = 0, TITLE = 1, TITLE_UNUSED = 2, INGAME = 3 };
+    enum data : int { NONE = 0, TITLE = 1, TITLE_UNUSED = 2, INGAME = 3 };
 };
 
 struct SOUND_LIST {
-    enum data {
+    enum data : int {
         ATTENDANCE = 0,
         BUTTON = 1,
         DROP_BLOCK = 2,

@@ -10,6 +10,7 @@
 
 #include "engine/asset/SpriteFrameCache.h"
 #include "engine/scene/ColorLayer.h"
+#include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
 #include "game/persist/DataSaveManager.h"
@@ -85,12 +86,20 @@ protected:
         HarnessTest::TearDown();
     }
 
-    // Boots a scene holding a plain screen; popups go on screen().
+    // Runs a new scene holding a plain screen (booting the harness the first time);
+    // popups go on screen().
     void bootPlainScreen() {
         eng::Scene* scene = eng::Scene::create();
         screen_ = PlainScreen::create();
         scene->addChild(screen_);
-        ASSERT_TRUE(harness().bootScene(scene));
+        if (!booted_) {
+            ASSERT_TRUE(harness().bootScene(scene));
+            booted_ = true;
+        } else {
+            eng::Director::getInstance()->replaceScene(scene);
+            harness().step();
+            ASSERT_EQ(eng::Director::getInstance()->getRunningScene(), scene);
+        }
     }
     PlainScreen* screen() const { return screen_; }
 
@@ -121,6 +130,7 @@ protected:
 
 private:
     PlainScreen* screen_ = nullptr;
+    bool booted_ = false;
     std::unique_ptr<tc::DataSaveManager> store_;
 };
 

@@ -217,3 +217,14 @@ TEST_F(Prompts, PageOfferIsStoredWhenSetUpAndGrantsOnConfirmOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Prompts, TipSheetLooksAsDesignedOverAPlainScreen) {
+    GameManager::getInstance()->setGameMode(3);
+    GameManager::getInstance()->setMyLanguage("ko_KR");
+    ASSERT_NE(open(tc::GameTipPopup::create(), tc::GameTipPopup::kTag), nullptr);
+    EXPECT_TRUE(eng::test::goldenMatch(harness(), "extras_tip_spin.png"));
+}
+
+}  // namespace
