@@ -66,13 +66,13 @@ fs::path shotOf(const fs::path& folder, const std::string& what) {
 enum class Look { Cleared, Next, Locked, Unknown };
 
 Look lookAt(const std::vector<std::uint8_t>& rgba, int width, int height, float x, float y) {
-    // 30 units above the stage's centre: its body, clear of the number and the tip marker.
-    int px = static_cast<int>(x), py = height - 1 - static_cast<int>(y + 30);
+    // Left of the stage's centre: its body, clear of the number, the tick and the marker.
+    int px = static_cast<int>(x - 32), py = height - 1 - static_cast<int>(y);
     const std::uint8_t* p = &rgba[static_cast<std::size_t>((py * width + px) * 4)];
     int r = p[0], g = p[1], b = p[2];
-    if (g > r + 40 && g > b) return Look::Cleared;
-    if (r > 180 && g > 140 && b < 120) return Look::Next;
-    if (std::abs(r - g) < 30 && std::abs(g - b) < 40) return Look::Locked;
+    if (g > r + 30 && g > b) return Look::Cleared;
+    if (r > 180 && r >= g && g > b + 40) return Look::Next;
+    if (std::abs(r - g) < 40 && std::abs(g - b) < 40) return Look::Locked;
     return Look::Unknown;
 }
 
