@@ -160,7 +160,7 @@ void StageScene::resetScrollPosition(float shift, bool /*animated*/) {
 }
 
 void StageScene::showButton(Item* item, int stage) {
-    if (!item) return;
+    if (!item || !item->stage) return;
     int clear = clearLevel();
     item->stage->setVisible(true);
     if (item->number) item->number->setVisibleNum(stage <= clear + 1);
@@ -169,7 +169,7 @@ void StageScene::showButton(Item* item, int stage) {
 }
 
 void StageScene::hideButton(Item* item, int /*stage*/) {
-    if (!item) return;
+    if (!item || !item->stage) return;
     item->stage->setVisible(false);
     item->tip->setVisible(false);
     if (item->number) item->number->setVisibleNum(false);
@@ -192,7 +192,7 @@ void StageScene::showBars(Item& item, int stage) {
 }
 
 void StageScene::setPosition(Item* item, int index, float y) {
-    if (!item || index < 0 || index >= kPoolSize) return;
+    if (!item || !item->stage || index < 0 || index >= kPoolSize) return;
     eng::Vec2 at(static_cast<float>(columns_[index % 8]), y);
     itemY_[index] = y;
     item->stage->setPosition(at);
