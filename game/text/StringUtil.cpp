@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/asset/FileUtils.h"
-#include "game/text/Utf8.h"
+#include "core/Utf8.h"
 
 namespace tc {
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "core/Utf8.h"
 #include "RenderTestSupport.h"
 #include "engine/asset/FileUtils.h"
 #include "engine/asset/Texture.h"
@@ -108,9 +109,9 @@ TEST(TextRuns, MalformedUtf8BecomesReplacementCharacters) {
         {"\xf4\x90\x80\x80", U"\uFFFD\uFFFD\uFFFD\uFFFD"},  // past U+10FFFF
         {"\xea\xb0\x80", U"\uAC00"},
     };
-    for (const Case& c : cases) EXPECT_EQ(eng::decodeUtf8(c.bytes), c.expected);
+    for (const Case& c : cases) EXPECT_EQ(tc::utf8::decode(c.bytes), c.expected);
     std::string round;
-    for (char32_t cp : eng::decodeUtf8("점수 ไทย")) eng::appendUtf8(round, cp);
+    for (char32_t cp : tc::utf8::decode("점수 ไทย")) tc::utf8::append(round, cp);
     EXPECT_EQ(round, "점수 ไทย");
 }
 
@@ -127,7 +128,7 @@ TEST_F(Text, EveryShippedLanguageRendersWithRealGlyphs) {
     };
     TextLayout* text = TextLayout::getInstance();
     for (const char* sample : samples) {
-        for (char32_t cp : eng::decodeUtf8(sample))
+        for (char32_t cp : tc::utf8::decode(sample))
             if (cp != ' ') {
                 EXPECT_TRUE(text->hasGlyph(cp, 24)) << sample << " U+" << std::hex << int(cp);
             }
