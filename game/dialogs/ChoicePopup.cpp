@@ -68,9 +68,9 @@ bool ChoicePopup::init() {
     message_->setPosition(240, 220);
     addChild(message_, 20);
 
-    auto addButton = [&](const char* file, float x, int id) -> eng::Sprite* {
+    auto addButton = [&](const char* format, float x, int id) -> eng::Sprite* {
         char name[64];
-        std::snprintf(name, sizeof name, "%s/%s", folder, file);
+        std::snprintf(name, sizeof name, format, folder);
         eng::Sprite* button = eng::Sprite::createWithSpriteFrameName(name);
         if (!button) return nullptr;
         button->setPosition(x, 80);
@@ -78,8 +78,8 @@ bool ChoicePopup::init() {
         _touchObjects[button] = id;
         return button;
     };
-    yesButton_ = addButton("yes_btn.png", 320, kYesId);
-    noButton_ = addButton("no_btn.png", 160, kNoId);
+    yesButton_ = addButton("%s/yes_btn.png", 320, kYesId);
+    noButton_ = addButton("%s/no_btn.png", 160, kNoId);
     // Both answers are needed: without them the dialog could only be left with back.
     return yesButton_ && noButton_;
 }

@@ -5,6 +5,7 @@
 
 #include "MenuFixture.h"
 #include "engine/scene/Director.h"
+#include "game/app/AppDelegate.h"
 #include "game/dialogs/ChoicePopup.h"
 #include "game/match/GPlusPopup.h"
 #include "game/menus/AttendancePopup.h"
@@ -73,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
         ButtonCase{"games_service", {440, 30}, false, {event("MAINMENU", "SELECT", "GOOGLEGAME")}},
         ButtonCase{"options", {450, 691}, false, {}},
         ButtonCase{"nothing_there", {240, 280}, false, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 struct ModeCase {
     eng::Vec2 at;
@@ -104,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(Table, MainMenuModes,
                                            ModeCase{{345, 485}, 3, "MODE_SPIN"},
                                            ModeCase{{135, 360}, 4, "MODE_TRICK"},
                                            ModeCase{{345, 360}, 5, "MODE_FUSION"}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& row) { return std::string(row.param.label); });
 
 using MainMenu = MenuTest;
 
@@ -276,6 +277,29 @@ TEST_F(MainMenu, QuitDialogLooksAsDesigned) {
     harness().pressBack();
     harness().step();
     EXPECT_TRUE(eng::test::goldenMatch(harness(), "menus_quit_dialog.png"));
+}
+
+}  // namespace
+
+namespace {
+
+// The whole program from launch: logo, menu with the day's card, the card closed with back,
+// then the quit dialog with back and its yes, which ends the program.
+TEST_F(MainMenu, FromLaunchToQuitThroughTheBackKey) {
+    tc::PlayerInfo::getInstance()->setAttendanceDay(-1);
+    tc::AppDelegate app;
+    ASSERT_TRUE(harness().boot(app));
+    for (int i = 0; i < 600 && !menu(); ++i) harness().step();
+    tc::MainLayer* m = menu();
+    ASSERT_NE(m, nullptr);
+    EXPECT_NE(m->getChildByTag(112), nullptr);
+    harness().pressBack();
+    EXPECT_EQ(m->getChildByTag(112), nullptr);
+    EXPECT_EQ(m->getChildByTag(101), nullptr);
+    harness().pressBack();
+    ASSERT_NE(m->getChildByTag(101), nullptr);
+    harness().tap(380, 80);
+    EXPECT_TRUE(eng::Director::getInstance()->isEnding());
 }
 
 }  // namespace

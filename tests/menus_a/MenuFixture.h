@@ -112,7 +112,12 @@ protected:
         eng::Scene* scene = eng::Scene::create();
         eng::Layer* layer = eng::Layer::create();
         scene->addChild(layer);
-        if (!harness().bootScene(scene)) return nullptr;
+        if (!harness().runningScene()) {
+            if (!harness().bootScene(scene)) return nullptr;
+        } else {
+            eng::Director::getInstance()->replaceScene(scene);
+            harness().step();
+        }
         return layer;
     }
     static bool showsFrame(const eng::Node* node, const char* frame) {
