@@ -27,6 +27,10 @@
 
 namespace tc::rules {
 
+// "No piece" for a stored slot. The screen's `selectedPiece` and `rotatingPiece` both start
+// at kNoSlot: a ring drag before any piece was picked must turn nothing.
+inline constexpr int kNoSlot = stage::kNoPiece;
+
 // ---- Grid geometry (design units of the puzzle layer, origin bottom left) ----
 
 inline constexpr float kCellSize = 38.0f;
@@ -53,6 +57,7 @@ struct GamePiece {
     int slot = 0;
     int rotation = 0;  // quarter turns clockwise from the file orientation, 0..3 (rotatePiece)
     Cell answerPos{};  // the pivot's cell in the solved arrangement (set by loadPieces)
+    bool straddling = false;  // down partly on and partly off the board (PuzzleGrid::drop)
 };
 
 // Index of the cell that becomes the pivot: the cell at the centre of the bounding box of the
@@ -73,11 +78,19 @@ std::vector<GamePiece> loadPieces(const stage::LevelData& level, const stage::Fa
 std::vector<int> startTurns(int stageNumber, int slots, RandomSource& rand);
 std::vector<int> startTurns(int stageNumber, int slots);
 
+// setRotateBlockList: draws the start turns (startTurns with the stage number) and turns each
+// piece clockwise by (target - rotation + 4) mod 4, so pieces already turned (a refresh) come
+// back to the same start orientation. Call it with pieces picked up (the scatter does). The
+// game reseeds its CLibraryRand with the time afterwards, so later draws are not the stage's.
+void turnToStart(std::vector<GamePiece>& pieces, int stageNumber, RandomSource& rand);
+// The same from turns already drawn, one per slot.
+void turnToStart(std::vector<GamePiece>& pieces, const std::vector<int>& startRotations);
+
 // Offsets turned (x, y) -> (y, -x) per quarter turn; rotation is left alone.
 void turnClockwise(GamePiece& piece, int quarterTurns);
 // The screen's rotateBlock: rotation += (clockwise ? n : -n) mod 4 into 0..3, and the offsets
-// turned n times around the pivot ((y, -x) clockwise, (-y, x) counter-clockwise). n < 1 turns
-// nothing.
+// turned n times around the pivot ((y, -x) clockwise, (-y, x) counter-clockwise). n < 1
+// changes nothing, rotation included.
 void rotatePiece(GamePiece& piece, bool clockwise, int quarterTurns);
 
 // ---- Scatter ----
@@ -86,7 +99,8 @@ void rotatePiece(GamePiece& piece, bool clockwise, int quarterTurns);
 // the slot order 9, 3, 6, 7, 1, 4, 5, 2, 8, 0, 10, each at the first cellPos where all its
 // cells lie inside the grid on free cells. Moves every piece it can place and returns, per
 // slot, whether it found a place. A piece without a place goes back to the cells it had, and
-// later pieces treat those cells as taken.
+// later pieces treat those cells as taken. For pieces on no grid yet (the tools); the screen
+// scatters its pieces with scatterOnGrid (PuzzleGrid.h).
 inline constexpr int kScatterOrder[stage::kMaxPieces] = {9, 3, 6, 7, 1, 4, 5, 2, 8, 0, 10};
 std::vector<bool> scatter(std::vector<GamePiece>& pieces);
 
@@ -116,11 +130,16 @@ RingTurn ringTurn(float angle);
 // ---- Match levels ----
 
 // One round's level on the match board, generated as the screen's createLevel does from the
-// given random source: clearedRounds + 4 pieces, every board cell claimed, no piece of one
-// cell. Empty when no level came out in `maxAttempts` tries or a seed found no free cell.
+// given random source: clearedRounds + 4 pieces, every board cell claimed (on a board in one
+// piece), no piece of one cell. Seed k is drawn near number k x F / (clearedRounds + 3) of
+// the free list (board cells numbered 12r + c, column by column). Bounded: a seed gets
+// kMatchSeedDraws draws, a level `maxAttempts` tries (one-cell pieces start it again). Empty
+// when no level came out, so a bad board (too few cells, broken into single cells) gives up.
+inline constexpr int kMatchSeedDraws = 1000;
 struct MatchLevel {
-    stage::LevelData level;  // board number 0; the cells as the screen builds them (start 0)
-    int attempts = 0;        // tries, counting the ones thrown away for a one-cell piece
+    stage::LevelData level;   // board number 0; the cells as the screen builds them (start 0)
+    int attempts = 0;         // tries, counting the ones thrown away for a one-cell piece
+    std::vector<Cell> seeds;  // piece k grew from seeds[k]
 };
 std::optional<MatchLevel> generateMatchLevel(const stage::BoardMask& board, int clearedRounds,
                                              RandomSource& rand, int maxAttempts = 1000);
