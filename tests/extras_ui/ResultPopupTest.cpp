@@ -230,6 +230,8 @@ TEST_F(ResultPopup, ReviewPromptOpensOverTheFirstClearOfClassicStage30Only) {
         EXPECT_NE(dynamic_cast<tc::ReviewRecommandPopup*>(review), nullptr);
         EXPECT_EQ(review->getLocalZOrder(), 100);
         EXPECT_TRUE(progressOnDisk()->isReviewPopup());
+        harness().advance(0.5);
+        EXPECT_TRUE(harness().screenshot(harness().outputPath("extras/review_over_result.png")));
 
         // While the prompt is open the back key is its own: the result stays.
         harness().pressBack();
