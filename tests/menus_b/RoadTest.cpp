@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "ProgramOptions.h"
+#include "autoplay/RoadDrivers.h"
 #include "tests/harness/Harness.h"
 
 namespace menus_b {
@@ -74,6 +76,37 @@ Look lookAt(const std::vector<std::uint8_t>& rgba, int width, int height, float 
     if (r > 180 && r >= g && g > b + 40) return Look::Next;
     if (std::abs(r - g) < 40 && std::abs(g - b) < 40) return Look::Locked;
     return Look::Unknown;
+}
+
+// Which runs walk the road from the menu: the built-in player without a stage, and only it.
+TEST(Road, OnlyTheBuiltInPlayerWithoutAStageStartsAtTheMenu) {
+    struct Case {
+        std::vector<const char*> args;
+        bool ok;
+        int stage;
+        bool road;
+    } cases[] = {
+        {{"--autoplay", "--mode", "trick", "--stages", "5"}, true, 0, true},
+        {{"--autoplay", "--mode", "trick", "--stage", "3"}, true, 3, false},
+        {{"--mode", "trick"}, true, 1, false},
+        {{"--autoplay"}, false, 0, false},
+        {{"--stage", "2"}, false, 0, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<const char*> argv{"tilecrafter"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        app::ProgramOptions options;
+        std::string error;
+        bool ok =
+            app::parseProgramOptions(static_cast<int>(argv.size()), argv.data(), options, error);
+        SCOPED_TRACE(error);
+        EXPECT_EQ(ok, c.ok) << argv.size();
+        if (!ok) continue;
+        EXPECT_EQ(options.stage, c.stage);
+        autoplay::Settings settings;
+        settings.stage = options.stage;
+        EXPECT_EQ(options.autoplay && autoplay::walksTheRoad(settings), c.road);
+    }
 }
 
 TEST(Road, SecondRunFindsTheFirstRunsClearsInTheList) {
