@@ -44,6 +44,18 @@ void BM_MainMenuSetUp(benchmark::State& state) {
         state.SkipWithError("no headless platform or atlas");
         return;
     }
+    // A menu whose set-up failed would be an empty scene, and very quick to build.
+    eng::Scene* probe = tc::MainLayer::createScene();
+    std::size_t nodes = 0;
+    if (probe && probe->getChildrenCount() == 1) {
+        for (eng::Node* child : probe->getChildren().front()->getChildren())
+            nodes += 1 + child->getChildrenCount();
+    }
+    state.counters["nodes"] = static_cast<double>(nodes);
+    if (nodes < 15) {
+        state.SkipWithError("the menu was not built");
+        return;
+    }
     for (auto _ : state) {
         eng::Scene* scene = tc::MainLayer::createScene();
         benchmark::DoNotOptimize(scene);
