@@ -55,8 +55,8 @@ int runHeadless(eng::ApplicationDelegate& app, const HeadlessScript& script,
     }
     if (options.framesRun) *options.framesRun = platform.framesStepped();
     std::fprintf(notes, "ran %llu frames (%.2f s of game time) headless; %d screenshots in %s\n",
-                platform.framesStepped(), platform.now(), written,
-                std::filesystem::absolute(options.screenshotDir).lexically_normal().c_str());
+                 platform.framesStepped(), platform.now(), written,
+                 std::filesystem::absolute(options.screenshotDir).lexically_normal().c_str());
     return failures == 0 ? 0 : 1;
 }
 

@@ -80,20 +80,23 @@ bool parseProgramOptions(int argc, const char* const* argv, ProgramOptions& out,
             out.mode = v;
             out.modeNumber = modeNumberOf(v);
             if (out.modeNumber < 0) {
-                error = std::string("--mode wants classic, double, shape, spin, trick or fusion, not \"") +
+                error = std::string(
+                            "--mode wants classic, double, shape, spin, trick or fusion, not \"") +
                         v + "\"";
                 return false;
             }
         } else if (arg == "--stage") {
             if (!value(v)) return false;
             if (!parseWhole(v, 1, 1000, out.stage)) {
-                error = std::string("--stage wants a stage number from 1 to 1000, not \"") + v + "\"";
+                error =
+                    std::string("--stage wants a stage number from 1 to 1000, not \"") + v + "\"";
                 return false;
             }
         } else if (arg == "--stages") {
             if (!value(v)) return false;
             if (!parseWhole(v, 1, 3000, out.stages)) {
-                error = std::string("--stages wants a whole number from 1 to 3000, not \"") + v + "\"";
+                error =
+                    std::string("--stages wants a whole number from 1 to 3000, not \"") + v + "\"";
                 return false;
             }
         } else {

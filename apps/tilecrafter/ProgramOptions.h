@@ -13,13 +13,13 @@ struct ProgramOptions {
     std::string screenshotDir = "screenshots";  // --screenshots DIR
     std::string language;                       // --lang CODE: overrides the device language
     std::string assetDir;                       // --assets DIR: where the built content is
-    std::string dataDir;   // --data DIR: the writable folder (progress, stored settings)
+    std::string dataDir;    // --data DIR: the writable folder (progress, stored settings)
     bool autoplay = false;  // --autoplay: the built-in player plays
     std::string mode;       // --mode NAME: open this mode's puzzle screen at once
     int modeNumber = -1;
-    int stage = 0;          // --stage N: that stage (default 1 with --mode; with --autoplay
-                            // none: the player starts at the menu)
-    int stages = 1;         // --stages K: how many stages the built-in player clears
+    int stage = 0;   // --stage N: that stage (default 1 with --mode; with --autoplay and no
+                     // --stage the player starts at the menu)
+    int stages = 1;  // --stages K: how many stages the built-in player clears
     bool help = false;
 };
 

@@ -5,8 +5,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "PuzzleSupport.h"
 #include "ProgramOptions.h"
+#include "PuzzleSupport.h"
 #include "tests/game_app/TestSupport.h"
 
 using namespace puzzle_test;
@@ -72,8 +72,8 @@ TEST_F(BuiltInPlayer, AStageClearedBeforeIsScatteredThenSolvedAndNextLeadsOn) {
 TEST_F(BuiltInPlayer, TheProgramPrintsEachClearAndEndsWithStatus0) {
     testsupport::TempDir dir;
     ASSERT_FALSE(dir.path().empty());
-    ProgramRun run = runProgram("--headless --autoplay --mode trick --stage 400 --data " + dir.file("data") +
-                         " --screenshots " + dir.file("shots"));
+    ProgramRun run = runProgram("--headless --autoplay --mode trick --stage 400 --data " +
+                                dir.file("data") + " --screenshots " + dir.file("shots"));
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "cleared trick 400\n");
     EXPECT_TRUE(std::filesystem::exists(dir.file("data")));

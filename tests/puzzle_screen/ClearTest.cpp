@@ -32,10 +32,9 @@ TEST_F(Clearing, AFirstClearOpensTheResultPopupAndTheExtraPieceMayStayOffTheBoar
     EXPECT_TRUE(allOffBoard(gs, gs->piece(fake)));
     EXPECT_TRUE(gs->getChildByTag(GameScene::kTagResult));
     // The controls go out of sight behind the popup.
-    for (eng::Node* control : {static_cast<eng::Node*>(gs->backButton()),
-                               static_cast<eng::Node*>(gs->refreshButton()),
-                               static_cast<eng::Node*>(gs->hintButton()),
-                               static_cast<eng::Node*>(gs->hintBadge())})
+    for (eng::Node* control :
+         {static_cast<eng::Node*>(gs->backButton()), static_cast<eng::Node*>(gs->refreshButton()),
+          static_cast<eng::Node*>(gs->hintButton()), static_cast<eng::Node*>(gs->hintBadge())})
         EXPECT_EQ(control->getPosition(), eng::Vec2(-400, -400));
     // Only one popup, however often the test runs afterwards.
     harness().advance(3);
@@ -137,8 +136,11 @@ TEST_F(Clearing, TheNextButtonExistsOnlyOnAStageClearedBeforeWithAStageAfterIt) 
         int mode, stage, clearLevel;
         bool next;
     };
-    const Case cases[] = {{0, 1000, 1000, false}, {1, 400, 400, false}, {1, 399, 400, true},
-                          {0, 999, 1000, true},   {3, 5, 4, false}};
+    const Case cases[] = {{0, 1000, 1000, false},
+                          {1, 400, 400, false},
+                          {1, 399, 400, true},
+                          {0, 999, 1000, true},
+                          {3, 5, 4, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.mode << " " << c.stage);
         tc::PlayerInfo::getInstance()->load();
@@ -160,7 +162,8 @@ TEST_F(Clearing, BackLeavesForTheStageListAndTheBackKeyAsksFirst) {
     // With a popup open the back key does nothing more.
     harness().pressBack();
     int dialogs = 0;
-    for (eng::Node* child : gs->getChildren()) dialogs += child->getTag() == GameScene::kTagQuitDialog;
+    for (eng::Node* child : gs->getChildren())
+        dialogs += child->getTag() == GameScene::kTagQuitDialog;
     EXPECT_EQ(dialogs, 1);
 
     gs = open(0, 4);

@@ -92,8 +92,8 @@ protected:
     static std::vector<std::pair<int, int>> cellsOf(const tc::BlockNode* piece) {
         std::vector<std::pair<int, int>> out;
         for (const tc::Block* b : piece->cellsTagged(tc::Block::kPieceTag))
-            out.push_back({int(piece->cellPos.x + b->cellOffset.x),
-                           int(piece->cellPos.y + b->cellOffset.y)});
+            out.push_back(
+                {int(piece->cellPos.x + b->cellOffset.x), int(piece->cellPos.y + b->cellOffset.y)});
         return out;
     }
     // Drags piece `slot` by one of its cells so that its pivot lands on (column, row).
