@@ -119,6 +119,7 @@ bool StageScene::init() {
         hideButton(&item, stageOf(i));
         itemY_[i] = at.y;
     }
+    numberedFirst_ = stageOf(0);
     int clear = clearLevel();
     resetScrollPosition(clear >= 4 && clear < halfRowThreshold_ ? kRowHeight / 2 : 0, false);
     return true;
@@ -141,10 +142,10 @@ void StageScene::resetScrollPosition(float shift, bool /*animated*/) {
     if (!batch_) return;
     int clear = clearLevel();
     if (rowBase_ == 4) velocity_ = 0;
+    relabelNumbers();
     for (int i = 0; i < kPoolSize; ++i) {
         Item& item = items_[i];
         int s = stageOf(i);
-        if (item.number) item.number->setNum(s);
         item.stage->setUserValue(s);
         item.stage->setSpriteFrame(frameFor(s, clear));
         setPosition(&item, i, kRowHeight * static_cast<float>(i / 4) - 392 + shift);
@@ -157,6 +158,36 @@ void StageScene::resetScrollPosition(float shift, bool /*animated*/) {
             showBars(item, s);
         }
     }
+}
+
+// Numbers follow their stage through the pool: after a step of whole rows most items show a
+// stage that another item showed before, so that item's digits move over instead of being
+// rebuilt, and only the rows that came into the pool are drawn anew.
+void StageScene::relabelNumbers() {
+    const int first = stageOf(0);
+    if (first == numberedFirst_) return;
+    SpriteBatchNumber* old[kPoolSize];
+    bool kept[kPoolSize] = {};
+    for (int i = 0; i < kPoolSize; ++i) {
+        old[i] = items_[i].number;
+        int from = first + i - numberedFirst_;
+        if (from >= 0 && from < kPoolSize) kept[from] = true;
+    }
+    SpriteBatchNumber* spare[kPoolSize];
+    int spares = 0;
+    for (int j = 0; j < kPoolSize; ++j)
+        if (!kept[j]) spare[spares++] = old[j];
+    int nextSpare = 0;
+    for (int i = 0; i < kPoolSize; ++i) {
+        int from = first + i - numberedFirst_;
+        if (from >= 0 && from < kPoolSize) {
+            items_[i].number = old[from];
+        } else {
+            items_[i].number = spare[nextSpare++];
+            if (items_[i].number) items_[i].number->setNum(first + i);
+        }
+    }
+    numberedFirst_ = first;
 }
 
 void StageScene::showButton(Item* item, int stage) {

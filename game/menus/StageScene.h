@@ -95,6 +95,7 @@ private:
     int stageOf(int index) const { return index + 4 * rowBase_ - 31; }
     void moveAll(float dy);
     void mirrorColumns();
+    void relabelNumbers();
     void showBars(Item& item, int stage);
     bool hits(const eng::Sprite* image, const eng::Vec2& point) const;
     eng::Vec2 toList(eng::Touch* touch) const;
@@ -116,6 +117,8 @@ private:
     std::map<eng::Sprite*, int> stageImages_;
     std::map<eng::Sprite*, int>::iterator scan_;
     int columns_[8] = {};
+    // The stage the numbers were last drawn for, from pool item 0 on.
+    int numberedFirst_ = 0;
     LayerListeners listeners_;
 };
 

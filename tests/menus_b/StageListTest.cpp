@@ -2,10 +2,12 @@
 // both ends, the clip, and a stored clear level that is out of range.
 #include <climits>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "engine/render/Renderer.h"
 #include "engine/scene/SpriteBatch.h"
+#include "game/ui/SpriteBatchNumber.h"
 #include "tests/menus_b/StageListSupport.h"
 
 namespace menus_b {
@@ -32,8 +34,17 @@ void expectLayoutHolds(const StageScene& l) {
         EXPECT_NEAR(item.stage->getPositionY(), 56 + 112.0f * row + l.getScrollOffset(), 0.01)
             << "stage " << s;
         EXPECT_EQ(item.tip->getPosition(), item.stage->getPosition() + eng::Vec2(28, 29));
+        // The number drawn on the stage is its own, centred on it.
+        ASSERT_NE(item.number, nullptr);
+        EXPECT_EQ(std::string(item.number->getText()), std::to_string(s)) << "stage " << s;
+        EXPECT_EQ(item.number->getPositionNum(), item.stage->getPosition()) << "stage " << s;
+        EXPECT_EQ(numberShown(item), s <= l.clearLevel() + 1) << "stage " << s;
     }
     EXPECT_GT(shown, 0);
+    // Every item has a number object of its own.
+    for (int i = 0; i < StageScene::kPoolSize; ++i)
+        for (int j = i + 1; j < StageScene::kPoolSize; ++j)
+            EXPECT_NE(l.getItem(i).number, l.getItem(j).number);
 }
 
 TEST_F(StageListTest, NewPlayerSeesStageOneToPlayAndTheRestLocked) {
