@@ -88,7 +88,6 @@ void addRoadDrivers(Autoplayer& player) {
     player.addDriver(std::make_unique<LogoDriver>());
     player.addDriver(std::make_unique<MenuDriver>());
     player.addDriver(std::make_unique<StageListDriver>());
-    player.addDriver(std::make_unique<ResultPromptDriver>());
     player.addDriver(std::make_unique<RoadEndDriver>(player));
 }
 
@@ -265,38 +264,6 @@ void StageListDriver::plan(Context& ctx) {
     g.push_back({TouchStep::Up, to, 2});
     ctx.perform(std::move(g));
     ctx.wait(0.2);
-}
-
-// ---- prompts over the result ----------------------------------------------------------
-
-eng::Node* ResultPromptDriver::prompt(const eng::Scene* scene) {
-    tc::GameScene* gs = layerOf<tc::GameScene>(scene);
-    eng::Node* result = gs ? gs->getChildByTag(tc::GameScene::kTagResult) : nullptr;
-    return result ? openPopup(result) : nullptr;
-}
-
-bool ResultPromptDriver::recognises(const eng::Scene* scene) const {
-    return prompt(scene) != nullptr;
-}
-
-void ResultPromptDriver::plan(Context& ctx) {
-    eng::Node* popup = prompt(ctx.scene());
-    if (!popup) return;
-    if (popup != shotOf_) {
-        shotOf_ = popup;
-        taps_ = 0;
-        char what[32];
-        std::snprintf(what, sizeof what, "result-prompt-%d", popup->getTag());
-        ctx.screenshot(what);
-    }
-    if (++taps_ > MenuDriver::kTapLimit)
-        return ctx.fail("the prompt over the result does not close");
-    eng::Sprite* close = findFrame(popup, "close_btn.png");
-    if (close)
-        ctx.tap(centreOf(close));
-    else
-        pressBack();
-    ctx.wait(0.5);
 }
 
 // ---- the end of the road ----------------------------------------------------------------

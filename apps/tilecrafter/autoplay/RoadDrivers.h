@@ -7,10 +7,6 @@
 
 #include "ScreenDriver.h"
 
-namespace eng {
-class Node;
-}  // namespace eng
-
 namespace tc {
 class GameScene;
 class MainLayer;
@@ -76,20 +72,6 @@ private:
     static tc::StageScene* list(const Context& ctx);
     static tc::StageUILayer* overlay(const Context& ctx);
     int moves_ = 0;
-};
-
-// A prompt over the result popup (the review question after classic stage 30): a picture,
-// then its close button.
-class ResultPromptDriver : public ScreenDriver {
-public:
-    const char* name() const override { return "result-prompt"; }
-    bool recognises(const eng::Scene* scene) const override;
-    void plan(Context& ctx) override;
-
-private:
-    static eng::Node* prompt(const eng::Scene* scene);
-    const void* shotOf_ = nullptr;  // the prompt last pictured
-    int taps_ = 0;
 };
 
 // The result popup of the last stage asked for (or of the mode's last stage): a picture once
