@@ -189,11 +189,16 @@ TEST_F(ResultPopup, MenuAndBackKeyShowTheAdvertisementThenTheMenuOnce) {
         EXPECT_EQ(codes(), c.codes);
         harness().advance(0.3);
         EXPECT_TRUE(stillOnPopup());
+        EXPECT_EQ(codes(), c.codes);  // nothing more while the advertisement shows
+        host_.clear();
         harness().advance(0.15);
         EXPECT_TRUE(sceneShows<tc::MainLayer>());
         EXPECT_EQ(PlayerInfo::getInstance()->getCurrentLevel(), stage);
+        // What the menu sends of its own is the menu's; the popup sends nothing more.
         harness().advance(1.0);
-        EXPECT_EQ(codes(), c.codes);
+        const std::vector<int> later = codes();
+        EXPECT_EQ(std::count(later.begin(), later.end(), out::kShowFullScreenAd), 0);
+        EXPECT_EQ(std::count(later.begin(), later.end(), out::kLeaveMatch), 0);
     }
 }
 

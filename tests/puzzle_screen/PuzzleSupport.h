@@ -1,6 +1,7 @@
 // Shared set-up of the puzzle screen tests: the built atlas, a fresh progress record, the
 // recording host, a stage opened on the puzzle screen, and small helpers that find pieces and
-// touch them the way a player would.
+// touch them the way a player would. The progress record is the process's own singleton, so
+// each case wants a process of its own, as CTest runs them.
 #pragma once
 
 #include <gtest/gtest.h>
