@@ -360,7 +360,10 @@ void GameScene::createBlock(const std::vector<rules::GamePiece>& built) {
             }
             piece->addChild(cell, kCellZ, Block::kPieceTag);
             shadow->addChild(shade, 0, Block::kShadowTag);
-            if (o.x == 0 && o.y == 0 && !piece->baseBlock) piece->baseBlock = cell;
+            if (o.x == 0 && o.y == 0 && !piece->baseBlock) {
+                piece->baseBlock = cell;
+                shadow->baseBlock = shade;
+            }
         }
         if (!piece->baseBlock) {
             // Cannot happen for a piece the rules built; never leave its pictures touchable.
@@ -369,7 +372,6 @@ void GameScene::createBlock(const std::vector<rules::GamePiece>& built) {
             shadows_[j] = BlockNode::create();
             continue;
         }
-        shadow->baseBlock = shadow->cellsTagged(Block::kShadowTag).front();
         piece->pieceId = shadow->pieceId = j;
         piece->fake = gp.fake;
         piece->cellPos = shadow->cellPos = toVec(gp.cellPos);

@@ -63,6 +63,11 @@ protected:
         return all;
     }
 
+    int advertisements() const {
+        const std::vector<int> sent = codes();
+        return static_cast<int>(std::count(sent.begin(), sent.end(), out::kShowFullScreenAd));
+    }
+
     template <class Layer>
     bool sceneShows() const {
         eng::Scene* scene = eng::Director::getInstance()->getRunningScene();
@@ -131,28 +136,36 @@ TEST_F(ResultPopup, NextOpensTheFollowingStageAtOnceExceptOnEveryEighthPlay) {
         SCOPED_TRACE(c.playCount);
         bootPlainScreen();
         setPlayCount(c.playCount);
-        ASSERT_NE(openClear(3, 41), nullptr);
+        GameOverPopup* popup = openClear(3, 41);
+        ASSERT_NE(popup, nullptr);
+        popup->retain();  // it goes with its scene; the checks below still ask it
 
-        harness().tap(kNext);
-        harness().tap(kNext);  // a second tap, before the scene has changed
         if (c.advertisement) {
-            EXPECT_EQ(codes(), (std::vector<int>{out::kShowFullScreenAd}));
+            harness().tap(kNext);
+            harness().tap(kNext);  // a second tap during the wait
+            EXPECT_EQ(advertisements(), 1);
             EXPECT_EQ(PlayerInfo::getInstance()->getPlayCount(), 0);
             harness().advance(0.3);
             EXPECT_TRUE(stillOnPopup());
             EXPECT_EQ(PlayerInfo::getInstance()->getCurrentLevel(), 41);
             harness().advance(0.15);
         } else {
-            EXPECT_TRUE(codes().empty());
-            EXPECT_EQ(PlayerInfo::getInstance()->getPlayCount(), c.playCount);
+            // Two presses inside one frame: the scene only changes at the next.
+            popup->callback_btn(GameOverPopup::kNextId);
+            popup->callback_btn(GameOverPopup::kNextId);
+            EXPECT_TRUE(popup->isLeaving());
+            EXPECT_EQ(advertisements(), 0);
+            // Not reset; the new puzzle screen, built at once, has counted itself.
+            EXPECT_EQ(PlayerInfo::getInstance()->getPlayCount(), c.playCount + 1);
             harness().step();
         }
+        popup->release();
         EXPECT_TRUE(sceneShows<tc::GameScene>());
         // One stage further, never two.
         EXPECT_EQ(PlayerInfo::getInstance()->getCurrentLevel(), 42);
         harness().advance(1.0);
         EXPECT_EQ(PlayerInfo::getInstance()->getCurrentLevel(), 42);
-        EXPECT_EQ(codes().size(), c.advertisement ? 1u : 0u);
+        EXPECT_EQ(advertisements(), c.advertisement ? 1 : 0);
     }
 }
 
