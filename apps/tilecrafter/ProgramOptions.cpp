@@ -63,6 +63,21 @@ bool parseProgramOptions(int argc, const char* const* argv, ProgramOptions& out,
         } else if (arg == "--lang") {
             if (!value(v)) return false;
             out.language = v;
+        } else if (arg == "--policy-site" || arg == "--content-host") {
+            if (!value(v)) return false;
+            std::string url = v;
+            if (url.rfind("https://", 0) != 0 && url.rfind("http://", 0) != 0) {
+                error = arg + " wants an http:// or https:// address, not \"" + url + "\"";
+                return false;
+            }
+            (arg == "--policy-site" ? out.policySite : out.contentHost) = url;
+        } else if (arg == "--ca-file") {
+            if (!value(v)) return false;
+            if (!*v) {
+                error = "--ca-file needs a file";
+                return false;
+            }
+            out.caFile = v;
         } else if (arg == "--assets") {
             if (!value(v)) return false;
             out.assetDir = v;
@@ -137,6 +152,7 @@ const char* programUsage() {
     return "usage: tilecrafter [--headless] [--frames N] [--screenshots DIR] [--lang CODE]\n"
            "                   [--assets DIR] [--data DIR] [--showcase]\n"
            "                   [--mode NAME [--stage N]] [--autoplay [--stages K]]\n"
+           "                   [--policy-site URL] [--content-host URL] [--ca-file FILE]\n"
            "  Opens a window where there is a display; otherwise (or with --headless) runs N\n"
            "  frames (default 240) without one, playing by itself, and writes screenshots to\n"
            "  DIR (default ./screenshots). In a window, F12 saves a screenshot there, and\n"
@@ -146,7 +162,9 @@ const char* programUsage() {
            "  1), printing \"cleared <mode> <stage>\" for each, then ends. Without --stage it\n"
            "  starts at the menu, taps the mode, the next unlocked stage in the list, plays\n"
            "  on, and after K clears goes back to the menu and quits through the quit dialog.\n"
-           "  --data DIR keeps the progress and settings in DIR.\n";
+           "  --data DIR keeps the progress and settings in DIR.\n"
+           "  --policy-site URL, --content-host URL and --ca-file FILE point the Korean terms\n"
+           "  agreement at other sites and the authority that verifies them.\n";
 }
 
 }  // namespace app

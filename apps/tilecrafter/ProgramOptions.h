@@ -20,6 +20,11 @@ struct ProgramOptions {
     int stage = 0;   // --stage N: that stage (default 1 with --mode; with --autoplay and no
                      // --stage the player starts at the menu)
     int stages = 1;  // --stages K: how many stages the built-in player clears
+    // The terms agreement's sites and the authority that verifies them (the build's
+    // deployment settings unless given).
+    std::string policySite;   // --policy-site URL
+    std::string contentHost;  // --content-host URL
+    std::string caFile;       // --ca-file FILE
     bool help = false;
 };
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "AgreeDriver.h"
 #include "PuzzleDriver.h"
 #include "RoadDrivers.h"
 #include "engine/input/EventDispatcher.h"
@@ -75,6 +76,7 @@ void Autoplayer::addDriver(std::unique_ptr<ScreenDriver> driver) {
 }
 
 void Autoplayer::addStandardDrivers() {
+    addDriver(std::make_unique<AgreeDriver>());
     if (walksTheRoad(settings_)) addRoadDrivers(*this);
     addDriver(std::make_unique<PuzzleDriver>());
 }
