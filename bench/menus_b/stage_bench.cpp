@@ -47,8 +47,8 @@ private:
     std::function<eng::Scene*()> first_;
 };
 
-eng::HeadlessOptions benchOptions() {
-    eng::HeadlessOptions options;
+plat::HeadlessOptions benchOptions() {
+    plat::HeadlessOptions options;
     options.assetDir = TC_BENCH_ASSET_DIR;
     return options;
 }
@@ -57,7 +57,7 @@ eng::HeadlessOptions benchOptions() {
 // it nowhere, until the run ends.
 class NoRaster {
 public:
-    NoRaster(eng::HeadlessPlatform& platform, BenchApp& app) {
+    NoRaster(plat::HeadlessPlatform& platform, BenchApp& app) {
         if (!platform.launch(app)) return;
         platform.step(2);
         device_ = eng::Director::getInstance()->getRenderDevice();
@@ -98,7 +98,7 @@ void fling(float fromY, float toY) {
 void BM_StageListGlideFrame(benchmark::State& state) {
     host::RecordingHost host;
     host.install();
-    eng::HeadlessPlatform platform(benchOptions());
+    plat::HeadlessPlatform platform(benchOptions());
     tc::GameManager::getInstance()->setGameMode(0);
     // Every stage cleared: every stage shows its number, the most digits to draw.
     tc::DataSaveManager::Instance()->saveInt(1, 1000);
@@ -153,7 +153,7 @@ void benchOpening(benchmark::State& state, int mode, const std::function<eng::Sc
                   const std::function<eng::Scene*()>& to) {
     host::RecordingHost host;
     host.install();
-    eng::HeadlessPlatform platform(benchOptions());
+    plat::HeadlessPlatform platform(benchOptions());
     tc::GameManager::getInstance()->setGameMode(mode);
     tc::PlayerInfo::getInstance()->setCurrentLevel(1);
     BenchApp app(from);

@@ -15,6 +15,7 @@
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteBatch.h"
 #include "game/app/SafeareaManager.h"
+#include "game/app/ScaledScene.h"
 #include "game/bridge/Adapter.h"
 #include "game/bridge/MessageCodes.h"
 #include "game/dialogs/ChoicePopup.h"
@@ -101,14 +102,7 @@ float directionAngle(const eng::Vec2& from, const eng::Vec2& to) {
 // Creation and set-up
 
 eng::Scene* GameScene::scene() {
-    eng::Scene* scene = eng::Scene::create();
-    if (!scene) return nullptr;
-    if (GameScene* layer = eng::createAutoreleased<GameScene>()) {
-        eng::Vec2 scale = SafeareaManager::getInstance()->getScreenScale();
-        layer->setScale(scale.x, scale.y);
-        scene->addChild(layer);
-    }
-    return scene;
+    return createScaledScene<GameScene>();
 }
 
 GameScene* GameScene::running() {

@@ -7,6 +7,7 @@
 #include "game/app/SafeareaManager.h"
 #include "game/menus/MainLayer.h"
 #include "game/more/MoreScene.h"
+#include "game/puzzle/GameScene.h"
 #include "host/recording/RecordingHost.h"
 #include "tests/harness/HarnessTest.h"
 
@@ -42,6 +43,7 @@ TEST_F(ScaledScreens, EveryScreenTakesTheScreenScaleOnItsRootLayer) {
         {"logo", IntroScene::createScene, holdsOne<IntroScene>},
         {"main menu", MainLayer::createScene, holdsOne<MainLayer>},
         {"cross-promotion", MoreScene::createScene, holdsOne<MoreScene>},
+        {"puzzle", GameScene::scene, holdsOne<GameScene>},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
