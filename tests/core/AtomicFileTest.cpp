@@ -13,7 +13,7 @@ using coretest::readAll;
 
 TEST(AtomicFile, WritesReplaceWholeAndLeaveNothingBeside) {
     coretest::TempDir dir;
-    ASSERT_TRUE(dir.ok());
+    ASSERT_FALSE(dir.path().empty());
     const std::string path = dir.file("out.bin");
     std::string bytes(70000, '\0');
     for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 13);
@@ -23,12 +23,12 @@ TEST(AtomicFile, WritesReplaceWholeAndLeaveNothingBeside) {
     EXPECT_EQ(readAll(path), std::string("\x01\x02"));
     ASSERT_TRUE(tc::file::writeAtomically(path, nullptr, 0));
     EXPECT_EQ(readAll(path), "");
-    EXPECT_EQ(dir.names(), std::vector<std::string>{"out.bin"});
+    EXPECT_EQ(coretest::namesIn(dir), std::vector<std::string>{"out.bin"});
 }
 
 TEST(AtomicFile, FilesWrittenBesideChangeNothingUntilEachIsPutInPlace) {
     coretest::TempDir dir;
-    ASSERT_TRUE(dir.ok());
+    ASSERT_FALSE(dir.path().empty());
     const std::string a = dir.file("atlas.png"), b = dir.file("atlas.plist");
     ASSERT_TRUE(tc::file::writeAtomically(a, "old a"));
     ASSERT_TRUE(tc::file::writeAtomically(b, "old b"));
@@ -45,12 +45,12 @@ TEST(AtomicFile, FilesWrittenBesideChangeNothingUntilEachIsPutInPlace) {
     ASSERT_TRUE(tc::file::replace(tempB, b));
     EXPECT_EQ(readAll(a), "new a");
     EXPECT_EQ(readAll(b), "new b");
-    EXPECT_EQ(dir.names(), (std::vector<std::string>{"atlas.plist", "atlas.png"}));
+    EXPECT_EQ(coretest::namesIn(dir), (std::vector<std::string>{"atlas.plist", "atlas.png"}));
 }
 
 TEST(AtomicFile, FailuresSayWhichFileAndStepAndLeaveTheOldFile) {
     coretest::TempDir dir;
-    ASSERT_TRUE(dir.ok());
+    ASSERT_FALSE(dir.path().empty());
     const std::string kept = dir.file("kept.dat");
     ASSERT_TRUE(tc::file::writeAtomically(kept, "old"));
     ASSERT_EQ(::mkdir(dir.file("taken").c_str(), 0755), 0);
@@ -75,12 +75,12 @@ TEST(AtomicFile, FailuresSayWhichFileAndStepAndLeaveTheOldFile) {
     EXPECT_FALSE(tc::file::writeBeside(kept, nullptr, 3, temp));
     EXPECT_TRUE(temp.empty());
     EXPECT_EQ(readAll(kept), "old");
-    EXPECT_EQ(dir.names(), (std::vector<std::string>{"kept.dat", "taken"}));
+    EXPECT_EQ(coretest::namesIn(dir), (std::vector<std::string>{"kept.dat", "taken"}));
 }
 
 TEST(AtomicFile, OnlyDeadWritersTemporariesOfThatFileAreSwept) {
     coretest::TempDir dir;
-    ASSERT_TRUE(dir.ok());
+    ASSERT_FALSE(dir.path().empty());
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) ::_exit(0);
@@ -101,7 +101,7 @@ TEST(AtomicFile, OnlyDeadWritersTemporariesOfThatFileAreSwept) {
     tc::file::removeDeadWritersTemporaries(path);
     std::vector<std::string> expected = stay;
     std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(dir.names(), expected);
+    EXPECT_EQ(coretest::namesIn(dir), expected);
 }
 
 }  // namespace

@@ -1,51 +1,30 @@
-// A temporary folder for the base library's tests, removed with everything in it.
+// What the base library's tests need beyond the app-frame tests' temporary folders: the
+// names in a folder and a whole file as text.
 #pragma once
 
-#include <dirent.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "tests/game_app/TestSupport.h"
+
 namespace coretest {
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tc_core_XXXXXX").string();
-        if (::mkdtemp(pattern.data())) path_ = pattern + "/";
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
+using testsupport::TempDir;
 
-    bool ok() const { return !path_.empty(); }
-    std::string file(const std::string& name) const { return path_ + name; }
-
-    // Names in the folder, sorted.
-    std::vector<std::string> names() const {
-        std::vector<std::string> out;
-        for (const auto& entry : std::filesystem::directory_iterator(path_))
-            out.push_back(entry.path().filename().string());
-        std::sort(out.begin(), out.end());
-        return out;
-    }
-
-private:
-    std::string path_;
-};
+// Names in the folder, sorted.
+inline std::vector<std::string> namesIn(const TempDir& dir) {
+    std::vector<std::string> out;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        out.push_back(entry.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
 
 inline std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::vector<std::uint8_t> bytes = testsupport::readBytes(path);
+    return {bytes.begin(), bytes.end()};
 }
 
 }  // namespace coretest

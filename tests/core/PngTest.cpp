@@ -62,7 +62,7 @@ TEST(Png, MismatchedSizesEncodeNothing) {
 
 TEST(Png, WritesAFileOnlyWhenItCanEncodeIt) {
     coretest::TempDir dir;
-    ASSERT_TRUE(dir.ok());
+    ASSERT_FALSE(dir.path().empty());
     const std::string path = dir.file("shot.png");
     const auto pixels = pattern(6, 3, 3);
     ASSERT_TRUE(tc::png::writeAtomically(path, 6, 3, 3, pixels));
@@ -74,7 +74,7 @@ TEST(Png, WritesAFileOnlyWhenItCanEncodeIt) {
     EXPECT_FALSE(tc::png::writeAtomically(path, 7, 3, 3, pixels, &why));
     EXPECT_NE(why.find(path), std::string::npos) << why;
     EXPECT_EQ(coretest::readAll(path), written);
-    EXPECT_EQ(dir.names(), std::vector<std::string>{"shot.png"});
+    EXPECT_EQ(coretest::namesIn(dir), std::vector<std::string>{"shot.png"});
 }
 
 }  // namespace
