@@ -92,13 +92,14 @@ bool writeBeside(const std::string& path, const void* data, std::size_t size, st
     return true;
 }
 
-bool replace(const std::string& from, const std::string& to, std::string* why) {
+bool replace(const std::string& from, const std::string& to, std::string* why, bool syncFolder) {
     if (!usablePath(to) || ::rename(from.c_str(), to.c_str()) != 0) {
         int error = usablePath(to) ? errno : EINVAL;
         ::unlink(from.c_str());
         explain(why, to, "replacing", error);
         return false;
     }
+    if (!syncFolder) return true;
     // The rename lives in the folder; without this a power cut can bring back the old name.
     // A folder that cannot be flushed does not undo the rename already made.
     int dirFd = ::open(folderOf(to).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -19,8 +19,10 @@ bool writeBeside(const std::string& path, const void* data, std::size_t size, st
                  std::string* why = nullptr);
 
 // Renames `from` over `to`, then flushes the folder so that the new name survives a power
-// cut. On failure `from` is removed and `to` is untouched.
-bool replace(const std::string& from, const std::string& to, std::string* why = nullptr);
+// cut. On failure `from` is removed and `to` is untouched. A writer that puts several files
+// of one folder in place in a row may pass `syncFolder` false for all but the last.
+bool replace(const std::string& from, const std::string& to, std::string* why = nullptr,
+             bool syncFolder = true);
 
 // writeBeside, then replace. False on any failure; the old file is then untouched.
 bool writeAtomically(const std::string& path, const void* data, std::size_t size,

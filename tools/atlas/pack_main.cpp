@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
         std::string why;
         if (!tc::file::writeBeside(pngPath, png.data(), png.size(), pngTmp, &why) ||
             !tc::file::writeBeside(plistPath, plist.data(), plist.size(), plistTmp, &why) ||
-            !tc::file::replace(pngTmp, pngPath, &why) ||
+            !tc::file::replace(pngTmp, pngPath, &why, /*syncFolder=*/false) ||
             !tc::file::replace(plistTmp, plistPath, &why))
             throw ToolError(why);
         std::size_t rotated = 0;
