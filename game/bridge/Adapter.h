@@ -25,6 +25,21 @@ public:
     bool ump_getConsentOn();
     bool ump_getConsentProcessEnd();
 
+    // Host work that needs the screen, run on the engine's thread (the entry points queue
+    // it there). Both are dropped while there is no scene yet or while the terms screen is
+    // up: neither may cover or replace it before the player has agreed.
+    // A match starts: the match fields are reset in a fixed order, then the puzzle screen
+    // is built in match mode.
+    void gameStart(float);
+    // Asks whether to accept the invitation, unless a match is on or being joined; a newer
+    // invitation replaces a dialog still open for an older one.
+    void showInvitePopup(float);
+
+    // The terms-agreement screen names its scene this, so host work keeps off it.
+    static constexpr const char* kTermsSceneName = "TermsAgreement";
+    // Tag of the invitation dialog on the running scene.
+    static constexpr int kInviteTag = 111;
+
 private:
     Adapter() = default;
 };

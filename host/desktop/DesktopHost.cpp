@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "game/bridge/HostEntryPoints.h"
+#include "game/bridge/MessageCodes.h"
 
 using namespace tc;
 
@@ -29,14 +30,8 @@ namespace host {
 
 namespace {
 
-constexpr int kAskVersion = 57;
-constexpr int kAskCountry = 52;
-constexpr int kAskLanguage = 53;
-constexpr int kSignIn = 10;
-constexpr int kSignOut = 11;
-constexpr int kSocialPage = 29;
-constexpr int kVideoChannel = 30;
-constexpr int kStorePage = 35;
+namespace out = tc::msg::out;
+namespace in = tc::msg::in;
 
 bool startsWith(const std::string& text, const char* prefix) {
     return text.rfind(prefix, 0) == 0;
@@ -130,28 +125,28 @@ void DesktopHost::open(const std::string& url) {
 
 void DesktopHost::sendData(int code) {
     switch (code) {
-        case kAskVersion:
-            tc::host_entry::receiveChar(kAskVersion, settings_.version.c_str());
+        case out::kAskVersion:
+            tc::host_entry::receiveChar(in::kVersion, settings_.version.c_str());
             break;
-        case kAskCountry:
-            tc::host_entry::receiveChar(kAskCountry, countryOfLocale(localeName()).c_str());
+        case out::kAskCountry:
+            tc::host_entry::receiveChar(in::kMyCountry, countryOfLocale(localeName()).c_str());
             break;
-        case kAskLanguage: {
+        case out::kAskLanguage: {
             std::string language = settings_.languageOverride.empty()
                                        ? languageOfLocale(localeName())
                                        : settings_.languageOverride;
-            tc::host_entry::receiveChar(kAskLanguage, language.c_str());
+            tc::host_entry::receiveChar(in::kLanguage, language.c_str());
             break;
         }
         // There is no games service here: every sign-in attempt ends signed out.
-        case kSignIn:
-        case kSignOut:
-            tc::host_entry::receive(kSignOut);
+        case out::kSignIn:
+        case out::kSignOut:
+            tc::host_entry::receive(in::kSignedOut);
             break;
-        case kSocialPage:
+        case out::kOpenSocialPage:
             open(settings_.socialPageUrl);
             break;
-        case kVideoChannel:
+        case out::kOpenVideoChannel:
             open(settings_.videoChannelUrl);
             break;
         default:
@@ -160,7 +155,7 @@ void DesktopHost::sendData(int code) {
 }
 
 void DesktopHost::sendData(int code, const char* text) {
-    if (code != kStorePage || !text || !isPackageName(text)) return;
+    if (code != out::kStorePageToHost || !text || !isPackageName(text)) return;
     const std::string& format = settings_.storeUrlFormat;
     std::size_t slot = format.find("%s");
     if (slot == std::string::npos) return;

@@ -1,0 +1,148 @@
+// The match exchanges of the host bridge with a recording host on the headless harness:
+// the invitation and the match start run on the engine's thread at the next frame, are
+// kept off the terms screen, and leave the opponent of a running match alone.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <thread>
+
+#include "MatchTestSupport.h"
+#include "engine/scene/Layer.h"
+#include "game/bridge/Adapter.h"
+#include "game/bridge/HostEntryPoints.h"
+#include "game/dialogs/ChoicePopup.h"
+#include "game/puzzle/GameScene.h"
+
+using namespace tc;
+
+namespace {
+
+// Calls the entry points from a thread of its own, as the phone's host does.
+template <class F>
+void fromHostThread(F&& calls) {
+    std::thread hostThread(std::forward<F>(calls));
+    hostThread.join();
+}
+
+bool isPuzzleScreen(const eng::Scene* scene) {
+    if (!scene) return false;
+    for (eng::Node* child : scene->getChildren())
+        if (dynamic_cast<GameScene*>(child)) return true;
+    return false;
+}
+
+int invitationDialogs(const eng::Scene* scene) {
+    int n = 0;
+    for (eng::Node* child : scene->getChildren())
+        if (child->getTag() == Adapter::kInviteTag && dynamic_cast<ChoicePopup*>(child)) ++n;
+    return n;
+}
+
+class HostMatchCalls : public matchtest::MatchTest {
+protected:
+    void SetUp() override {
+        MatchTest::SetUp();
+        ASSERT_TRUE(harness().bootScene(eng::Scene::create()));
+        host_entry::attachEngineThread();
+    }
+};
+
+TEST_F(HostMatchCalls, InvitationOpensOneDialogAtTheNextFrame) {
+    eng::Scene* menu = harness().runningScene();
+    fromHostThread([] { host_entry::receiveChar(18, "Ann"); });
+    EXPECT_EQ(invitationDialogs(menu), 0) << "no screen work inside the host's call";
+    harness().step();
+    ASSERT_EQ(invitationDialogs(menu), 1);
+    eng::Node* first = menu->getChildByTag(Adapter::kInviteTag);
+    EXPECT_EQ(first->getLocalZOrder(), 100);
+    EXPECT_STREQ(game->getInviterName(), "Ann");
+    EXPECT_STREQ(game->getEnemyName(), "Ann");
+
+    // A second invitation while the first is still asked about replaces it.
+    fromHostThread([] { host_entry::receiveChar(18, "Bob"); });
+    harness().step();
+    EXPECT_EQ(invitationDialogs(menu), 1);
+    EXPECT_NE(menu->getChildByTag(Adapter::kInviteTag), first);
+    EXPECT_STREQ(game->getInviterName(), "Bob");
+    EXPECT_EQ(harness().runningScene(), menu);
+}
+
+TEST_F(HostMatchCalls, InvitationDuringAMatchKeepsTheOpponentAndShowsNothing) {
+    game->setNetwork(true);
+    game->setEnemyName("Rival");
+    fromHostThread([] { host_entry::receiveChar(18, "Stranger"); });
+    harness().step(2);
+    EXPECT_EQ(invitationDialogs(harness().runningScene()), 0);
+    EXPECT_STREQ(game->getEnemyName(), "Rival");
+    EXPECT_STREQ(game->getInviterName(), "Stranger");
+}
+
+TEST_F(HostMatchCalls, MatchStartResetsTheMatchFieldsThenOpensThePuzzleScreen) {
+    eng::Scene* menu = harness().runningScene();
+    game->setWin(true);
+    game->setGameFinish(true);
+    game->setEnemyStep(2);
+    const unsigned char old[4] = {1, 2, 3, 4};
+    game->setStatus(old);
+    game->setGameMode(3);
+    fromHostThread([] {
+        host_entry::receiveChar(24, "Rival");
+        host_entry::receiveChar(25, "JP");
+        host_entry::receiveDataII(26, 12);
+        host_entry::receiveDataII(27, 4);
+        host_entry::gameStart();
+    });
+    EXPECT_FALSE(game->isNetwork()) << "the match starts on the engine's thread";
+    EXPECT_EQ(harness().runningScene(), menu);
+    harness().step(2);
+    EXPECT_TRUE(isPuzzleScreen(harness().runningScene()));
+    EXPECT_TRUE(game->isNetwork());
+    EXPECT_EQ(game->getEnemyStep(), 0);
+    const unsigned char zero[4] = {0, 0, 0, 0};
+    EXPECT_EQ(std::memcmp(game->getStatus(), zero, 4), 0);
+    EXPECT_FALSE(game->isGameFinish());
+    EXPECT_FALSE(game->isWin());
+    EXPECT_EQ(game->getGameMode(), 0);
+    // The opponent's data came before the start, in the same queue, so it is all there.
+    EXPECT_STREQ(game->getEnemyName(), "Rival");
+    EXPECT_STREQ(game->getEnemyNationalCode(), "JP");
+    EXPECT_EQ(game->getEnemyWinCount(), 12);
+    EXPECT_EQ(game->getEnemyLoseCount(), 4);
+}
+
+TEST_F(HostMatchCalls, TheTermsScreenIsNeverCoveredNorReplaced) {
+    eng::Scene* terms = eng::Scene::create();
+    terms->setName(Adapter::kTermsSceneName);
+    eng::Director::getInstance()->replaceScene(terms);
+    harness().step();
+    ASSERT_EQ(harness().runningScene(), terms);
+    host_entry::receiveChar(18, "Ann");
+    host_entry::gameStart();
+    harness().step(3);
+    EXPECT_EQ(harness().runningScene(), terms);
+    EXPECT_EQ(invitationDialogs(terms), 0);
+    EXPECT_FALSE(game->isNetwork());
+}
+
+TEST_F(HostMatchCalls, LeavingAMatchForgetsTheHostsReady) {
+    host_entry::receive(7);
+    EXPECT_TRUE(game->isReadyForStart());
+    game->leaveMatch();
+    EXPECT_FALSE(game->isReadyForStart());
+}
+
+class NoSceneYet : public matchtest::MatchTest {};
+
+TEST_F(NoSceneYet, HostScreenWorkIsDropped) {
+    ASSERT_EQ(harness().runningScene(), nullptr);
+    Adapter::getInstance()->gameStart(0);
+    Adapter::getInstance()->showInvitePopup(0);
+    EXPECT_EQ(harness().runningScene(), nullptr);
+    EXPECT_FALSE(game->isNetwork());
+    // A start that was dropped is not remembered for the first scene.
+    ASSERT_TRUE(harness().bootScene(eng::Scene::create()));
+    harness().step(2);
+    EXPECT_FALSE(isPuzzleScreen(harness().runningScene()));
+}
+
+}  // namespace
