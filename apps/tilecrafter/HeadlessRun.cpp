@@ -1,7 +1,9 @@
 #include "HeadlessRun.h"
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <thread>
 
 #include "engine/scene/Director.h"
 #include "platform/headless/HeadlessPlatform.h"
@@ -44,7 +46,10 @@ int runHeadless(eng::ApplicationDelegate& app, const HeadlessScript& script,
         }
     };
     eng::Director* director = eng::Director::getInstance();
+    const auto started = std::chrono::steady_clock::now();
     for (frame = 1; frame <= options.frames && !director->isEnding(); ++frame) {
+        if (options.wallClock)
+            std::this_thread::sleep_until(started + std::chrono::duration<double>(platform.now()));
         platform.step(1);
         if (script) script(platform, frame, options.frames, shoot);
     }

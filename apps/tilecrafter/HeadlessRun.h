@@ -16,6 +16,9 @@ struct HeadlessRunOptions {
     int frames = 240;
     std::string screenshotDir = "screenshots";
     std::string prefix = "tilecrafter";  // screenshot names: <prefix>-<frame>-<name>.png
+    // Step no faster than wall time, so timers mean the same seconds as on another machine
+    // (a match against another process).
+    bool wallClock = false;
 };
 
 // After frame `frame` (from 1) has been drawn; `shoot(name)` saves that frame.

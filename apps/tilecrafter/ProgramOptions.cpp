@@ -18,6 +18,16 @@ bool parseFrames(const char* text, int& out) {
     return true;
 }
 
+bool parsePort(const std::string& text, int& out) {
+    if (text.empty() || text.size() > 5) return false;
+    for (char c : text)
+        if (c < '0' || c > '9') return false;
+    int value = std::atoi(text.c_str());
+    if (value < 1 || value > 65535) return false;
+    out = value;
+    return true;
+}
+
 }  // namespace
 
 bool parseProgramOptions(int argc, const char* const* argv, ProgramOptions& out,
@@ -60,10 +70,34 @@ bool parseProgramOptions(int argc, const char* const* argv, ProgramOptions& out,
         } else if (arg == "--assets") {
             if (!value(v)) return false;
             out.assetDir = v;
+        } else if (arg == "--match-listen") {
+            if (!value(v)) return false;
+            if (!parsePort(v, out.matchListenPort)) {
+                error =
+                    std::string("--match-listen wants a port from 1 to 65535, not \"") + v + "\"";
+                return false;
+            }
+        } else if (arg == "--match-connect") {
+            if (!value(v)) return false;
+            std::string where = v;
+            std::size_t colon = where.rfind(':');
+            if (colon == std::string::npos || colon == 0 ||
+                !parsePort(where.substr(colon + 1), out.matchConnectPort)) {
+                error = std::string("--match-connect wants HOST:PORT, not \"") + v + "\"";
+                return false;
+            }
+            out.matchConnectHost = where.substr(0, colon);
+        } else if (arg == "--name") {
+            if (!value(v)) return false;
+            out.playerName = v;
         } else {
             error = "unknown option \"" + arg + "\"";
             return false;
         }
+    }
+    if (out.matchListenPort && out.matchConnectPort) {
+        error = "--match-listen and --match-connect exclude each other";
+        return false;
     }
     return true;
 }
@@ -77,10 +111,13 @@ bool hasDisplay() {
 const char* programUsage() {
     return "usage: tilecrafter [--headless] [--frames N] [--screenshots DIR] [--lang CODE]\n"
            "                   [--assets DIR] [--showcase]\n"
+           "                   [--match-listen PORT | --match-connect HOST:PORT] [--name NAME]\n"
            "  Opens a window where there is a display; otherwise (or with --headless) runs N\n"
            "  frames (default 240) without one, playing by itself, and writes screenshots to\n"
            "  DIR (default ./screenshots). In a window, F12 saves a screenshot there, and\n"
-           "  --frames N closes the window after N frames, saving the last one.\n";
+           "  --frames N closes the window after N frames, saving the last one.\n"
+           "  --match-listen waits on PORT for an opponent; --match-connect invites the one\n"
+           "  waiting at HOST:PORT; --name is the name the other side sees.\n";
 }
 
 }  // namespace app

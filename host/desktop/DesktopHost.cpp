@@ -10,6 +10,7 @@
 
 #include "game/bridge/HostEntryPoints.h"
 #include "game/bridge/MessageCodes.h"
+#include "host/desktop/MatchLink.h"
 
 using namespace tc;
 
@@ -149,9 +150,30 @@ void DesktopHost::sendData(int code) {
         case out::kOpenVideoChannel:
             open(settings_.videoChannelUrl);
             break;
+        case out::kShowBanner:
+            // The main menu shows the banner when it opens: from then on the game can ask
+            // the player about an invitation.
+            if (matchLink_) matchLink_->gameCanAsk();
+            break;
+        case out::kRematch:
+        case out::kAllRoundsCleared:
+        case out::kReady:
+        case out::kAcceptInvitation:
+        case out::kLeaveMatch:
+            if (matchLink_) matchLink_->fromGame(code);
+            break;
         default:
             break;
     }
+}
+
+void DesktopHost::sendData(int code, int first, int second) {
+    if (code == out::kRoundsCleared && matchLink_) matchLink_->fromGameRounds(first);
+}
+
+void DesktopHost::sendData(int code, const unsigned char (&bytes)[4]) {
+    if (code != out::kSnapshot || !matchLink_) return;
+    matchLink_->fromGameSnapshot({bytes[0], bytes[1], bytes[2], bytes[3]});
 }
 
 void DesktopHost::sendData(int code, const char* text) {
