@@ -2,13 +2,21 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "ProgramOptions.h"
+#include "autoplay/Autoplayer.h"
+#include "engine/render/Renderer.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
+#include "engine/time/Scheduler.h"
 #include "game/app/AppDelegate.h"
 #include "game/bridge/HostEntryPoints.h"
+#include "game/match/GameManager.h"
+#include "game/persist/PlayerInfo.h"
+#include "game/puzzle/GameScene.h"
 #include "host/desktop/DesktopHost.h"
 #include "host/desktop/MatchLink.h"
 #include "platform/headless/HeadlessPlatform.h"
@@ -17,6 +25,81 @@
 using namespace tc;
 
 namespace app {
+
+namespace {
+
+// The game's launch, then straight to the puzzle screen of the stage asked for (until the
+// menus lead there, this is how a stage is reached from the command line).
+class StageDelegate : public AppDelegate {
+public:
+    StageDelegate(int mode, int stage) : mode_(mode), stage_(stage) {}
+    // Run once the game has launched (the platform has set the engine up by then).
+    std::function<void()> launched;
+
+    bool applicationDidFinishLaunching() override {
+        if (!AppDelegate::applicationDidFinishLaunching()) return false;
+        if (mode_ >= 0) {
+            GameManager::getInstance()->setGameMode(mode_);
+            PlayerInfo::getInstance()->setCurrentLevel(stage_);
+            eng::Director::getInstance()->replaceScene(GameScene::scene());
+        }
+        if (launched) launched();
+        return true;
+    }
+
+private:
+    int mode_;
+    int stage_;
+};
+
+autoplay::Settings autoplaySettings(const ProgramOptions& options, bool headless) {
+    autoplay::Settings s;
+    s.modeName = options.mode;
+    s.mode = options.modeNumber;
+    s.stage = options.stage;
+    s.stages = options.stages;
+    s.humanPace = !headless;
+    return s;
+}
+
+// Headless, the built-in player runs on the virtual clock and only the frames it takes
+// pictures of are rasterised: the others are built as draw lists and dropped.
+int runAutoplayHeadless(AppDelegate& delegate, const ProgramOptions& options,
+                        const std::string& dataDir, bool wallClock) {
+    eng::HeadlessPlatform* platform = nullptr;
+    std::function<void(const std::string&)>* shoot = nullptr;
+    autoplay::Autoplayer player(autoplaySettings(options, true), [&](const std::string& name) {
+        eng::Director* director = eng::Director::getInstance();
+        if (!platform || !shoot || !platform->device()) return;
+        director->getRenderer()->endFrame(*platform->device());
+        (*shoot)(name);
+    });
+    player.addStandardDrivers();
+    HeadlessRunOptions run;
+    run.frames = options.framesGiven ? options.frames : 1000000;
+    run.screenshotDir = options.screenshotDir;
+    run.prefix = "tilecrafter";
+    run.writableDir = dataDir;
+    run.notesToStderr = true;
+    run.wallClock = wallClock;
+    HeadlessScript script = [&](eng::HeadlessPlatform& p, int frame, int lastFrame,
+                                const std::function<void(const std::string&)>& take) {
+        platform = &p;
+        auto copy = take;
+        shoot = &copy;
+        eng::Director::getInstance()->setRenderDevice(nullptr);
+        player.tick();
+        shoot = nullptr;
+        if (frame == lastFrame && !player.isDone())
+            player.fail("the run ended before the stages were cleared");
+    };
+    int code = runHeadless(delegate, script, run);
+    if (code != 0) return code;
+    if (!player.isDone()) return 1;
+    return player.status();
+}
+
+}  // namespace
 
 HeadlessScript gameScreenshotScript() {
     // Scenes are compared by identity only; the pointer is never followed.
@@ -84,21 +167,51 @@ int runGame(const ProgramOptions& options, bool headless) {
         return 2;
     }
     host.setMatchLink(match.get());
-    AppDelegate delegate;
+    std::string dataDir;
+    if (!options.dataDir.empty()) {
+        std::error_code ec;
+        std::filesystem::path data = std::filesystem::absolute(options.dataDir, ec);
+        if (!ec) std::filesystem::create_directories(data, ec);
+        if (ec) {
+            std::fprintf(stderr, "tilecrafter: cannot use the data folder %s: %s\n",
+                         options.dataDir.c_str(), ec.message().c_str());
+            tc::HostLink::install(nullptr);
+            return 1;
+        }
+        dataDir = (data.lexically_normal() / "").string();
+    }
+    StageDelegate delegate(options.modeNumber, options.stage);
     int code;
-    if (headless) {
+    if (headless && options.autoplay) {
+        code = runAutoplayHeadless(delegate, options, dataDir, match != nullptr);
+    } else if (headless) {
         HeadlessRunOptions run;
         run.frames = options.frames;
         run.screenshotDir = options.screenshotDir;
         run.prefix = "tilecrafter";
         run.wallClock = match != nullptr;
+        run.writableDir = dataDir;
         code = runHeadless(delegate, gameScreenshotScript(), run);
     } else {
         eng::DesktopOptions desktop;
         desktop.screenshotDir = options.screenshotDir;
+        desktop.writableDir = dataDir;
         if (options.framesGiven)
             desktop.maxFrames = static_cast<unsigned long long>(options.frames);
+        std::unique_ptr<autoplay::Autoplayer> player;
+        if (options.autoplay) {
+            // In a window the player paces itself to be followed and is ticked every frame.
+            player = std::make_unique<autoplay::Autoplayer>(autoplaySettings(options, false),
+                                                            autoplay::Autoplayer::Shooter());
+            player->addStandardDrivers();
+            autoplay::Autoplayer* p = player.get();
+            delegate.launched = [p] {
+                eng::Director::getInstance()->getScheduler()->scheduleUpdate(
+                    [p](float) { p->tick(); }, p, 0, false);
+            };
+        }
         code = eng::runDesktop(delegate, desktop);
+        if (code == 0 && player) code = player->isDone() ? player->status() : 0;
     }
     // The other side sees this one close before the host goes.
     if (match) match->stop();

@@ -20,6 +20,10 @@ struct HeadlessRunOptions {
     // Step no faster than wall time, so timers mean the same seconds as on another machine
     // (a match against another process).
     bool wallClock = false;
+    std::string writableDir;  // empty: a fresh temporary folder
+    // Where the run's own notes go (screenshots written, frames run): standard output, or
+    // standard error when standard output is kept for what the run reports.
+    bool notesToStderr = false;
 };
 
 // After frame `frame` (from 1) has been drawn; `shoot(name)` saves that frame.

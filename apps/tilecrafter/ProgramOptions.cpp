@@ -8,12 +8,12 @@ namespace app {
 
 namespace {
 
-bool parseFrames(const char* text, int& out) {
+bool parseWhole(const char* text, long low, long high, int& out) {
     if (!text || !*text) return false;
     errno = 0;
     char* end = nullptr;
     long value = std::strtol(text, &end, 10);
-    if (errno != 0 || *end != '\0' || value < 1 || value > 1000000) return false;
+    if (errno != 0 || *end != '\0' || value < low || value > high) return false;
     out = int(value);
     return true;
 }
@@ -27,6 +27,12 @@ bool parsePort(const std::string& text, int& out) {
     out = value;
     return true;
 }
+
+bool parseFrames(const char* text, int& out) {
+    return parseWhole(text, 1, 1000000, out);
+}
+
+const char* const kModeNames[] = {"classic", "double", "shape", "spin", "trick", "fusion"};
 
 }  // namespace
 
@@ -90,6 +96,39 @@ bool parseProgramOptions(int argc, const char* const* argv, ProgramOptions& out,
         } else if (arg == "--name") {
             if (!value(v)) return false;
             out.playerName = v;
+        } else if (arg == "--data") {
+            if (!value(v)) return false;
+            if (!*v) {
+                error = "--data needs a folder";
+                return false;
+            }
+            out.dataDir = v;
+        } else if (arg == "--autoplay") {
+            out.autoplay = true;
+        } else if (arg == "--mode") {
+            if (!value(v)) return false;
+            out.mode = v;
+            out.modeNumber = modeNumberOf(v);
+            if (out.modeNumber < 0) {
+                error = std::string(
+                            "--mode wants classic, double, shape, spin, trick or fusion, not \"") +
+                        v + "\"";
+                return false;
+            }
+        } else if (arg == "--stage") {
+            if (!value(v)) return false;
+            if (!parseWhole(v, 1, 1000, out.stage)) {
+                error =
+                    std::string("--stage wants a stage number from 1 to 1000, not \"") + v + "\"";
+                return false;
+            }
+        } else if (arg == "--stages") {
+            if (!value(v)) return false;
+            if (!parseWhole(v, 1, 3000, out.stages)) {
+                error =
+                    std::string("--stages wants a whole number from 1 to 3000, not \"") + v + "\"";
+                return false;
+            }
         } else {
             error = "unknown option \"" + arg + "\"";
             return false;
@@ -97,27 +136,51 @@ bool parseProgramOptions(int argc, const char* const* argv, ProgramOptions& out,
     }
     if (out.matchListenPort && out.matchConnectPort) {
         error = "--match-listen and --match-connect exclude each other";
-        return false;
+        if (out.stage > 0 && out.modeNumber < 0) {
+            error = "--stage needs --mode";
+            return false;
+        }
+        if (out.modeNumber >= 0 && out.stage == 0) out.stage = 1;
+        if (out.modeNumber > 0 && out.stage > 400) {
+            error = "--stage: " + out.mode + " has stages 1 to 400";
+            return false;
+        }
+        if (out.autoplay && out.modeNumber < 0) {
+            error = "--autoplay needs --mode (and --stage)";
+            return false;
+        }
+        return true;
     }
-    return true;
-}
 
-bool hasDisplay() {
-    const char* x11 = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return (x11 && *x11) || (wayland && *wayland);
-}
+    int modeNumberOf(const std::string& name) {
+        for (int i = 0; i < 6; ++i)
+            if (name == kModeNames[i]) return i;
+        return -1;
+    }
 
-const char* programUsage() {
-    return "usage: tilecrafter [--headless] [--frames N] [--screenshots DIR] [--lang CODE]\n"
-           "                   [--assets DIR] [--showcase]\n"
-           "                   [--match-listen PORT | --match-connect HOST:PORT] [--name NAME]\n"
-           "  Opens a window where there is a display; otherwise (or with --headless) runs N\n"
-           "  frames (default 240) without one, playing by itself, and writes screenshots to\n"
-           "  DIR (default ./screenshots). In a window, F12 saves a screenshot there, and\n"
-           "  --frames N closes the window after N frames, saving the last one.\n"
-           "  --match-listen waits on PORT for an opponent; --match-connect invites the one\n"
-           "  waiting at HOST:PORT; --name is the name the other side sees.\n";
-}
+    bool hasDisplay() {
+        const char* x11 = std::getenv("DISPLAY");
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        return (x11 && *x11) || (wayland && *wayland);
+    }
+
+    const char* programUsage() {
+        return "usage: tilecrafter [--headless] [--frames N] [--screenshots DIR] [--lang CODE]\n"
+               "                   [--assets DIR] [--showcase]\n"
+               "                   [--match-listen PORT | --match-connect HOST:PORT] [--name "
+               "NAME]\n"
+               "                   [--assets DIR] [--data DIR] [--showcase]\n"
+               "                   [--mode NAME [--stage N]] [--autoplay [--stages K]]\n"
+               "  Opens a window where there is a display; otherwise (or with --headless) runs N\n"
+               "  frames (default 240) without one, playing by itself, and writes screenshots to\n"
+               "  DIR (default ./screenshots). In a window, F12 saves a screenshot there, and\n"
+               "  --frames N closes the window after N frames, saving the last one.\n"
+               "  --match-listen waits on PORT for an opponent; --match-connect invites the one\n"
+               "  waiting at HOST:PORT; --name is the name the other side sees.\n";
+        "  --mode NAME --stage N opens that stage (classic, double, shape, spin, trick,\n"
+        "  fusion); --autoplay lets the built-in player clear K stages from there (default\n"
+        "  1), printing \"cleared <mode> <stage>\" for each, then ends. --data DIR keeps\n"
+        "  the progress and settings in DIR.\n";
+    }
 
 }  // namespace app

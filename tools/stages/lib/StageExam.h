@@ -10,10 +10,22 @@
 #include <vector>
 
 #include "game/puzzle/format/StageFormat.h"
+#include "game/puzzle/rules/GameRules.h"
 #include "tools/stages/lib/ExactCover.h"
-#include "tools/stages/lib/GameRules.h"
 
 namespace tc::stagetools {
+
+// The game's rules, which the tools replay to see each stage as a player meets it.
+using rules::choosePivot;
+using rules::GamePiece;
+using rules::generateMatchLevel;
+using rules::loadPieces;
+using rules::MatchLevel;
+using rules::OpeningLayout;
+using rules::openStage;
+using rules::PlatformRand;
+using rules::scatter;
+using rules::startTurns;
 
 struct StageFiles {
     stage::BoardMask board;

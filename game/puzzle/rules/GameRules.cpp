@@ -1,11 +1,21 @@
-#include "tools/stages/lib/GameRules.h"
+#include "game/puzzle/rules/GameRules.h"
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdlib>
 
-namespace tc::stagetools {
+namespace tc::rules {
 
 using namespace tc::stage;
+
+Cell cellOfPoint(float x, float y) {
+    return {static_cast<int>(std::trunc(x - kGridLeft)) / 38, static_cast<int>(std::trunc(y)) / 38};
+}
+
+Point centreOfCell(Cell cell) {
+    return {38.0f * static_cast<float>(cell.x) + 31.0f, 38.0f * static_cast<float>(cell.y) + 19.0f};
+}
 
 int choosePivot(const std::vector<Cell>& offsets) {
     int minX = 0, maxX = 0, minY = 0, maxY = 0;
@@ -49,7 +59,7 @@ std::vector<GamePiece> loadPieces(const LevelData& level, const FakePiece* fake)
     }
     if (fake) {
         // The extra piece takes the first free slot: slot p when there are p <= 10 real pieces.
-        // With 11 it would join piece 0; the checker refuses such stages.
+        // With all 11 taken it is left out rather than merged into piece 0.
         const int slot = static_cast<int>(pieces.size());
         if (slot <= 10) {
             GamePiece piece;
@@ -61,15 +71,34 @@ std::vector<GamePiece> loadPieces(const LevelData& level, const FakePiece* fake)
             pieces.push_back(std::move(piece));
         }
     }
-    for (GamePiece& p : pieces) applyPivotChoice(p);
+    for (GamePiece& p : pieces) {
+        applyPivotChoice(p);
+        p.answerPos = p.cellPos;
+    }
     return pieces;
 }
 
-std::vector<int> startTurns(int stageNumber, int slots) {
-    PlatformRand rand(static_cast<unsigned>(stageNumber));
+std::vector<int> startTurns(int stageNumber, int slots, RandomSource& rand) {
+    rand.seedWith(static_cast<unsigned>(stageNumber));
     std::vector<int> turns;
     for (int i = 0; i < slots; ++i) turns.push_back(rand.next() % 4);
     return turns;
+}
+
+std::vector<int> startTurns(int stageNumber, int slots) {
+    PlatformRand rand;
+    return startTurns(stageNumber, slots, rand);
+}
+
+void turnToStart(std::vector<GamePiece>& pieces, const std::vector<int>& startRotations) {
+    for (std::size_t i = 0; i < pieces.size() && i < startRotations.size(); ++i) {
+        const int target = ((startRotations[i] % 4) + 4) % 4;
+        rotatePiece(pieces[i], true, (target - pieces[i].rotation + 4) % 4);
+    }
+}
+
+void turnToStart(std::vector<GamePiece>& pieces, int stageNumber, RandomSource& rand) {
+    turnToStart(pieces, startTurns(stageNumber, static_cast<int>(pieces.size()), rand));
 }
 
 void turnClockwise(GamePiece& piece, int quarterTurns) {
@@ -77,29 +106,14 @@ void turnClockwise(GamePiece& piece, int quarterTurns) {
         for (Cell& c : piece.offsets) c = {c.y, -c.x};
 }
 
-std::vector<bool> scatter(std::vector<GamePiece>& pieces) {
-    std::array<int, kCellCount> cover{};
-    for (int c = 0; c < kColumns; ++c)
-        for (int r = 0; r < 3; ++r) cover[cellIndex(c, r)] = 10;
-    std::vector<bool> placed(pieces.size(), false);
-    for (int slot : {9, 3, 6, 7, 1, 4, 5, 2, 8, 0, 10}) {
-        if (slot >= static_cast<int>(pieces.size())) continue;
-        GamePiece& piece = pieces[slot];
-        for (int y = 3; y < kRows && !placed[slot]; ++y) {
-            for (int x = 0; x < kColumns && !placed[slot]; ++x) {
-                bool fits = true;
-                for (const Cell& o : piece.offsets) {
-                    const int c = x + o.x, r = y + o.y;
-                    if (!insideGrid(c, r) || cover[cellIndex(c, r)] != 0) fits = false;
-                }
-                if (!fits) continue;
-                for (const Cell& o : piece.offsets) ++cover[cellIndex(x + o.x, y + o.y)];
-                piece.cellPos = {x, y};
-                placed[slot] = true;
-            }
-        }
-    }
-    return placed;
+void rotatePiece(GamePiece& piece, bool clockwise, int quarterTurns) {
+    // Nothing for n < 1: a rotation that changed without the cells would no longer say how
+    // the piece lies.
+    if (quarterTurns < 1) return;
+    const int n = quarterTurns % 4;  // four turns change nothing
+    piece.rotation = ((clockwise ? n : -n) + piece.rotation % 4 + 4) % 4;
+    for (int q = 0; q < n; ++q)
+        for (Cell& c : piece.offsets) c = clockwise ? Cell{c.y, -c.x} : Cell{-c.y, c.x};
 }
 
 OpeningLayout openStage(int mode, int stageNumber, const LevelData& level, const FakePiece* fake) {
@@ -108,11 +122,30 @@ OpeningLayout openStage(int mode, int stageNumber, const LevelData& level, const
     layout.turns.assign(layout.pieces.size(), 0);
     if (modeTurnsPieces(mode)) {
         layout.turns = startTurns(stageNumber, static_cast<int>(layout.pieces.size()));
-        for (std::size_t i = 0; i < layout.pieces.size(); ++i)
-            turnClockwise(layout.pieces[i], layout.turns[i]);
+        turnToStart(layout.pieces, layout.turns);
     }
     layout.placed = scatter(layout.pieces);
     return layout;
+}
+
+float wrapRingDelta(float a1, float a2) {
+    float delta = a2 - a1;
+    if (delta > 180.0f) delta -= 360.0f;
+    if (delta < -180.0f) delta += 360.0f;
+    return delta;
+}
+
+RingTurn ringTurn(float angle) {
+    RingTurn turn;
+    turn.clockwise = angle >= 0.0f;
+    // fmod keeps the conversion defined for any float; a non-finite angle turns nothing.
+    double whole = std::trunc(std::fabs(static_cast<double>(angle)));
+    if (!std::isfinite(whole)) whole = 0.0;
+    const int e = static_cast<int>(std::fmod(whole, 360.0));
+    int q = (e > 45 ? 1 : 0) + (e > 45 ? e - 45 : e) / 90;
+    if (q > 3) q = 0;
+    turn.quarterTurns = q;
+    return turn;
 }
 
 namespace {
@@ -159,14 +192,15 @@ struct MatchGrid {
 }  // namespace
 
 std::optional<MatchLevel> generateMatchLevel(const BoardMask& board, int clearedRounds,
-                                             PlatformRand& rand, int maxAttempts) {
+                                             RandomSource& rand, int maxAttempts) {
     std::vector<int> freeCells;
     for (int c = 0; c < kColumns; ++c)
         for (int r = 0; r < kRows; ++r)
             if (board.isBoardCell(c, r)) freeCells.push_back(kColumns * r + c);
     const int f = static_cast<int>(freeCells.size());
     const int n = clearedRounds + 4;
-    if (f == 0 || n > kMaxPieces) return std::nullopt;
+    // Fewer board cells than pieces can never seed every piece.
+    if (clearedRounds < 0 || n > kMaxPieces || f < n) return std::nullopt;
     const int spacing = f / (clearedRounds + 3);
 
     for (int attempt = 1; attempt <= maxAttempts; ++attempt) {
@@ -175,13 +209,15 @@ std::optional<MatchLevel> generateMatchLevel(const BoardMask& board, int cleared
         std::vector<std::pair<Cell, int>> seeds;
         for (int k = 0; k < n; ++k) {
             bool placed = false;
-            // The screen retries without end; a board with room for every seed never needs
-            // more than a few draws.
-            for (int draw = 0; draw < 100000 && !placed; ++draw) {
+            // Bounded, so a board without room for the seeds cannot hang the screen; where a
+            // free cell is among the candidates a draw finds it at least one time in six.
+            for (int draw = 0; draw < kMatchSeedDraws && !placed; ++draw) {
                 const int r = rand.next();
                 const int shift = rand.next() % 3;
                 int index = (r % 2 == 1) ? k * spacing - shift : k * spacing + shift;
                 index = std::clamp(index, 0, f - 1);
+                // Free-list numbers count row by row (12r + c) while cells are stored column
+                // by column, so the number is read back as the cell (n mod 12, n div 12).
                 const int cell = freeCells[index];
                 const int c = cell % kColumns, row = cell / kColumns;
                 if (board.isBoardCell(c, row) && !grid.claimed[cellIndex(c, row)]) {
@@ -193,12 +229,15 @@ std::optional<MatchLevel> generateMatchLevel(const BoardMask& board, int cleared
             }
             if (!placed) return std::nullopt;
         }
+        std::vector<Cell> seedCells;
+        for (const auto& [cell, value] : seeds) seedCells.push_back(cell);
         for (const auto& [cell, value] : seeds) grid.grow(cell, value);
         while (!seeds.empty()) {
             const int i = rand.next() % static_cast<int>(seeds.size());
             if (!grid.grow(seeds[i].first, seeds[i].second)) seeds.erase(seeds.begin() + i);
         }
         MatchLevel out;
+        out.seeds = seedCells;
         std::array<int, kMaxPieces> cellsOfPiece{};
         for (int i = 0; i < kCellCount; ++i) {
             out.level.cells[i] = static_cast<std::uint8_t>(grid.claimValue[i] & 0xFF);
@@ -212,4 +251,4 @@ std::optional<MatchLevel> generateMatchLevel(const BoardMask& board, int cleared
     return std::nullopt;
 }
 
-}  // namespace tc::stagetools
+}  // namespace tc::rules

@@ -1,6 +1,16 @@
-#include "tools/stages/lib/PlatformRand.h"
+#include "game/puzzle/rules/PlatformRand.h"
 
-namespace tc::stagetools {
+#include <cstdlib>
+
+namespace tc::rules {
+
+void CLibraryRand::seedWith(unsigned seed) {
+    std::srand(seed);
+}
+
+int CLibraryRand::next() {
+    return std::rand();
+}
 
 // glibc keeps 31 words, fills them with a Lehmer sequence from the seed and then throws the
 // first 310 outputs away; each output is the sum of the words 31 and 3 places back.
@@ -30,4 +40,4 @@ int PlatformRand::next() {
     return static_cast<int>(static_cast<std::uint32_t>(value) >> 1);
 }
 
-}  // namespace tc::stagetools
+}  // namespace tc::rules

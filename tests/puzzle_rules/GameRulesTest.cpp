@@ -1,17 +1,19 @@
-// The screen's rules as the tools replay them: the platform's rand(), pivot choice, loading,
-// turning, the scatter and the match level generator.
+// The puzzle rules: the platform's rand(), grid geometry, pivot choice, loading, turning, the
+// rotation ring, the scatter and the match level generator against a literal reading.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <set>
 
-#include "tools/stages/lib/GameRules.h"
+#include "game/puzzle/rules/GameRules.h"
 
-using namespace tc::stagetools;
+using namespace tc::rules;
 using namespace tc::stage;
 
 #if defined(__GLIBC__)
-TEST(StagePlatformRand, ReplaysTheCLibrarySequence) {
+TEST(PlatformRand, ReplaysTheCLibrarySequence) {
     for (unsigned seed : {0u, 1u, 2u, 398u, 12345u, 0xFFFFFFFFu}) {
         SCOPED_TRACE(seed);
         std::srand(seed);
@@ -20,7 +22,7 @@ TEST(StagePlatformRand, ReplaysTheCLibrarySequence) {
     }
 }
 
-TEST(StageGameRules, StartTurnsAreRandModFourAfterSeedingWithTheStage) {
+TEST(PuzzleRules, StartTurnsAreRandModFourAfterSeedingWithTheStage) {
     std::srand(57);
     std::vector<int> expected;
     for (int i = 0; i < 11; ++i) expected.push_back(std::rand() % 4);
@@ -28,7 +30,49 @@ TEST(StageGameRules, StartTurnsAreRandModFourAfterSeedingWithTheStage) {
 }
 #endif
 
-TEST(StageGameRules, PivotMovesToTheCentreOfTheBoundingBox) {
+TEST(PuzzleRules, PointsMapToCellsByTruncationAndCellsToTheirCentres) {
+    struct Case {
+        float x, y;
+        Cell cell;
+    };
+    const Case cases[] = {
+        {11.9f, 0.0f, {0, 0}},       // trunc(-0.1) = 0: just left of the grid is still column 0
+        {12.0f, -0.5f, {0, 0}},      // just below the grid is still row 0
+        {468.0f, 646.0f, {12, 17}},  // the top right corner is outside the grid
+        {49.9f, 37.9f, {0, 0}},     {50.0f, 38.0f, {1, 1}},
+        {449.0f, 627.0f, {11, 16}}, {-30.0f, -40.0f, {-1, -1}},  // a cell further out is outside
+    };
+    for (const Case& c : cases) EXPECT_EQ(cellOfPoint(c.x, c.y), c.cell) << c.x << "," << c.y;
+    EXPECT_FLOAT_EQ(centreOfCell({0, 0}).x, 31.0f);
+    EXPECT_FLOAT_EQ(centreOfCell({0, 0}).y, 19.0f);
+    EXPECT_FLOAT_EQ(centreOfCell({11, 16}).x, 449.0f);
+    EXPECT_FLOAT_EQ(centreOfCell({11, 16}).y, 627.0f);
+    for (int c = 0; c < kColumns; ++c)
+        for (int r = 0; r < kRows; ++r) {
+            const Point p = centreOfCell({c, r});
+            ASSERT_EQ(cellOfPoint(p.x, p.y), (Cell{c, r}));
+        }
+}
+
+TEST(PuzzleRules, PivotChoiceTable) {
+    struct Case {
+        std::vector<Cell> offsets;
+        int chosen;
+    };
+    const Case cases[] = {
+        {{{0, 0}, {0, 1}, {0, 2}, {1, 0}}, 1},              // L: centre (0, 1)
+        {{{0, 0}, {1, 0}}, 0},                              // centre (1 / 2 = 0, 0)
+        {{{0, 0}, {-1, 0}}, 0},                             // centre (trunc(-1 / 2) = 0, 0)
+        {{{-1, 0}, {0, -1}, {1, 0}, {0, 1}, {-1, -1}}, 0},  // none at the centre: first nearest
+        {{{0, 0}}, 0},
+        {{{0, 0}, {1, 0}, {2, 0}, {3, 0}}, 1},  // centre (1, 0)
+        {{{0, 0}, {2, 2}, {2, 0}}, 0},          // centre (1, 1): three at distance 1.41, first wins
+        {{}, -1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(choosePivot(c.offsets), c.chosen);
+}
+
+TEST(PuzzleRules, PivotMovesToTheCentreOfTheBoundingBox) {
     // L: offsets (0,0), (0,1), (0,2), (1,0): centre (0, 1), so the pivot moves one row up.
     GamePiece l{{{0, 0}, {0, 1}, {0, 2}, {1, 0}}, {4, 4}};
     applyPivotChoice(l);
@@ -42,7 +86,7 @@ TEST(StageGameRules, PivotMovesToTheCentreOfTheBoundingBox) {
     EXPECT_EQ(choosePivot({{-1, 0}, {0, -1}, {1, 0}, {0, 1}, {-1, -1}}), 0);
 }
 
-TEST(StageGameRules, LoadingBuildsPiecesAroundTheirPivots) {
+TEST(PuzzleRules, LoadingBuildsPiecesAroundTheirPivots) {
     LevelData level;
     level.cells[cellIndex(4, 9)] = 0;
     level.cells[cellIndex(5, 9)] = 100;
@@ -71,7 +115,7 @@ TEST(StageGameRules, LoadingBuildsPiecesAroundTheirPivots) {
     EXPECT_EQ(loadPieces(gap, nullptr).size(), 1u);
 }
 
-TEST(StageGameRules, TurnsGoClockwiseAroundThePivot) {
+TEST(PuzzleRules, TurnsGoClockwiseAroundThePivot) {
     GamePiece bar{{{0, 0}, {1, 0}, {2, 0}}, {5, 5}};
     turnClockwise(bar, 1);
     EXPECT_EQ(bar.offsets, (std::vector<Cell>{{0, 0}, {0, -1}, {0, -2}}));
@@ -79,7 +123,7 @@ TEST(StageGameRules, TurnsGoClockwiseAroundThePivot) {
     EXPECT_EQ(bar.offsets, (std::vector<Cell>{{0, 0}, {1, 0}, {2, 0}}));
 }
 
-TEST(StageGameRules, ScatterPacksFromRowThreeInItsSlotOrder) {
+TEST(PuzzleRules, ScatterPacksFromRowThreeInItsSlotOrder) {
     std::vector<GamePiece> square{{{{0, 0}, {1, 0}, {0, 1}, {1, 1}}, {8, 8}}};
     ASSERT_EQ(scatter(square), std::vector<bool>{true});
     EXPECT_EQ(square[0].cellPos, (Cell{0, 3}));
@@ -92,16 +136,19 @@ TEST(StageGameRules, ScatterPacksFromRowThreeInItsSlotOrder) {
     EXPECT_EQ(bars[1].cellPos, (Cell{0, 3}));
     EXPECT_EQ(bars[0].cellPos, (Cell{0, 4}));
 
-    // Fourteen rows hold fourteen bars; a fifteenth finds no place and keeps its position.
+    // A piece taller than the fourteen free rows finds no place: it lies down again where it
+    // was, so slot 10, scattered after it, cannot be laid across its column.
     std::vector<GamePiece> many(11, GamePiece{rowBar, {0, 0}});
     std::vector<Cell> tall;
     for (int y = 0; y < 15; ++y) tall.push_back({0, y});
     many[0].offsets = tall;
-    many[0].cellPos = {7, 7};
+    many[0].cellPos = {7, 2};
     const auto placed = scatter(many);
     EXPECT_FALSE(placed[0]);
-    EXPECT_EQ(many[0].cellPos, (Cell{7, 7}));
-    EXPECT_TRUE(placed[10]);
+    EXPECT_EQ(many[0].cellPos, (Cell{7, 2}));
+    EXPECT_FALSE(placed[10]);
+    EXPECT_TRUE(placed[8]);
+    EXPECT_EQ(many[8].cellPos, (Cell{0, 11}));
 }
 
 namespace {
@@ -189,7 +236,7 @@ BoardMask boardOf(const std::vector<Cell>& cells) {
 
 }  // namespace
 
-TEST(StageMatchLevels, SharedVisitedListFindsWhatThePerPathListFinds) {
+TEST(MatchLevels, SharedVisitedListFindsWhatThePerPathListFinds) {
     // The match board and a ring around a hole: the same levels, draw for draw.
     std::vector<Cell> rect, ring;
     for (int c = 3; c <= 8; ++c)
@@ -213,7 +260,7 @@ TEST(StageMatchLevels, SharedVisitedListFindsWhatThePerPathListFinds) {
     }
 }
 
-TEST(StageMatchLevels, RoundsHaveFourFiveAndSixPiecesCoveringTheBoard) {
+TEST(MatchLevels, RoundsHaveFourFiveAndSixPiecesCoveringTheBoard) {
     std::vector<Cell> cells;
     for (int c = 3; c <= 8; ++c)
         for (int r = 10; r <= 14; ++r) cells.push_back({c, r});
@@ -235,4 +282,118 @@ TEST(StageMatchLevels, RoundsHaveFourFiveAndSixPiecesCoveringTheBoard) {
     const BoardMask tiny = boardOf({{0, 0}, {1, 0}, {2, 0}});
     PlatformRand r2(1);
     EXPECT_FALSE(generateMatchLevel(tiny, 2, r2, 5).has_value());
+}
+
+TEST(PuzzleRules, ScatterTakesTheSlotsInItsFixedOrder) {
+    // Eleven single cells: the n-th slot of the order lands on column n of row 3.
+    std::vector<GamePiece> singles;
+    for (int slot = 0; slot < kMaxPieces; ++slot) {
+        GamePiece p{{{0, 0}}, {slot, 0}};
+        p.slot = slot;
+        singles.push_back(p);
+    }
+    const auto placed = scatter(singles);
+    const int order[] = {9, 3, 6, 7, 1, 4, 5, 2, 8, 0, 10};
+    for (int n = 0; n < kMaxPieces; ++n) {
+        EXPECT_TRUE(placed[order[n]]);
+        EXPECT_EQ(singles[order[n]].cellPos, (Cell{n, 3})) << "slot " << order[n];
+    }
+    // Rows 0..2 stay free of every cell, not only of pivots: a bar hanging down from its
+    // pivot stands with its lowest cell on row 3.
+    std::vector<GamePiece> hanging{GamePiece{{{0, 0}, {0, -1}, {0, -2}}, {9, 9}}};
+    scatter(hanging);
+    EXPECT_EQ(hanging[0].cellPos, (Cell{0, 5}));
+
+    // With fewer pieces the order skips the slots that are not there.
+    std::vector<GamePiece> three(singles.begin(), singles.begin() + 3);
+    scatter(three);
+    EXPECT_EQ(three[1].cellPos, (Cell{0, 3}));
+    EXPECT_EQ(three[2].cellPos, (Cell{1, 3}));
+    EXPECT_EQ(three[0].cellPos, (Cell{2, 3}));
+}
+
+TEST(PuzzleRules, RotateBlockKeepsRotationInZeroToThree) {
+    const std::vector<Cell> bar = {{0, 0}, {1, 0}, {2, 0}};
+    GamePiece p{bar, {5, 5}};
+    rotatePiece(p, true, 1);
+    EXPECT_EQ(p.offsets, (std::vector<Cell>{{0, 0}, {0, -1}, {0, -2}}));
+    EXPECT_EQ(p.rotation, 1);
+
+    GamePiece q{bar, {5, 5}};
+    rotatePiece(q, false, 1);
+    EXPECT_EQ(q.offsets, (std::vector<Cell>{{0, 0}, {0, 1}, {0, 2}}));
+    EXPECT_EQ(q.rotation, 3);
+
+    GamePiece r{bar, {5, 5}};
+    for (int i = 0; i < 4; ++i) rotatePiece(r, true, 1);
+    EXPECT_EQ(r.offsets, bar);
+    EXPECT_EQ(r.rotation, 0);
+    rotatePiece(r, false, 2);
+    rotatePiece(r, true, 7);  // seven clockwise: three
+    EXPECT_EQ(r.rotation, 1);
+    EXPECT_EQ(r.offsets, p.offsets);
+
+    for (int n : {0, -1, -5}) {
+        GamePiece s{bar, {5, 5}};
+        s.rotation = 2;
+        rotatePiece(s, true, n);
+        EXPECT_EQ(s.offsets, bar);
+        EXPECT_EQ(s.rotation, 2);
+    }
+}
+
+TEST(PuzzleRules, RingDragsRoundToQuarterTurns) {
+    struct Case {
+        float angle;
+        bool clockwise;
+        int quarterTurns;
+    };
+    const Case cases[] = {
+        {44, true, 0},
+        {46, true, 1},
+        {-100, false, 1},
+        {135, true, 2},
+        {320, true, 0},
+        {400, true, 0},
+        {0, true, 0},
+        {45.9f, true, 0},
+        {134, true, 1},
+        {224, true, 2},
+        {225, true, 3},
+        {314, true, 3},
+        {315, true, 0},
+        {-0.5f, false, 0},
+        {-46, false, 1},
+        {-270, false, 3},
+        {766, true, 1},
+        {3646, true, 1},
+        {-std::numeric_limits<float>::infinity(), false, 0},
+    };
+    for (const Case& c : cases) {
+        const RingTurn t = ringTurn(c.angle);
+        EXPECT_EQ(t.clockwise, c.clockwise) << c.angle;
+        EXPECT_EQ(t.quarterTurns, c.quarterTurns) << c.angle;
+    }
+    EXPECT_EQ(ringTurn(std::numeric_limits<float>::quiet_NaN()).quarterTurns, 0);
+}
+
+TEST(PuzzleRules, RingStepsWrapIntoPlusMinus180) {
+    struct Case {
+        float a1, a2, delta;
+    };
+    const Case cases[] = {
+        {179, -179, 2},   // clockwise through the bottom of the ring
+        {-179, 179, -2},  // and back
+        {10, 20, 10},    {20, 10, -10},    {0, 180, 180},
+        {0, -180, -180}, {-90, 120, -150},  // 210 is 150 the other way
+    };
+    for (const Case& c : cases) EXPECT_FLOAT_EQ(wrapRingDelta(c.a1, c.a2), c.delta);
+    // A whole turn clockwise in steps of 30 sums to 360, whatever side the steps cross.
+    float total = 0;
+    for (int step = 0; step < 12; ++step) {
+        const float a1 = static_cast<float>(std::remainder(30.0 * step, 360.0));
+        const float a2 = static_cast<float>(std::remainder(30.0 * (step + 1), 360.0));
+        total += wrapRingDelta(a1, a2);
+    }
+    EXPECT_FLOAT_EQ(total, 360.0f);
 }
