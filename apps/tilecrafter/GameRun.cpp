@@ -90,8 +90,7 @@ int runAutoplayHeadless(AppDelegate& delegate, const ProgramOptions& options,
         eng::Director::getInstance()->setRenderDevice(nullptr);
         player.tick();
         shoot = nullptr;
-        if (frame == lastFrame && !player.isDone())
-            player.fail("the run ended before the stages were cleared");
+        if (frame == lastFrame && !player.isDone()) player.fail("the run ended before the stages were cleared");
     };
     int code = runHeadless(delegate, script, run);
     if (code != 0) return code;

@@ -136,51 +136,51 @@ bool parseProgramOptions(int argc, const char* const* argv, ProgramOptions& out,
     }
     if (out.matchListenPort && out.matchConnectPort) {
         error = "--match-listen and --match-connect exclude each other";
-        if (out.stage > 0 && out.modeNumber < 0) {
-            error = "--stage needs --mode";
-            return false;
-        }
-        if (out.modeNumber >= 0 && out.stage == 0) out.stage = 1;
-        if (out.modeNumber > 0 && out.stage > 400) {
-            error = "--stage: " + out.mode + " has stages 1 to 400";
-            return false;
-        }
-        if (out.autoplay && out.modeNumber < 0) {
-            error = "--autoplay needs --mode (and --stage)";
-            return false;
-        }
-        return true;
+        return false;
     }
+    if (out.stage > 0 && out.modeNumber < 0) {
+        error = "--stage needs --mode";
+        return false;
+    }
+    if (out.modeNumber >= 0 && out.stage == 0) out.stage = 1;
+    if (out.modeNumber > 0 && out.stage > 400) {
+        error = "--stage: " + out.mode + " has stages 1 to 400";
+        return false;
+    }
+    if (out.autoplay && out.modeNumber < 0) {
+        error = "--autoplay needs --mode (and --stage)";
+        return false;
+    }
+    return true;
+}
 
-    int modeNumberOf(const std::string& name) {
-        for (int i = 0; i < 6; ++i)
-            if (name == kModeNames[i]) return i;
-        return -1;
-    }
+int modeNumberOf(const std::string& name) {
+    for (int i = 0; i < 6; ++i)
+        if (name == kModeNames[i]) return i;
+    return -1;
+}
 
-    bool hasDisplay() {
-        const char* x11 = std::getenv("DISPLAY");
-        const char* wayland = std::getenv("WAYLAND_DISPLAY");
-        return (x11 && *x11) || (wayland && *wayland);
-    }
+bool hasDisplay() {
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x11 && *x11) || (wayland && *wayland);
+}
 
-    const char* programUsage() {
-        return "usage: tilecrafter [--headless] [--frames N] [--screenshots DIR] [--lang CODE]\n"
-               "                   [--assets DIR] [--showcase]\n"
-               "                   [--match-listen PORT | --match-connect HOST:PORT] [--name "
-               "NAME]\n"
-               "                   [--assets DIR] [--data DIR] [--showcase]\n"
-               "                   [--mode NAME [--stage N]] [--autoplay [--stages K]]\n"
-               "  Opens a window where there is a display; otherwise (or with --headless) runs N\n"
-               "  frames (default 240) without one, playing by itself, and writes screenshots to\n"
-               "  DIR (default ./screenshots). In a window, F12 saves a screenshot there, and\n"
-               "  --frames N closes the window after N frames, saving the last one.\n"
-               "  --match-listen waits on PORT for an opponent; --match-connect invites the one\n"
-               "  waiting at HOST:PORT; --name is the name the other side sees.\n";
-        "  --mode NAME --stage N opens that stage (classic, double, shape, spin, trick,\n"
-        "  fusion); --autoplay lets the built-in player clear K stages from there (default\n"
-        "  1), printing \"cleared <mode> <stage>\" for each, then ends. --data DIR keeps\n"
-        "  the progress and settings in DIR.\n";
-    }
+const char* programUsage() {
+    return "usage: tilecrafter [--headless] [--frames N] [--screenshots DIR] [--lang CODE]\n"
+           "                   [--assets DIR] [--data DIR] [--showcase]\n"
+           "                   [--mode NAME [--stage N]] [--autoplay [--stages K]]\n"
+           "                   [--match-listen PORT | --match-connect HOST:PORT] [--name NAME]\n"
+           "  Opens a window where there is a display; otherwise (or with --headless) runs N\n"
+           "  frames (default 240) without one, playing by itself, and writes screenshots to\n"
+           "  DIR (default ./screenshots). In a window, F12 saves a screenshot there, and\n"
+           "  --frames N closes the window after N frames, saving the last one.\n"
+           "  --mode NAME --stage N opens that stage (classic, double, shape, spin, trick,\n"
+           "  fusion); --autoplay lets the built-in player clear K stages from there (default\n"
+           "  1), printing \"cleared <mode> <stage>\" for each, then ends. --data DIR keeps\n"
+           "  the progress and settings in DIR.\n"
+           "  --match-listen waits on PORT for an opponent; --match-connect invites the one\n"
+           "  waiting at HOST:PORT; --name is the name the other side sees.\n";
+}
 
 }  // namespace app

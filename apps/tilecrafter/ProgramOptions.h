@@ -13,19 +13,19 @@ struct ProgramOptions {
     std::string screenshotDir = "screenshots";  // --screenshots DIR
     std::string language;                       // --lang CODE: overrides the device language
     std::string assetDir;                       // --assets DIR: where the built content is
-    std::string dataDir;    // --data DIR: the writable folder (progress, stored settings)
+    std::string dataDir;   // --data DIR: the writable folder (progress, stored settings)
     bool autoplay = false;  // --autoplay: the built-in player plays
     std::string mode;       // --mode NAME: open this mode's puzzle screen at once
     int modeNumber = -1;
-    int stage = 0;   // --stage N: that stage (default 1 with --mode)
-    int stages = 1;  // --stages K: how many stages the built-in player clears
+    int stage = 0;          // --stage N: that stage (default 1 with --mode)
+    int stages = 1;         // --stages K: how many stages the built-in player clears
     bool help = false;
     // A match against another desktop: wait on a port, or invite the one waiting at
     // host:port, showing the other side this name.
     int matchListenPort = 0;       // --match-listen PORT
     std::string matchConnectHost;  // --match-connect HOST:PORT
     int matchConnectPort = 0;
-    std::string playerName;  // --name NAME
+    std::string playerName;        // --name NAME
     bool inMatchMode() const { return matchListenPort != 0 || matchConnectPort != 0; }
 };
 
