@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "ProgramOptions.h"
 #include "autoplay/Autoplayer.h"
@@ -52,29 +53,57 @@ private:
     int stage_;
 };
 
-autoplay::Settings autoplaySettings(const ProgramOptions& options, bool headless) {
+const char* const kModeNames[] = {"classic", "double", "shape", "spin", "trick", "fusion"};
+
+autoplay::Settings settingsFor(int mode, int stage, int stages, bool headless) {
     autoplay::Settings s;
-    s.modeName = options.mode;
-    s.mode = options.modeNumber;
-    s.stage = options.stage;
-    s.stages = options.stages;
+    s.modeName = kModeNames[mode];
+    s.mode = mode;
+    s.stage = stage;
+    s.stages = stages;
     s.humanPace = !headless;
     return s;
 }
 
+// What the demo plays when a machine has no display: a few stages of three modes, one with
+// turning pieces and one with an extra piece.
+std::vector<autoplay::Settings> demoParts() {
+    return {settingsFor(0, 1, 2, true), settingsFor(3, 1, 2, true), settingsFor(4, 1, 2, true)};
+}
+
+void openStage(const autoplay::Settings& part) {
+    GameManager::getInstance()->setGameMode(part.mode);
+    PlayerInfo::getInstance()->setCurrentLevel(part.stage);
+    eng::Director::getInstance()->replaceScene(GameScene::scene());
+}
+
 // Headless, the built-in player runs on the virtual clock and only the frames it takes
-// pictures of are rasterised: the others are built as draw lists and dropped.
+// pictures of are rasterised: the others are built as draw lists and dropped. A demo first
+// lets the launch run to the main menu (a picture of each screen on the way), then the
+// program opens each part's first stage, as --mode and --stage do, and the player plays it.
 int runAutoplayHeadless(AppDelegate& delegate, const ProgramOptions& options,
-                        const std::string& dataDir, bool wallClock) {
+                        const std::string& dataDir, std::vector<autoplay::Settings> parts,
+                        bool demo, bool wallClock) {
     eng::HeadlessPlatform* platform = nullptr;
-    std::function<void(const std::string&)>* shoot = nullptr;
-    autoplay::Autoplayer player(autoplaySettings(options, true), [&](const std::string& name) {
-        eng::Director* director = eng::Director::getInstance();
-        if (!platform || !shoot || !platform->device()) return;
-        director->getRenderer()->endFrame(*platform->device());
-        (*shoot)(name);
-    });
-    player.addStandardDrivers();
+    const std::function<void(const std::string&)>* take = nullptr;
+    auto shoot = [&](const std::string& name) {
+        if (!platform || !take || !platform->device()) return;
+        eng::Director::getInstance()->getRenderer()->endFrame(*platform->device());
+        (*take)(name);
+    };
+    std::unique_ptr<autoplay::Autoplayer> player;
+    std::size_t part = 0;
+    int status = 1;
+    bool intro = demo;
+    const void* lastScene = nullptr;
+    int introShots = 0;
+    auto startPart = [&](int firstShot) {
+        player = std::make_unique<autoplay::Autoplayer>(parts[part], shoot, firstShot);
+        player->addStandardDrivers();
+        if (demo) openStage(parts[part]);
+    };
+    if (!demo) startPart(0);
+
     HeadlessRunOptions run;
     run.frames = options.framesGiven ? options.frames : 1000000;
     run.screenshotDir = options.screenshotDir;
@@ -83,19 +112,45 @@ int runAutoplayHeadless(AppDelegate& delegate, const ProgramOptions& options,
     run.notesToStderr = true;
     run.wallClock = wallClock;
     HeadlessScript script = [&](eng::HeadlessPlatform& p, int frame, int lastFrame,
-                                const std::function<void(const std::string&)>& take) {
+                                const std::function<void(const std::string&)>& shootFrame) {
         platform = &p;
-        auto copy = take;
-        shoot = &copy;
-        eng::Director::getInstance()->setRenderDevice(nullptr);
-        player.tick();
-        shoot = nullptr;
-        if (frame == lastFrame && !player.isDone()) player.fail("the run ended before the stages were cleared");
+        take = &shootFrame;
+        eng::Director* director = eng::Director::getInstance();
+        director->setRenderDevice(nullptr);
+        if (intro) {
+            const void* scene = director->getRunningScene();
+            if (scene && scene != lastScene) {
+                lastScene = scene;
+                char name[32];
+                std::snprintf(name, sizeof name, "screen%d", ++introShots);
+                shoot(name);
+            }
+            // The logo waits for the host's consent step; the menu is the last screen before
+            // the stages.
+            if (introShots >= 2 && p.now() > 3.0) {
+                intro = false;
+                startPart(introShots);
+            }
+        } else if (player) {
+            player->tick();
+            if (player->isDone()) {
+                status = player->status();
+                if (status == 0 && part + 1 < parts.size()) {
+                    ++part;
+                    startPart(player->shotsTaken());
+                } else {
+                    director->end();
+                }
+            } else if (frame >= lastFrame) {
+                player->fail("the run ended before the stages were cleared");
+                status = 1;
+            }
+        }
+        take = nullptr;
     };
     int code = runHeadless(delegate, script, run);
     if (code != 0) return code;
-    if (!player.isDone()) return 1;
-    return player.status();
+    return status;
 }
 
 }  // namespace
@@ -181,8 +236,15 @@ int runGame(const ProgramOptions& options, bool headless) {
     }
     StageDelegate delegate(options.modeNumber, options.stage);
     int code;
+    bool demo = headless && !options.autoplay && options.modeNumber < 0 && !options.framesGiven &&
+                !options.showcase && !options.inMatchMode();
     if (headless && options.autoplay) {
-        code = runAutoplayHeadless(delegate, options, dataDir, match != nullptr);
+        code = runAutoplayHeadless(
+            delegate, options, dataDir,
+            {settingsFor(options.modeNumber, options.stage, options.stages, true)}, false,
+            match != nullptr);
+    } else if (demo) {
+        code = runAutoplayHeadless(delegate, options, dataDir, demoParts(), true, false);
     } else if (headless) {
         HeadlessRunOptions run;
         run.frames = options.frames;
@@ -200,13 +262,18 @@ int runGame(const ProgramOptions& options, bool headless) {
         std::unique_ptr<autoplay::Autoplayer> player;
         if (options.autoplay) {
             // In a window the player paces itself to be followed and is ticked every frame.
-            player = std::make_unique<autoplay::Autoplayer>(autoplaySettings(options, false),
-                                                            autoplay::Autoplayer::Shooter());
+            player = std::make_unique<autoplay::Autoplayer>(
+                settingsFor(options.modeNumber, options.stage, options.stages, false),
+                autoplay::Autoplayer::Shooter());
             player->addStandardDrivers();
             autoplay::Autoplayer* p = player.get();
             delegate.launched = [p] {
                 eng::Director::getInstance()->getScheduler()->scheduleUpdate(
-                    [p](float) { p->tick(); }, p, 0, false);
+                    [p](float) {
+                        p->tick();
+                        if (p->isDone()) eng::Director::getInstance()->end();
+                    },
+                    p, 0, false);
             };
         }
         code = eng::runDesktop(delegate, desktop);

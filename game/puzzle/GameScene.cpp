@@ -20,12 +20,14 @@
 #include "game/dialogs/ChoicePopup.h"
 #include "game/match/GameManager.h"
 #include "game/menus/FacebookPagePopup.h"
+#include "game/menus/GameTipPopup.h"
 #include "game/menus/ItemGuidePopup.h"
 #include "game/menus/StageScene.h"
 #include "game/persist/PlayerInfo.h"
 #include "game/puzzle/GameOverPopup.h"
 #include "game/puzzle/format/StageFormat.h"
 #include "game/puzzle/rules/GameRules.h"
+#include "game/puzzle/rules/StageLoader.h"
 #include "game/sound/SoundManager.h"
 #include "game/ui/SpriteBatchNumber.h"
 
@@ -72,17 +74,7 @@ eng::Vec2 toVec(rules::Cell c) {
     return {static_cast<float>(c.x), static_cast<float>(c.y)};
 }
 
-// The piece as the rules see it: its cells (piece or shadow cells) in child order.
-rules::GamePiece toRules(const BlockNode* node, int tag) {
-    rules::GamePiece p;
-    for (Block* b : node->cellsTagged(tag)) p.offsets.push_back(truncCell(b->cellOffset));
-    p.cellPos = truncCell(node->cellPos);
-    p.answerPos = truncCell(node->answerPos);
-    p.fake = node->fake;
-    p.slot = node->pieceId;
-    p.rotation = node->rotation;
-    return p;
-}
+
 
 const char* screenName(int mode) {
     switch (mode) {
@@ -234,7 +226,7 @@ bool GameScene::init() {
     schedule([this](float dt) { checkClearStage(dt); }, kClearTestInterval, "clearTest");
 
     if (!inMatch_ && mode_ >= 3 && mode_ <= 5 && player->getGameTipShownTime(mode_) <= 2) {
-        // mode tip: GameTipPopup lands with the popups
+        if (GameTipPopup* tip = GameTipPopup::create()) addChild(tip, 100, kTagModeTip);
     }
     if (inMatch_) schedule([this](float dt) { refreshSnapshot(dt); }, 0.5f, "snapshot");
 
@@ -303,23 +295,23 @@ int GameScene::usedSlots() const {
 }
 
 void GameScene::readLevelData() {
-    std::vector<std::uint8_t> bytes = readAsset(stage::levelFileName(mode_, stage_));
-    stage::LevelData level;
-    // A short file or bad bytes is no stage at all, as a missing one.
-    if (bytes.empty() || !stage::readLevel(bytes, level)) return;
-    if (level.boardNumber == 0) return;
-    readBoardData(level.boardNumber);
-    createBlock(bytes.data(), static_cast<int>(bytes.size()), 4);
+    rules::LoadedStage loaded = rules::loadStage(mode_, stage_, readAsset);
+    // A stage that cannot be played as its files stand shows nothing: no board, no pieces.
+    if (!loaded.loaded()) return;
+    if (loaded.boardRead) applyBoard(loaded.grid.board());
+    createBlock(loaded.pieces);
 }
 
 void GameScene::readBoardData(int boardNumber) {
-    std::vector<std::uint8_t> bytes = readAsset(stage::boardFileName(boardNumber));
-    stage::BoardMask mask;
-    if (bytes.empty() || !stage::readBoard(bytes, mask)) return;
+    if (auto board = rules::loadBoard(boardNumber, readAsset)) applyBoard(*board);
+}
+
+void GameScene::applyBoard(const stage::BoardMask& board) {
+    grid_.setBoard(board);
     for (int c = 0; c < kColumns; ++c) {
         for (int r = 0; r < kRows; ++r) {
             Board& cell = cellAt(c, r);
-            cell.offBoard = mask.offBoard[stage::cellIndex(c, r)];
+            cell.offBoard = board.offBoard[stage::cellIndex(c, r)];
             if (cell.offBoard) continue;
             cell.cellIndex = {static_cast<float>(c), static_cast<float>(r)};
             if (cell.gridSprite) continue;
@@ -332,30 +324,7 @@ void GameScene::readBoardData(int boardNumber) {
     }
 }
 
-void GameScene::createBlock(const std::uint8_t* bytes, int length, int start) {
-    if (!bytes || start < 0 || length - start < kCellCount) return;
-    stage::LevelData level;
-    std::copy(bytes + start, bytes + start + kCellCount, level.cells.begin());
-    for (std::uint8_t v : level.cells)
-        if (!stage::isAllowedCellValue(v)) return;
-    // Every piece must have its pivot, and the pieces must be numbered without gaps: a level
-    // that breaks this is treated as missing, so no half-built piece can be touched.
-    auto slots = stage::collectPieces(level);
-    int used = 0;
-    while (used < kSlots && !slots[used].cells.empty()) ++used;
-    for (int j = 0; j < kSlots; ++j) {
-        if (j < used && slots[j].pivotBytes == 0) return;
-        if (j >= used && !slots[j].cells.empty()) return;
-    }
-
-    stage::FakePiece fake;
-    bool hasFake = false;
-    if (!inMatch_ && stage::modeHasFakePiece(mode_)) {
-        std::vector<std::uint8_t> fakeBytes = readAsset(stage::fakePieceFileName(mode_, stage_));
-        hasFake = !fakeBytes.empty() && stage::readFakePiece(fakeBytes, fake);
-    }
-    std::vector<rules::GamePiece> built = rules::loadPieces(level, hasFake ? &fake : nullptr);
-
+void GameScene::createBlock(const std::vector<rules::GamePiece>& built) {
     for (const rules::GamePiece& gp : built) {
         int j = gp.slot;
         if (j < 0 || j >= kSlots) continue;
@@ -409,15 +378,45 @@ void GameScene::createBlock(const std::uint8_t* bytes, int length, int start) {
     }
 }
 
-void GameScene::dropPieceAt(BlockNode* piece, eng::Vec2 cell) {
-    BlockNode* shade = shadow(piece->pieceId);
-    piece->cellPos = cell;
-    piece->setPosition(getPosition(cell));
-    if (shade) {
-        shade->cellPos = cell;
-        shade->setPosition(piece->getPosition());
+rules::GamePiece GameScene::model(const BlockNode* node) const {
+    rules::GamePiece p;
+    int tag = node->cellsTagged(Block::kPieceTag).empty() ? Block::kShadowTag : Block::kPieceTag;
+    for (Block* b : node->cellsTagged(tag)) p.offsets.push_back(truncCell(b->cellOffset));
+    p.cellPos = truncCell(node->cellPos);
+    p.answerPos = truncCell(node->answerPos);
+    p.fake = node->fake;
+    p.slot = node->pieceId;
+    p.rotation = node->rotation;
+    p.straddling = node->straddling;
+    return p;
+}
+
+std::vector<rules::GamePiece> GameScene::models() const {
+    std::vector<rules::GamePiece> out;
+    for (int j = 0; j < usedSlots(); ++j) out.push_back(model(pieces_[j].get()));
+    return out;
+}
+
+void GameScene::applyModel(int slot, const rules::GamePiece& m) {
+    for (BlockNode* node : {pieces_[slot].get(), shadows_[slot].get()}) {
+        std::vector<Block*> cells = node->cellsTagged(node == pieces_[slot].get()
+                                                          ? Block::kPieceTag
+                                                          : Block::kShadowTag);
+        for (std::size_t i = 0; i < cells.size() && i < m.offsets.size(); ++i) {
+            cells[i]->cellOffset = toVec(m.offsets[i]);
+            cells[i]->setPosition(cells[i]->cellOffset * kCellSize);
+            cells[i]->setRotation(static_cast<float>(m.rotation * 90));
+        }
+        node->rotation = m.rotation;
+        node->cellPos = toVec(m.cellPos);
+        node->setPosition(getPosition(node->cellPos));
     }
-    dropBlock(piece);
+    pieces_[slot]->straddling = m.straddling;
+}
+
+void GameScene::syncCover() {
+    for (int c = 0; c < kColumns; ++c)
+        for (int r = 0; r < kRows; ++r) cellAt(c, r).coverCount = grid_.coverAt({c, r});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -603,20 +602,13 @@ void GameScene::moveBlock(eng::Touch* touch) {
 
 bool GameScene::checkDropAble(BlockNode* piece) {
     if (!piece) return false;
-    bool result = true;
+    rules::GamePiece m = model(piece);
+    bool result = grid_.fits(m, m.cellPos);
+    // The grid-top indicator stretches with the highest cell above the grid.
     float d = 0;
     for (Block* b : piece->cellsTagged(Block::kPieceTag)) {
         int row = static_cast<int>(piece->cellPos.y + b->cellOffset.y);
-        if (row < kRows) {
-            int column = static_cast<int>(piece->cellPos.x + b->cellOffset.x);
-            if (column > kColumns - 1 || row < 0 || column < 0)
-                result = false;
-            else if (cellAt(column, row).coverCount != 0)
-                result = false;
-        } else {
-            result = false;
-            d = std::max(d, b->getPositionY() + piece->getPositionY());
-        }
+        if (row >= kRows) d = std::max(d, b->getPositionY() + piece->getPositionY());
     }
     if (d > kGridTop) {
         aboveTop_ = true;
@@ -628,36 +620,21 @@ bool GameScene::checkDropAble(BlockNode* piece) {
 }
 
 void GameScene::dropBlock(BlockNode* piece) {
-    if (!piece) return;
-    bool on = false, off = false;
-    for (Block* b : piece->cellsTagged(Block::kPieceTag)) {
-        int c = static_cast<int>(piece->cellPos.x + b->cellOffset.x);
-        int r = static_cast<int>(piece->cellPos.y + b->cellOffset.y);
-        // A cell outside the grid is off the board: a piece turned half out of the grid must
-        // not let the stage clear.
-        if (!stage::insideGrid(c, r)) {
-            off = true;
-            continue;
-        }
-        Board& cell = cellAt(c, r);
-        ++cell.coverCount;
-        (cell.offBoard ? off : on) = true;
-    }
-    if (on && off) piece->straddling = true;
+    if (!piece || !piece->isUsed()) return;
+    rules::GamePiece m = model(piece);
+    grid_.drop(m);
+    piece->straddling = m.straddling;
+    syncCover();
     setOverlapOpacity();
     if (inMatch_) refreshSnapshotMine();
 }
 
 void GameScene::removeBlock(BlockNode* piece) {
-    if (!piece) return;
-    for (Block* b : piece->cellsTagged(Block::kPieceTag)) {
-        int c = static_cast<int>(piece->cellPos.x + b->cellOffset.x);
-        int r = static_cast<int>(piece->cellPos.y + b->cellOffset.y);
-        if (!stage::insideGrid(c, r)) continue;
-        Board& cell = cellAt(c, r);
-        cell.coverCount = std::max(cell.coverCount - 1, 0);
-    }
+    if (!piece || !piece->isUsed()) return;
+    rules::GamePiece m = model(piece);
+    grid_.lift(m);
     piece->straddling = false;
+    syncCover();
     setOverlapOpacity();
     if (inMatch_) refreshSnapshotMine();
 }
@@ -668,10 +645,9 @@ void GameScene::setOverlapOpacity() {
         if (!piece->isUsed()) continue;
         for (Block* b : piece->cellsTagged(Block::kPieceTag)) {
             if (!b->image) continue;
-            int c = static_cast<int>(piece->cellPos.x + b->cellOffset.x);
-            int r = static_cast<int>(piece->cellPos.y + b->cellOffset.y);
-            bool overlap = stage::insideGrid(c, r) && cellAt(c, r).coverCount >= 2;
-            b->image->setOpacity(overlap ? kOverlapOpacity : 255);
+            rules::Cell at{static_cast<int>(piece->cellPos.x + b->cellOffset.x),
+                           static_cast<int>(piece->cellPos.y + b->cellOffset.y)};
+            b->image->setOpacity(grid_.overlapped(at) ? kOverlapOpacity : 255);
         }
     }
 }
@@ -768,14 +744,21 @@ void GameScene::dropSelected() {
 
 void GameScene::setBlockList() {
     hideRingAway();
-    int used = usedSlots();
-    for (int j = 0; j < used; ++j) removeBlock(pieces_[j].get());
-    if (modeTurns(mode_)) setRotateBlockList();
-    std::vector<rules::GamePiece> layout;
-    for (int j = 0; j < used; ++j) layout.push_back(toRules(pieces_[j].get(), Block::kPieceTag));
-    rules::scatter(layout);
+    std::vector<rules::GamePiece> layout = models();
+    std::vector<int> turns;
+    if (modeTurns(mode_)) {
+        // The stage's own start turns every time it opens or is refreshed; later draws are
+        // the clock's again.
+        rules::CLibraryRand rand;
+        turns = rules::startTurns(stage_, static_cast<int>(layout.size()), rand);
+        rand.seedWith(static_cast<unsigned>(std::time(nullptr)));
+    }
     // A piece without a free place goes back to the cells it had, so the counts stay true.
-    for (int j = 0; j < used; ++j) dropPieceAt(pieces_[j].get(), toVec(layout[j].cellPos));
+    rules::scatterOnGrid(grid_, layout, modeTurns(mode_) ? &turns : nullptr);
+    for (std::size_t j = 0; j < layout.size(); ++j) applyModel(static_cast<int>(j), layout[j]);
+    syncCover();
+    setOverlapOpacity();
+    if (inMatch_) refreshSnapshotMine();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -795,7 +778,7 @@ void GameScene::rotateBlock(BlockNode* node, bool clockwise, int quarterTurns) {
     if (!node) return;
     int tag = node->cellsTagged(Block::kPieceTag).empty() ? Block::kShadowTag : Block::kPieceTag;
     std::vector<Block*> cells = node->cellsTagged(tag);
-    rules::GamePiece turned = toRules(node, tag);
+    rules::GamePiece turned = model(node);
     rules::rotatePiece(turned, clockwise, quarterTurns);
     node->rotation = turned.rotation;
     if (quarterTurns < 1) return;
@@ -806,17 +789,7 @@ void GameScene::rotateBlock(BlockNode* node, bool clockwise, int quarterTurns) {
     }
 }
 
-void GameScene::setRotateBlockList() {
-    int used = usedSlots();
-    rules::CLibraryRand rand;
-    std::vector<int> turns = rules::startTurns(stage_, used, rand);
-    rand.seedWith(static_cast<unsigned>(std::time(nullptr)));
-    for (int j = 0; j < used && j < static_cast<int>(turns.size()); ++j) {
-        int q = (turns[j] - pieces_[j]->rotation + 4) % 4;
-        rotateBlock(pieces_[j].get(), true, q);
-        rotateBlock(shadows_[j].get(), true, q);
-    }
-}
+
 
 void GameScene::ringDrag(eng::Touch* touch) {
     if (!rotateRing_ || rotatingPiece_ == kNone) return;
@@ -849,11 +822,7 @@ void GameScene::finishRingDrag() {
 // Clear test and frame step
 
 bool GameScene::isBoardComplete() const {
-    for (const Board& cell : cells_)
-        if (!cell.offBoard && cell.coverCount != 1) return false;
-    for (const auto& p : pieces_)
-        if (p->isUsed() && p->straddling) return false;
-    return true;
+    return grid_.isComplete(models());
 }
 
 void GameScene::openResultPopup() {
@@ -937,6 +906,7 @@ void GameScene::resetBoard() {
     selectedPiece_ = kNone;
     rotatingPiece_ = kNone;
     touchedSlot_ = kNone;
+    grid_.clearCover();
     for (Board& cell : cells_) {
         cell.coverCount = 0;
         cell.claimed = false;

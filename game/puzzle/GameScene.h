@@ -11,6 +11,8 @@
 #include "engine/base/Geometry.h"
 #include "engine/base/RefList.h"
 #include "game/puzzle/BlockNode.h"
+#include "game/puzzle/rules/GameRules.h"
+#include "game/puzzle/rules/PuzzleGrid.h"
 #include "game/ui/CsLayer.h"
 
 namespace eng {
@@ -112,8 +114,8 @@ public:
     // --- the rules of play ---------------------------------------------------------------
     void readLevelData();
     void readBoardData(int boardNumber);
-    void createBlock(const std::uint8_t* bytes, int length, int start);
-    void readFakeBlock();
+    // The pieces (and their shadows) as the rules built them, each put down where it stands.
+    void createBlock(const std::vector<rules::GamePiece>& built);
     void moveBlock(eng::Touch* touch);
     bool checkDropAble(BlockNode* piece);
     void dropBlock(BlockNode* piece);
@@ -125,7 +127,6 @@ public:
     void drawBoardLine();
     void setBlockList();
     void rotateBlock(BlockNode* piece, bool clockwise, int quarterTurns);
-    void setRotateBlockList();
     void checkClearStage(float dt);
     void resetBoard();
     bool itemHint();
@@ -155,8 +156,12 @@ private:
     eng::Sprite* addBatchFrame(const char* frame, eng::Vec2 at, int z);
     void addTouchObject(eng::Node* node, int id);
     void removeTouchObject(eng::Node* node);
-    void addPieceCell(int slot, int pieceId, eng::Vec2 cell, bool pivot);
-    void dropPieceAt(BlockNode* piece, eng::Vec2 cell);
+    void applyBoard(const stage::BoardMask& board);
+    // The piece as the rules see it, and back: cells, place, turns and straddling.
+    rules::GamePiece model(const BlockNode* node) const;
+    void applyModel(int slot, const rules::GamePiece& model);
+    std::vector<rules::GamePiece> models() const;
+    void syncCover();
     void placeRing(eng::Vec2 at, bool shown);
     void hideRingAway();
     void ringDrag(eng::Touch* touch);
@@ -178,6 +183,8 @@ private:
     int selectedPiece_ = kNone;
     eng::SpriteBatch* batch_ = nullptr;
     std::array<Board, kCellCount> cells_{};
+    // The cover counts and the board as the rules keep them; cells_ shows the same counts.
+    rules::PuzzleGrid grid_;
     std::array<eng::RefPtr<BlockNode>, kSlots> pieces_;
     std::array<eng::RefPtr<BlockNode>, kSlots> shadows_;
     eng::Sprite* rotateRing_ = nullptr;

@@ -14,6 +14,7 @@
 #include "game/puzzle/GameScene.h"
 #include "game/puzzle/format/StageFormat.h"
 #include "game/puzzle/rules/GameRules.h"
+#include "game/puzzle/rules/StageLoader.h"
 #include "game/sound/SoundManager.h"
 
 namespace tc {
@@ -30,21 +31,17 @@ void GameScene::createMultiUI(eng::SpriteBatch*) {
 }
 
 void GameScene::createLevel() {
-    stage::BoardMask board;
-    for (int c = 0; c < kColumns; ++c) {
-        for (int r = 0; r < kRows; ++r) {
-            Board& cell = cellAt(c, r);
-            cell.coverCount = 0;
-            cell.claimed = false;
-            cell.claimValue = kNone;
-            board.offBoard[stage::cellIndex(c, r)] = cell.offBoard;
-        }
+    for (Board& cell : cells_) {
+        cell.coverCount = 0;
+        cell.claimed = false;
+        cell.claimValue = kNone;
     }
     rules::CLibraryRand rand;
-    auto level = rules::generateMatchLevel(board, clearedRounds_, rand);
+    std::vector<rules::GamePiece> built;
     // A board no level can be grown on leaves the round empty rather than hanging the screen.
-    if (!level) return;
-    createBlock(level->level.cells.data(), kCellCount, 0);
+    if (!rules::buildMatchRound(grid_, built, clearedRounds_, rand)) return;
+    grid_.clearCover();  // the pieces count again as the screen puts them down
+    createBlock(built);
     drawBoarder();
     setBlockList();
 }

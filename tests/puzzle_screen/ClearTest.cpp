@@ -177,3 +177,23 @@ TEST_F(Clearing, BackLeavesForTheStageListAndTheBackKeyAsksFirst) {
     EXPECT_TRUE(harness().findNode(
         [](const eng::Node* n) { return dynamic_cast<const tc::StageScene*>(n) != nullptr; }));
 }
+
+class FirstPlays : public PuzzleTest {
+protected:
+    bool tipsSeen() const override { return false; }
+};
+
+TEST_F(FirstPlays, TheModeTipOpensOnTheFirstThreePlaysOfSpinTrickAndFusion) {
+    for (int play = 1; play <= 4; ++play) {
+        SCOPED_TRACE(play);
+        GameScene* gs = open(4, play);
+        ASSERT_TRUE(gs);
+        EXPECT_EQ(gs->getChildByTag(GameScene::kTagModeTip) != nullptr, play <= 3);
+        if (play == 1) {
+            // Under the tip the back key leaves the screen alone.
+            harness().pressBack();
+            EXPECT_FALSE(gs->getChildByTag(GameScene::kTagQuitDialog));
+        }
+    }
+    EXPECT_FALSE(open(0, 3)->getChildByTag(GameScene::kTagModeTip));
+}

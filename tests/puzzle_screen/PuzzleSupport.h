@@ -39,9 +39,15 @@ protected:
         player->load();  // the fresh writable folder: a new player's record
         player->setClock([this] { return wallClock; });
         player->resetPlayCount();
+        // The mode tips have been seen, so they do not cover the stages under test.
+        if (tipsSeen())
+            for (int mode = 3; mode <= 5; ++mode)
+                for (int i = 0; i < 3; ++i) player->setGameTipShownTime(mode);
         tc::GameManager::getInstance()->setNetwork(false);
         tc::GameManager::getInstance()->setGameFinish(false);
     }
+    virtual bool tipsSeen() const { return true; }
+
     void TearDown() override {
         tc::PlayerInfo::getInstance()->setClock({});
         tc::GameManager::getInstance()->setNetwork(false);

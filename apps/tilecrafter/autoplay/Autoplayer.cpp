@@ -62,8 +62,8 @@ void Context::arc(eng::Vec2 centre, float radius, float fromDegrees, float turnD
 
 // ---- Autoplayer ---------------------------------------------------------------------------
 
-Autoplayer::Autoplayer(Settings settings, Shooter shoot)
-    : settings_(std::move(settings)), shoot_(std::move(shoot)) {}
+Autoplayer::Autoplayer(Settings settings, Shooter shoot, int firstShot)
+    : settings_(std::move(settings)), shoot_(std::move(shoot)), shots_(firstShot) {}
 
 Autoplayer::~Autoplayer() = default;
 
@@ -103,7 +103,6 @@ void Autoplayer::finish() {
     if (done_) return;
     done_ = true;
     status_ = 0;
-    eng::Director::getInstance()->end();
 }
 
 void Autoplayer::fail(const std::string& reason) {
@@ -112,7 +111,6 @@ void Autoplayer::fail(const std::string& reason) {
     status_ = 1;
     failure_ = reason;
     std::fprintf(stderr, "tilecrafter: autoplay: %s\n", reason.c_str());
-    eng::Director::getInstance()->end();
 }
 
 void Autoplayer::runStep() {

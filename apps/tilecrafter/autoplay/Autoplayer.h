@@ -1,6 +1,7 @@
 // The built-in player's runner: owns the screen drivers, performs their gestures through the
 // engine's touch dispatch one step per frame, and keeps the run's outcome. The program calls
-// tick() once after every frame (headless) or from a per-frame timer (window).
+// tick() once after every frame (headless) or from a per-frame timer (window), and ends the
+// program (or starts the next part of a demo) once isDone().
 #pragma once
 
 #include <deque>
@@ -18,7 +19,8 @@ public:
     // `shoot(name)` writes a screenshot of the current frame; empty in a window.
     using Shooter = std::function<void(const std::string& name)>;
 
-    Autoplayer(Settings settings, Shooter shoot);
+    // Screenshots are numbered on from `firstShot`, so the parts of a demo run in order.
+    Autoplayer(Settings settings, Shooter shoot, int firstShot = 0);
     ~Autoplayer() override;
 
     void addDriver(std::unique_ptr<ScreenDriver> driver);
@@ -30,6 +32,7 @@ public:
     bool isDone() const { return done_; }
     // 0 after finish(), 1 after fail().
     int status() const { return status_; }
+    int shotsTaken() const { return shots_; }
     const std::string& failure() const { return failure_; }
 
     // Context

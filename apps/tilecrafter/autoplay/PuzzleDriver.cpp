@@ -183,7 +183,8 @@ bool PuzzleDriver::grabPoint(const GameScene* gs, const std::vector<Piece>& piec
         if (!onScreen(at)) continue;
         bool clash = false;
         for (const Piece& q : pieces) {
-            if (q.slot == p.slot) continue;
+            // Equal z-orders: the piece built first (the lower slot) takes the touch.
+            if (q.slot >= p.slot) continue;
             for (const Cell& k : q.offsets) {
                 eng::Vec2 c = q.nodePos + eng::Vec2(float(k.x), float(k.y)) * kCell;
                 if (std::fabs(c.x - at.x) < kCell && std::fabs(c.y - at.y) < kCell) clash = true;
@@ -202,10 +203,39 @@ bool PuzzleDriver::grabPoint(const GameScene* gs, const std::vector<Piece>& piec
     return false;
 }
 
+bool PuzzleDriver::clearRing(Context& ctx, const GameScene* gs,
+                             const std::vector<Piece>& pieces) const {
+    const eng::Sprite* ring = gs->rotateRing();
+    if (!ring || !ring->isVisible()) return false;
+    // A tap on the bare background puts the ring away.
+    for (int y = GameScene::kRows - 1; y >= 2; --y) {
+        for (int x = 0; x < GameScene::kColumns; ++x) {
+            eng::Vec2 at = centreOf({x, y});
+            eng::Vec2 d = at - ring->getPosition();
+            if (std::fabs(d.x) < kRingHalf + 2 && std::fabs(d.y) < kRingHalf + 2) continue;
+            bool covered = false;
+            for (const Piece& q : pieces)
+                for (const Cell& k : q.offsets) {
+                    eng::Vec2 c = q.nodePos + eng::Vec2(float(k.x), float(k.y)) * kCell;
+                    if (std::fabs(c.x - at.x) < kCell && std::fabs(c.y - at.y) < kCell)
+                        covered = true;
+                }
+            if (covered) continue;
+            ctx.tap(at);
+            ctx.wait(0.05);
+            return true;
+        }
+    }
+    return false;
+}
+
 void PuzzleDriver::dragPiece(Context& ctx, const GameScene* gs, const std::vector<Piece>& pieces,
                              const Piece& p, Cell to) {
     eng::Vec2 grab;
-    if (!grabPoint(gs, pieces, p, grab)) return ctx.fail("no free cell to pick a piece up by");
+    if (!grabPoint(gs, pieces, p, grab)) {
+        if (clearRing(ctx, gs, pieces)) return;
+        return ctx.fail("no free cell to pick a piece up by");
+    }
     eng::Vec2 shift = centreOf(to) - p.nodePos;
     int steps = std::max(6, static_cast<int>(shift.distance({0, 0}) / 24));
     ctx.drag(grab, grab + shift, steps);
@@ -221,7 +251,7 @@ bool PuzzleDriver::turnPiece(Context& ctx, GameScene* gs, const std::vector<Piec
     if (!ringOnPiece) {
         // Picking the piece up and putting it down where it lies brings the ring to it.
         eng::Vec2 grab;
-        if (!grabPoint(gs, pieces, p, grab)) return false;
+        if (!grabPoint(gs, pieces, p, grab)) return clearRing(ctx, gs, pieces);
         ctx.tap(grab);
         ctx.wait(ctx.settings().humanPace ? 0.3 : 0.05);
         return true;

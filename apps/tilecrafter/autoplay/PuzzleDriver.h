@@ -52,6 +52,8 @@ private:
     // A point on one of the piece's cells that a touch there would pick, if any.
     bool grabPoint(const tc::GameScene* gs, const std::vector<Piece>& pieces, const Piece& p,
                    eng::Vec2& out) const;
+    // Taps the bare background so the ring goes away; false when it is not shown.
+    bool clearRing(Context& ctx, const tc::GameScene* gs, const std::vector<Piece>& pieces) const;
     void dragPiece(Context& ctx, const tc::GameScene* gs, const std::vector<Piece>& pieces,
                    const Piece& p, Cell to);
     bool turnPiece(Context& ctx, tc::GameScene* gs, const std::vector<Piece>& pieces,
