@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "MatchTestSupport.h"
+#include "engine/asset/SpriteFrameCache.h"
 #include "engine/scene/Layer.h"
 #include "game/bridge/Adapter.h"
 #include "game/bridge/HostEntryPoints.h"
@@ -42,6 +43,8 @@ class HostMatchCalls : public matchtest::MatchTest {
 protected:
     void SetUp() override {
         MatchTest::SetUp();
+        // The invitation dialog is drawn from the atlas.
+        eng::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("pack.plist");
         ASSERT_TRUE(harness().bootScene(eng::Scene::create()));
         host_entry::attachEngineThread();
     }
@@ -143,6 +146,49 @@ TEST_F(NoSceneYet, HostScreenWorkIsDropped) {
     ASSERT_TRUE(harness().bootScene(eng::Scene::create()));
     harness().step(2);
     EXPECT_FALSE(isPuzzleScreen(harness().runningScene()));
+}
+
+}  // namespace
+
+namespace {
+
+class InvitationAnswers : public matchtest::MatchTest {
+protected:
+    void SetUp() override {
+        MatchTest::SetUp();
+        eng::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("pack.plist");
+        ASSERT_TRUE(harness().bootScene(eng::Scene::create()));
+    }
+    bool acceptSent() const {
+        for (int code : host.codes())
+            if (code == 19) return true;
+        return false;
+    }
+};
+
+TEST_F(InvitationAnswers, NoOnlyClosesTheDialogAndYesAccepts) {
+    eng::Scene* menu = harness().runningScene();
+    host_entry::receiveChar(18, "Ann");
+    harness().step();
+    ASSERT_EQ(invitationDialogs(menu), 1);
+    harness().tap(160, 80);  // no
+    harness().step();
+    EXPECT_EQ(invitationDialogs(menu), 0);
+    EXPECT_FALSE(acceptSent());
+    EXPECT_FALSE(game->isNetwork());
+
+    host_entry::receiveChar(18, "Ann");
+    harness().step();
+    harness().tap(320, 80);  // yes
+    harness().step();
+    EXPECT_TRUE(acceptSent());
+    EXPECT_TRUE(game->isNetwork());
+    EXPECT_EQ(host_entry::getMapLevel(), 500);
+    EXPECT_EQ(invitationDialogs(menu), 0);
+    // Being joined, a match takes no further invitation.
+    host_entry::receiveChar(18, "Bob");
+    harness().step(2);
+    EXPECT_EQ(invitationDialogs(menu), 0);
 }
 
 }  // namespace

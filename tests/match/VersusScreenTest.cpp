@@ -143,9 +143,11 @@ TEST_F(VersusScreen, CancelLeavesForTheMenuAndForgetsAStaleReady) {
     harness().advance(12.0);
     // The host's ready for this match comes too late: the player is already leaving.
     host_entry::receive(7);
+    host.clear();
     harness().tap(240, 270);
     harness().step(2);
-    EXPECT_EQ(host.codes().back(), 22);
+    ASSERT_FALSE(host.codes().empty());
+    EXPECT_EQ(host.codes().front(), 22);
     eng::Scene* menu = harness().runningScene();
     ASSERT_NE(menu, nullptr);
     EXPECT_NE(
