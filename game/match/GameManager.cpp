@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "game/text/StringUtil.h"
 #include "core/Utf8.h"
+#include "game/text/StringUtil.h"
 
 namespace tc {
 

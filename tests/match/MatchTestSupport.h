@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/asset/SpriteFrameCache.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "engine/time/Scheduler.h"
@@ -41,6 +42,14 @@ protected:
         eng::Director::getInstance()->getScheduler()->clearFunctionsQueuedForMainThread();
         HarnessTest::TearDown();
         resetGameState();
+    }
+    // A match being joined against "Rival" of Japan, with the atlas its screens draw from.
+    void joinMatchWithRival() {
+        eng::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("pack.plist");
+        game->setNetwork(true);
+        game->setMyNationalCode("KR");
+        game->setEnemyNationalCode("JP");
+        game->setEnemyName("Rival");
     }
     tc::GameManager* game = tc::GameManager::getInstance();
     host::RecordingHost host;

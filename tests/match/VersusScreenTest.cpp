@@ -24,11 +24,7 @@ class VersusScreen : public matchtest::MatchTest {
 protected:
     void SetUp() override {
         MatchTest::SetUp();
-        eng::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("pack.plist");
-        game->setNetwork(true);
-        game->setMyNationalCode("KR");
-        game->setEnemyNationalCode("JP");
-        game->setEnemyName("Rival");
+        joinMatchWithRival();
         game->setEnemyWinCount(7);
         game->setEnemyLoseCount(3);
         PlayerInfo::getInstance()->setAFK(false);
