@@ -1,5 +1,6 @@
 #include "GameRun.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +10,7 @@
 
 #include "ProgramOptions.h"
 #include "autoplay/Autoplayer.h"
+#include "autoplay/MatchDriver.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
@@ -83,7 +85,7 @@ void openStage(const autoplay::Settings& part) {
 // program opens each part's first stage, as --mode and --stage do, and the player plays it.
 int runAutoplayHeadless(AppDelegate& delegate, const ProgramOptions& options,
                         const std::string& dataDir, std::vector<autoplay::Settings> parts,
-                        bool demo, bool wallClock) {
+                        bool demo, bool match) {
     eng::HeadlessPlatform* platform = nullptr;
     const std::function<void(const std::string&)>* take = nullptr;
     auto shoot = [&](const std::string& name) {
@@ -99,6 +101,7 @@ int runAutoplayHeadless(AppDelegate& delegate, const ProgramOptions& options,
     int introShots = 0;
     auto startPart = [&](int firstShot) {
         player = std::make_unique<autoplay::Autoplayer>(parts[part], shoot, firstShot);
+        if (match) player->addDriver(std::make_unique<autoplay::MatchDriver>());
         player->addStandardDrivers();
         if (demo) openStage(parts[part]);
     };
@@ -110,7 +113,7 @@ int runAutoplayHeadless(AppDelegate& delegate, const ProgramOptions& options,
     run.prefix = "tilecrafter";
     run.writableDir = dataDir;
     run.notesToStderr = true;
-    run.wallClock = wallClock;
+    run.wallClock = match;
     HeadlessScript script = [&](eng::HeadlessPlatform& p, int frame, int lastFrame,
                                 const std::function<void(const std::string&)>& shootFrame) {
         platform = &p;
@@ -241,8 +244,8 @@ int runGame(const ProgramOptions& options, bool headless) {
     if (headless && options.autoplay) {
         code = runAutoplayHeadless(
             delegate, options, dataDir,
-            {settingsFor(options.modeNumber, options.stage, options.stages, true)}, false,
-            match != nullptr);
+            {settingsFor(std::max(options.modeNumber, 0), options.stage, options.stages, true)},
+            false, match != nullptr);
     } else if (demo) {
         code = runAutoplayHeadless(delegate, options, dataDir, demoParts(), true, false);
     } else if (headless) {
@@ -263,8 +266,9 @@ int runGame(const ProgramOptions& options, bool headless) {
         if (options.autoplay) {
             // In a window the player paces itself to be followed and is ticked every frame.
             player = std::make_unique<autoplay::Autoplayer>(
-                settingsFor(options.modeNumber, options.stage, options.stages, false),
+                settingsFor(std::max(options.modeNumber, 0), options.stage, options.stages, false),
                 autoplay::Autoplayer::Shooter());
+            if (match) player->addDriver(std::make_unique<autoplay::MatchDriver>());
             player->addStandardDrivers();
             autoplay::Autoplayer* p = player.get();
             delegate.launched = [p] {

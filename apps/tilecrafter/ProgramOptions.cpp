@@ -147,7 +147,7 @@ bool parseProgramOptions(int argc, const char* const* argv, ProgramOptions& out,
         error = "--stage: " + out.mode + " has stages 1 to 400";
         return false;
     }
-    if (out.autoplay && out.modeNumber < 0) {
+    if (out.autoplay && out.modeNumber < 0 && !out.inMatchMode()) {
         error = "--autoplay needs --mode (and --stage)";
         return false;
     }
