@@ -91,7 +91,10 @@ void Adapter::gameStart(float) {
     if (!sceneForHostWork()) return;
     GameManager* game = GameManager::getInstance();
     // This order is part of the contract: the new screen must never see a stale win, finish
-    // flag or opponent progress.
+    // flag or opponent progress. Nor a stale ready: the host's ready of a match comes only
+    // after this side's own, 4.5 s into it, so one held now is left from an earlier match
+    // (a rematch's, say) and would close the new versus screen at once.
+    game->leaveMatch();
     game->setNetwork(true);
     game->setEnemyStep(0);
     game->resetStatus();

@@ -14,6 +14,9 @@
 #include "game/dialogs/ChoicePopup.h"
 #include "game/puzzle/GameScene.h"
 
+#include <algorithm>
+#include <vector>
+
 using namespace tc;
 
 namespace {
@@ -189,6 +192,109 @@ TEST_F(InvitationAnswers, NoOnlyClosesTheDialogAndYesAccepts) {
     host_entry::receiveChar(18, "Bob");
     harness().step(2);
     EXPECT_EQ(invitationDialogs(menu), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A whole match as the host sees it, the host's side scripted: invitation, set-up, start,
+// ready, play, the opponent's last round, and a rematch.
+class WholeMatch : public matchtest::MatchTest {
+protected:
+    void SetUp() override {
+        MatchTest::SetUp();
+        eng::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("pack.plist");
+        ASSERT_TRUE(harness().bootScene(eng::Scene::create()));
+        host_entry::attachEngineThread();
+    }
+    GameScene* matchScreen() {
+        return static_cast<GameScene*>(harness().findNode([](const eng::Node* n) {
+            auto* gs = dynamic_cast<const GameScene*>(n);
+            return gs && gs->isMatch();
+        }));
+    }
+    std::vector<int> codesSince(std::size_t from) const {
+        std::vector<int> all = host.codes();
+        return {all.begin() + std::ptrdiff_t(std::min(from, all.size())), all.end()};
+    }
+    static bool has(const std::vector<int>& codes, int code) {
+        return std::find(codes.begin(), codes.end(), code) != codes.end();
+    }
+};
+
+TEST_F(WholeMatch, FromTheInvitationToTheRematch) {
+    host_entry::receiveChar(18, "Rival");
+    harness().step();
+    harness().tap(320, 80);  // yes
+    harness().step();
+    ASSERT_TRUE(has(host.codes(), 19));
+
+    fromHostThread([] {
+        host_entry::receiveChar(24, "Rival");
+        host_entry::receiveChar(25, "JP");
+        host_entry::receiveDataII(26, 4);
+        host_entry::receiveDataII(27, 2);
+        host_entry::gameStart();
+    });
+    harness().step(2);
+    GameScene* gs = matchScreen();
+    ASSERT_NE(gs, nullptr);
+    ASSERT_NE(gs->getChildByTag(GameScene::kTagVersus), nullptr);
+    std::size_t mark = host.codes().size();
+
+    // The host's ready comes early; the screen still says its own at 4.5 s, then closes.
+    host_entry::receive(7);
+    harness().advance(4.0);
+    EXPECT_FALSE(has(codesSince(mark), 7));
+    EXPECT_NE(gs->getChildByTag(GameScene::kTagVersus), nullptr);
+    harness().advance(0.6);
+    EXPECT_TRUE(has(codesSince(mark), 7));
+    EXPECT_EQ(gs->getChildByTag(GameScene::kTagVersus), nullptr);
+    EXPECT_TRUE(has(codesSince(mark), 6)) << "snapshots went out from the start";
+
+    // The opponent's progress and its last round: a loss on the result popup within a second.
+    for (int rounds = 1; rounds <= 3; ++rounds) {
+        host_entry::receiveDataII(9, rounds);
+        harness().advance(0.5);
+        EXPECT_EQ(gs->matchStrip().shownOpponentRounds(), rounds);
+    }
+    host_entry::receive(4);
+    harness().advance(1.05);
+    ASSERT_NE(gs->getChildByTag(GameScene::kTagResult), nullptr);
+    EXPECT_FALSE(game->isWin());
+    // A late host word changes nothing on the popup.
+    host_entry::receive(2);
+    harness().advance(1.0);
+
+    // Rematch: asked with 3, started by the host with gameStart; the new versus screen waits
+    // for a new ready, whatever the last match left.
+    mark = host.codes().size();
+    harness().advance(1.5);  // the result's buttons come in
+    harness().tap(340, 145);
+    harness().step();
+    ASSERT_TRUE(has(codesSince(mark), 3));
+    host_entry::receive(7);  // a stray ready of the match just played
+    host_entry::gameStart();
+    harness().step(2);
+    GameScene* again = matchScreen();
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again, gs);
+    EXPECT_FALSE(game->isGameFinish());
+    EXPECT_EQ(game->getEnemyStep(), 0);
+    harness().advance(4.6);
+    EXPECT_NE(again->getChildByTag(GameScene::kTagVersus), nullptr)
+        << "the stray ready must not start the rematch";
+}
+
+TEST_F(WholeMatch, EndCodesOutsideAMatchBringNoResult) {
+    for (int code : {2, 4, 5, 23}) host_entry::receive(code);
+    harness().advance(1.5);
+    EXPECT_EQ(
+        harness().findNode([](const eng::Node* n) { return n->getTag() == GameScene::kTagResult; }),
+        nullptr);
+    EXPECT_TRUE(game->isWin());
+    EXPECT_FALSE(game->isGameFinish());
 }
 
 }  // namespace
