@@ -3,8 +3,10 @@
 // kept off the terms screen, and leave the opponent of a running match alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "MatchTestSupport.h"
 #include "engine/asset/SpriteFrameCache.h"
@@ -13,9 +15,6 @@
 #include "game/bridge/HostEntryPoints.h"
 #include "game/dialogs/ChoicePopup.h"
 #include "game/puzzle/GameScene.h"
-
-#include <algorithm>
-#include <vector>
 
 using namespace tc;
 
