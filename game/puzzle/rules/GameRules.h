@@ -6,11 +6,14 @@
 //   - grid geometry: cell <-> design-unit position (cellOfPoint, centreOfCell);
 //   - pieces: built from a level's cell bytes and the extra-piece picture (loadPieces), the
 //     pivot choice (choosePivot, applyPivotChoice), quarter turns (turnClockwise, rotatePiece);
-//   - the seeded start turns of spin and fusion (startTurns), with an injectable random source;
+//   - the seeded start turns of spin and fusion (startTurns, turnToStart), with an injectable
+//     random source;
 //   - the scatter that lays the pieces out (scatter) and a stage's opening layout (openStage);
 //   - the rotation ring: the +-180 wrap of an angle step and the rounding of a drag to quarter
 //     turns (wrapRingDelta, ringTurn);
 //   - the match level generator on board 999 (generateMatchLevel; GameScene::createLevel).
+// Beside it: PuzzleGrid.h (cover counts, drop and lift, straddling, the clear test, the
+// scatter on the grid) and StageLoader.h (a stage or a match round from its files).
 //
 // Conventions: a GamePiece's offsets are whole cells from its pivot, which is (0, 0); cellPos
 // is the grid cell under the pivot. Slots are 0..10 in the order the screen builds them. The
