@@ -6,6 +6,7 @@
 #include "engine/scene/Scene.h"
 #include "game/bridge/HostLink.h"
 #include "game/bridge/MessageCodes.h"
+#include "game/consent/AgreeLayer.h"
 #include "game/dialogs/ChoicePopup.h"
 #include "game/match/GameManager.h"
 #include "game/puzzle/GameScene.h"
@@ -29,7 +30,9 @@ constexpr int kPopupZOrder = 100;
 // is up.
 eng::Scene* sceneForHostWork() {
     eng::Scene* scene = eng::Director::getInstance()->getRunningScene();
-    if (!scene || scene->getName() == Adapter::kTermsSceneName) return nullptr;
+    if (!scene) return nullptr;
+    for (eng::Node* child : scene->getChildren())
+        if (dynamic_cast<AgreeLayer*>(child)) return nullptr;
     return scene;
 }
 

@@ -35,8 +35,6 @@ public:
     // invitation replaces a dialog still open for an older one.
     void showInvitePopup(float);
 
-    // The terms-agreement screen names its scene this, so host work keeps off it.
-    static constexpr const char* kTermsSceneName = "TermsAgreement";
     // Tag of the invitation dialog on the running scene.
     static constexpr int kInviteTag = 111;
 

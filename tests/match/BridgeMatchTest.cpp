@@ -13,6 +13,7 @@
 #include "engine/scene/Layer.h"
 #include "game/bridge/Adapter.h"
 #include "game/bridge/HostEntryPoints.h"
+#include "game/consent/AgreeLayer.h"
 #include "game/dialogs/ChoicePopup.h"
 #include "game/puzzle/GameScene.h"
 
@@ -116,8 +117,8 @@ TEST_F(HostMatchCalls, MatchStartResetsTheMatchFieldsThenOpensThePuzzleScreen) {
 }
 
 TEST_F(HostMatchCalls, TheTermsScreenIsNeverCoveredNorReplaced) {
-    eng::Scene* terms = eng::Scene::create();
-    terms->setName(Adapter::kTermsSceneName);
+    eng::Scene* terms = AgreeLayer::scene();
+    ASSERT_NE(terms, nullptr);
     eng::Director::getInstance()->replaceScene(terms);
     harness().step();
     ASSERT_EQ(harness().runningScene(), terms);
