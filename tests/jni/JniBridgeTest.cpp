@@ -99,7 +99,7 @@ TEST_F(JniBridge, ConsentAndTermsCallsAnswerFromTheHost) {
     EXPECT_FALSE(jni.ump_getConsentProcessEnd());
     jni.ump_consentRequest();
     jni.ump_showPrivacyOptions();
-    EXPECT_EQ(tc::AgreeLink::deviceLanguage(), "ko");
+    EXPECT_EQ(tc::AgreeLink::deviceLanguage(), "en");
     EXPECT_EQ(tc::AgreeLink::packageName(), "com.vantoro.tilecrafter");
     tc::AgreeLink::openUrl(nullptr);  // nothing to open: no call
     EXPECT_EQ(recordedCalls(env),

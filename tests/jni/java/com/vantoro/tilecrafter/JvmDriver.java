@@ -121,7 +121,7 @@ public final class JvmDriver {
         // Every outgoing form through JNI, and the consent and terms questions.
         JNIManager.clear();
         String answers = JvmEngine.sendEveryForm();
-        expectEqual("consentOn=true consentEnded=false language=ko package=com.vantoro.tilecrafter",
+        expectEqual("consentOn=true consentEnded=false language=en package=com.vantoro.tilecrafter",
                     answers, "consent and terms answers");
         expectEqual(Arrays.asList("code 7", "numbers 9 1 0", "text 35 com.vantoro.tilecrafter",
                                   "text 51 SCREEN_MULTI", "text 24 Name 🎲 ✨",

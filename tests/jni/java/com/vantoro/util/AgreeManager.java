@@ -6,9 +6,11 @@ import java.util.List;
 
 public final class AgreeManager {
     private static final List<String> opened = new ArrayList<>();
+    // A device language other than Korean: no terms screen before the game.
+    public static volatile String language = "en";
 
     public static String agm_getLanguage() {
-        return "ko";
+        return language;
     }
 
     public static String agm_getPackage() {
