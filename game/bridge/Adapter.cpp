@@ -44,6 +44,8 @@ Adapter* Adapter::getInstance() {
 }
 
 void Adapter::send(int code) {
+    // Whichever screen leaves a match, a ready the host sent for it is void from now on.
+    if (code == msg::out::kLeaveMatch) GameManager::getInstance()->leaveMatch();
     if (HostLink* link = HostLink::current()) link->sendData(code);
 }
 

@@ -11,6 +11,7 @@ class Adapter : public eng::Ref {
 public:
     static Adapter* getInstance();
 
+    // Sending 22 (leaving a match) also forgets the host's ready for it.
     void send(int code);
     void send(int code, int first, int second);
     // A store page is always asked for with 33; the host is given 35.

@@ -15,6 +15,7 @@ namespace {
 
 constexpr std::size_t kChannels = 1;
 constexpr int kServiceMillis = 2;
+constexpr double kRetryInterval = 1.0;
 
 // ENet keeps process-wide state: initialise it once, for as long as the process runs.
 bool enetReady() {
@@ -33,6 +34,7 @@ double secondsNow() {
 struct MatchLink::Net {
     ENetHost* host = nullptr;
     ENetPeer* peer = nullptr;  // the one opponent, once connected
+    ENetAddress target{};      // whom the inviting side connects to
     ~Net() {
         if (host) enet_host_destroy(host);
     }
@@ -93,6 +95,7 @@ bool MatchLink::start(std::string& error) {
             return false;
         }
         address.port = options_.port;
+        net_->target = address;
         net_->peer = enet_host_connect(net_->host, &address, kChannels, 0);
         if (!net_->peer) {
             error = "cannot start connecting to " + options_.host;
@@ -148,8 +151,15 @@ void MatchLink::run() {
         options_.listen ? MatchSession::Role::Listening : MatchSession::Role::Connecting;
     auto session = std::make_unique<MatchSession>(role, core_, sendToPeer);
     bool connected = false;
+    double lastAttempt = secondsNow();
 
     while (!stopping_) {
+        // The invited side may not be listening yet: once an attempt has given up, try again.
+        if (!options_.listen && !net.peer && session->state() == MatchSession::State::NoPeer &&
+            secondsNow() - lastAttempt > kRetryInterval) {
+            lastAttempt = secondsNow();
+            net.peer = enet_host_connect(net.host, &net.target, kChannels, 0);
+        }
         std::vector<std::function<void(MatchSession&)>> work;
         {
             std::lock_guard<std::mutex> lock(queueMutex_);

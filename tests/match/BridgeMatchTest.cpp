@@ -135,6 +135,13 @@ TEST_F(HostMatchCalls, LeavingAMatchForgetsTheHostsReady) {
     EXPECT_TRUE(game->isReadyForStart());
     game->leaveMatch();
     EXPECT_FALSE(game->isReadyForStart());
+    // Any screen that sends 22 has left.
+    host_entry::receive(7);
+    Adapter::getInstance()->send(22);
+    EXPECT_FALSE(game->isReadyForStart());
+    Adapter::getInstance()->send(7);
+    host_entry::receive(7);
+    EXPECT_TRUE(game->isReadyForStart());
 }
 
 class NoSceneYet : public matchtest::MatchTest {};

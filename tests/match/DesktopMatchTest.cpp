@@ -415,6 +415,33 @@ TEST(MatchOverLoopback, ClosingEndsTheMatchAtOnceAndAStrangerIsTurnedAway) {
     ASSERT_TRUE(eventually([&] { return b.has("receive 2"); }, 1.5));
 }
 
+TEST(MatchOverLoopback, TheInviterWaitsForTheOtherSideToListen) {
+    RecordingCore a, b;
+    // A port nobody listens on yet.
+    std::uint16_t port;
+    {
+        MatchLink::Options probe;
+        probe.listen = true;
+        MatchLink free(probe, a.core("P"));
+        std::string error;
+        ASSERT_TRUE(free.start(error)) << error;
+        port = free.port();
+    }
+    MatchLink::Options connect;
+    connect.port = port;
+    MatchLink joiner(connect, b.core("B"));
+    std::string error;
+    ASSERT_TRUE(joiner.start(error)) << error;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    MatchLink::Options listen;
+    listen.listen = true;
+    listen.port = port;
+    MatchLink listener(listen, a.core("A"));
+    ASSERT_TRUE(listener.start(error)) << error;
+    listener.gameCanAsk();
+    EXPECT_TRUE(eventually([&] { return a.has("text 18 B"); }, 10.0));
+}
+
 TEST(MatchOverLoopback, APortInUseIsReported) {
     RecordingCore a, b;
     MatchLink::Options listen;
