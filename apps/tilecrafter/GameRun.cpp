@@ -17,9 +17,11 @@
 #include "engine/time/Scheduler.h"
 #include "game/app/AppDelegate.h"
 #include "game/bridge/HostEntryPoints.h"
+#include "game/consent/AgreeManager.h"
 #include "game/match/GameManager.h"
 #include "game/persist/PlayerInfo.h"
 #include "game/puzzle/GameScene.h"
+#include "host/desktop/DesktopAgreeLink.h"
 #include "host/desktop/DesktopHost.h"
 #include "host/desktop/MatchLink.h"
 #include "platform/headless/HeadlessPlatform.h"
@@ -214,6 +216,13 @@ int runGame(const ProgramOptions& options, bool headless) {
     if (headless) opener = [](const std::string&) { return true; };
     host::DesktopHost host(host::DesktopHost::buildSettings(options.language), opener);
     host.install();
+    host::DesktopAgreeLink agreeLink(options.language, opener);
+    agreeLink.install();
+    AgreeManager::Sites sites;
+    sites.policySite = options.policySite.empty() ? TC_POLICY_SITE_URL : options.policySite;
+    sites.contentHost = options.contentHost.empty() ? TC_CONTENT_HOST_URL : options.contentHost;
+    sites.caFile = options.caFile;
+    AgreeManager::setSites(sites);
     // This thread runs the engine: what the network hands over before the first frame
     // waits for it.
     tc::host_entry::attachEngineThread();

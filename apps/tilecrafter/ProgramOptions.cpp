@@ -73,6 +73,21 @@ bool parseProgramOptions(int argc, const char* const* argv, ProgramOptions& out,
         } else if (arg == "--lang") {
             if (!value(v)) return false;
             out.language = v;
+        } else if (arg == "--policy-site" || arg == "--content-host") {
+            if (!value(v)) return false;
+            std::string url = v;
+            if (url.rfind("https://", 0) != 0 && url.rfind("http://", 0) != 0) {
+                error = arg + " wants an http:// or https:// address, not \"" + url + "\"";
+                return false;
+            }
+            (arg == "--policy-site" ? out.policySite : out.contentHost) = url;
+        } else if (arg == "--ca-file") {
+            if (!value(v)) return false;
+            if (!*v) {
+                error = "--ca-file needs a file";
+                return false;
+            }
+            out.caFile = v;
         } else if (arg == "--assets") {
             if (!value(v)) return false;
             out.assetDir = v;
@@ -170,6 +185,7 @@ const char* programUsage() {
     return "usage: tilecrafter [--headless] [--frames N] [--screenshots DIR] [--lang CODE]\n"
            "                   [--assets DIR] [--data DIR] [--showcase]\n"
            "                   [--mode NAME [--stage N]] [--autoplay [--stages K]]\n"
+           "                   [--policy-site URL] [--content-host URL] [--ca-file FILE]\n"
            "                   [--match-listen PORT | --match-connect HOST:PORT] [--name NAME]\n"
            "  Opens a window where there is a display; otherwise (or with --headless) runs N\n"
            "  frames (default 240) without one, playing by itself, and writes screenshots to\n"
@@ -179,6 +195,8 @@ const char* programUsage() {
            "  fusion); --autoplay lets the built-in player clear K stages from there (default\n"
            "  1), printing \"cleared <mode> <stage>\" for each, then ends. --data DIR keeps\n"
            "  the progress and settings in DIR.\n"
+           "  --policy-site URL, --content-host URL and --ca-file FILE point the Korean terms\n"
+           "  agreement at other sites and the authority that verifies them.\n"
            "  --match-listen waits on PORT for an opponent; --match-connect invites the one\n"
            "  waiting at HOST:PORT; --name is the name the other side sees.\n";
 }

@@ -13,12 +13,17 @@ struct ProgramOptions {
     std::string screenshotDir = "screenshots";  // --screenshots DIR
     std::string language;                       // --lang CODE: overrides the device language
     std::string assetDir;                       // --assets DIR: where the built content is
-    std::string dataDir;   // --data DIR: the writable folder (progress, stored settings)
+    std::string dataDir;    // --data DIR: the writable folder (progress, stored settings)
     bool autoplay = false;  // --autoplay: the built-in player plays
     std::string mode;       // --mode NAME: open this mode's puzzle screen at once
     int modeNumber = -1;
-    int stage = 0;          // --stage N: that stage (default 1 with --mode)
-    int stages = 1;         // --stages K: how many stages the built-in player clears
+    int stage = 0;   // --stage N: that stage (default 1 with --mode)
+    int stages = 1;  // --stages K: how many stages the built-in player clears
+    // The terms agreement's sites and the authority that verifies them (the build's
+    // deployment settings unless given).
+    std::string policySite;   // --policy-site URL
+    std::string contentHost;  // --content-host URL
+    std::string caFile;       // --ca-file FILE
     bool help = false;
     // A match against another desktop: wait on a port, or invite the one waiting at
     // host:port, showing the other side this name.

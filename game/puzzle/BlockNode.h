@@ -36,8 +36,8 @@ public:
     ~Block() override;
 
     int pieceId = 99;
-    eng::Vec2 cellOffset;           // from the pivot cell, in cells (absolute while loading)
-    eng::Sprite* image = nullptr;   // the cell's picture, a child at z-order 12
+    eng::Vec2 cellOffset;          // from the pivot cell, in cells (absolute while loading)
+    eng::Sprite* image = nullptr;  // the cell's picture, a child at z-order 12
 
 protected:
     Block() = default;

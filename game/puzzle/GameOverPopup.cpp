@@ -219,12 +219,6 @@ void GameOverPopup::onKeyReleased(eng::KeyCode key, eng::Event*) {
     callback_btn(kMenuId);
 }
 
-bool GameOverPopup::beginLeaving() {
-    if (leaving_) return false;
-    leaving_ = true;
-    return true;
-}
-
 void GameOverPopup::callback_btn(int id) {
     // Once the popup is on its way out nothing else may start: a second tap would send the
     // advertisement or the leave message again, or step over a stage.
@@ -232,13 +226,13 @@ void GameOverPopup::callback_btn(int id) {
     Adapter* adapter = Adapter::getInstance();
     switch (id) {
         case kMenuId:
-            beginLeaving();
+            leaving_ = true;
             if (inMatch_) adapter->send(msg::out::kLeaveMatch);
             adapter->send(msg::out::kShowFullScreenAd);
             scheduleOnce([this](float dt) { gotoMenu(dt); }, kAdvertisementWait, "gotoMenu");
             break;
         case kNextId: {
-            beginLeaving();
+            leaving_ = true;
             PlayerInfo* player = PlayerInfo::getInstance();
             if (player->getPlayCount() < kPlaysPerAdvertisement) {
                 gotoNext(0);

@@ -60,8 +60,6 @@ private:
                     float hold);
     eng::Sprite* addButton(eng::SpriteBatch* batch, const char* frame, float x, float y, int id);
     void addMatchButtons(eng::SpriteBatch* batch);
-    // Starts the way out (menu or next); false when one is already under way.
-    bool beginLeaving();
 
     eng::Sprite* retryButton = nullptr;
     eng::Sprite* giftPicture = nullptr;

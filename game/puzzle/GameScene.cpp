@@ -74,16 +74,20 @@ eng::Vec2 toVec(rules::Cell c) {
     return {static_cast<float>(c.x), static_cast<float>(c.y)};
 }
 
-
-
 const char* screenName(int mode) {
     switch (mode) {
-        case 1: return "SCREEN_DOUBLE";
-        case 2: return "SCREEN_SHAPE";
-        case 3: return "SCREEN_SPIN";
-        case 4: return "SCREEN_TRICK";
-        case 5: return "SCREEN_FUSION";
-        default: return "SCREEN_CLASSIC";
+        case 1:
+            return "SCREEN_DOUBLE";
+        case 2:
+            return "SCREEN_SHAPE";
+        case 3:
+            return "SCREEN_SPIN";
+        case 4:
+            return "SCREEN_TRICK";
+        case 5:
+            return "SCREEN_FUSION";
+        default:
+            return "SCREEN_CLASSIC";
     }
 }
 
@@ -356,7 +360,10 @@ void GameScene::createBlock(const std::vector<rules::GamePiece>& built) {
             }
             piece->addChild(cell, kCellZ, Block::kPieceTag);
             shadow->addChild(shade, 0, Block::kShadowTag);
-            if (o.x == 0 && o.y == 0 && !piece->baseBlock) piece->baseBlock = cell;
+            if (o.x == 0 && o.y == 0 && !piece->baseBlock) {
+                piece->baseBlock = cell;
+                shadow->baseBlock = shade;
+            }
         }
         if (!piece->baseBlock) {
             // Cannot happen for a piece the rules built; never leave its pictures touchable.
@@ -365,7 +372,6 @@ void GameScene::createBlock(const std::vector<rules::GamePiece>& built) {
             shadows_[j] = BlockNode::create();
             continue;
         }
-        shadow->baseBlock = shadow->cellsTagged(Block::kShadowTag).front();
         piece->pieceId = shadow->pieceId = j;
         piece->fake = gp.fake;
         piece->cellPos = shadow->cellPos = toVec(gp.cellPos);
@@ -399,9 +405,8 @@ std::vector<rules::GamePiece> GameScene::models() const {
 
 void GameScene::applyModel(int slot, const rules::GamePiece& m) {
     for (BlockNode* node : {pieces_[slot].get(), shadows_[slot].get()}) {
-        std::vector<Block*> cells = node->cellsTagged(node == pieces_[slot].get()
-                                                          ? Block::kPieceTag
-                                                          : Block::kShadowTag);
+        std::vector<Block*> cells =
+            node->cellsTagged(node == pieces_[slot].get() ? Block::kPieceTag : Block::kShadowTag);
         for (std::size_t i = 0; i < cells.size() && i < m.offsets.size(); ++i) {
             cells[i]->cellOffset = toVec(m.offsets[i]);
             cells[i]->setPosition(cells[i]->cellOffset * kCellSize);
@@ -789,8 +794,6 @@ void GameScene::rotateBlock(BlockNode* node, bool clockwise, int quarterTurns) {
     }
 }
 
-
-
 void GameScene::ringDrag(eng::Touch* touch) {
     if (!rotateRing_ || rotatingPiece_ == kNone) return;
     eng::Vec2 centre = rotateRing_->getPosition();
@@ -856,12 +859,10 @@ void GameScene::singleClear() {
         }
         if (modeTurns(mode_)) hideRingAway();
         openResultPopup();
-        for (eng::Node* node : {static_cast<eng::Node*>(backButton_),
-                                static_cast<eng::Node*>(refreshButton_),
-                                static_cast<eng::Node*>(hintButton_),
-                                static_cast<eng::Node*>(rechargeMinute_),
-                                static_cast<eng::Node*>(rechargeColon_),
-                                static_cast<eng::Node*>(hintBadge_)})
+        for (eng::Node* node :
+             {static_cast<eng::Node*>(backButton_), static_cast<eng::Node*>(refreshButton_),
+              static_cast<eng::Node*>(hintButton_), static_cast<eng::Node*>(rechargeMinute_),
+              static_cast<eng::Node*>(rechargeColon_), static_cast<eng::Node*>(hintBadge_)})
             if (node) node->setPosition(kAway);
         if (rechargeSeconds_) rechargeSeconds_->setPositionNum(kAway);
     }
@@ -923,7 +924,8 @@ void GameScene::update(float dt) {
         hintClock_ += dt;
         float t = std::fmod(hintClock_, kHintPeriod);
         if (t > kHintPeriod / 2) t = kHintPeriod - t;
-        auto opacity = static_cast<std::uint8_t>(std::clamp(static_cast<int>(t * kHintOpacity), 0, 255));
+        auto opacity =
+            static_cast<std::uint8_t>(std::clamp(static_cast<int>(t * kHintOpacity), 0, 255));
         for (eng::Node* image : hintImages_) image->setOpacity(opacity);
     }
     if (!inMatch_) updateRecharge();

@@ -93,8 +93,12 @@ public:
     bool isNextBlinking() const { return nextBlinking_; }
     float hintClock() const { return hintClock_; }
     const Board& cell(int column, int row) const { return cells_[column * kRows + row]; }
-    BlockNode* piece(int slot) const { return slot >= 0 && slot < kSlots ? pieces_[slot].get() : nullptr; }
-    BlockNode* shadow(int slot) const { return slot >= 0 && slot < kSlots ? shadows_[slot].get() : nullptr; }
+    BlockNode* piece(int slot) const {
+        return slot >= 0 && slot < kSlots ? pieces_[slot].get() : nullptr;
+    }
+    BlockNode* shadow(int slot) const {
+        return slot >= 0 && slot < kSlots ? shadows_[slot].get() : nullptr;
+    }
     int usedSlots() const;
     eng::Sprite* rotateRing() const { return rotateRing_; }
     eng::Sprite* topIndicator() const { return topIndicator_; }

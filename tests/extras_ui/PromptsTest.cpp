@@ -228,3 +228,35 @@ TEST_F(Prompts, TipSheetLooksAsDesignedOverAPlainScreen) {
 }
 
 }  // namespace
+
+#include "game/puzzle/GameScene.h"
+
+namespace {
+
+// The page prompt opened by the real puzzle screen's hint button, with no hint item left.
+TEST_F(Prompts, PageOfferFillsTheHintBadgeOfThePuzzleScreenUnderIt) {
+    PlayerInfo* player = PlayerInfo::getInstance();
+    GameManager::getInstance()->setGameMode(0);
+    player->setCurrentLevel(3);
+    player->setHintItem(-100);
+    player->setFacebookLikePopup(false);
+    eng::Director::getInstance()->replaceScene(tc::GameScene::scene());
+    harness().step();
+    tc::GameScene* puzzle = tc::GameScene::running();
+    ASSERT_NE(puzzle, nullptr);
+    ASSERT_NE(puzzle->hintButton(), nullptr);
+    ASSERT_TRUE(showsFrame(puzzle->hintBadge(), "tip_0.png"));
+
+    ASSERT_TRUE(harness().tapNode(puzzle->hintButton()));
+    harness().step();
+    ASSERT_NE(
+        dynamic_cast<tc::FacebookPagePopup*>(puzzle->getChildByTag(tc::FacebookPagePopup::kTag)),
+        nullptr);
+    harness().tap(240, 205);
+    harness().step();
+    EXPECT_EQ(puzzle->getChildByTag(tc::FacebookPagePopup::kTag), nullptr);
+    EXPECT_EQ(player->getHintItem(), 5);
+    EXPECT_TRUE(showsFrame(puzzle->hintBadge(), "tip_full.png"));
+}
+
+}  // namespace

@@ -63,6 +63,11 @@ protected:
         return all;
     }
 
+    int advertisements() const {
+        const std::vector<int> sent = codes();
+        return static_cast<int>(std::count(sent.begin(), sent.end(), out::kShowFullScreenAd));
+    }
+
     template <class Layer>
     bool sceneShows() const {
         eng::Scene* scene = eng::Director::getInstance()->getRunningScene();
@@ -131,28 +136,36 @@ TEST_F(ResultPopup, NextOpensTheFollowingStageAtOnceExceptOnEveryEighthPlay) {
         SCOPED_TRACE(c.playCount);
         bootPlainScreen();
         setPlayCount(c.playCount);
-        ASSERT_NE(openClear(3, 41), nullptr);
+        GameOverPopup* popup = openClear(3, 41);
+        ASSERT_NE(popup, nullptr);
+        popup->retain();  // it goes with its scene; the checks below still ask it
 
-        harness().tap(kNext);
-        harness().tap(kNext);  // a second tap, before the scene has changed
         if (c.advertisement) {
-            EXPECT_EQ(codes(), (std::vector<int>{out::kShowFullScreenAd}));
+            harness().tap(kNext);
+            harness().tap(kNext);  // a second tap during the wait
+            EXPECT_EQ(advertisements(), 1);
             EXPECT_EQ(PlayerInfo::getInstance()->getPlayCount(), 0);
             harness().advance(0.3);
             EXPECT_TRUE(stillOnPopup());
             EXPECT_EQ(PlayerInfo::getInstance()->getCurrentLevel(), 41);
             harness().advance(0.15);
         } else {
-            EXPECT_TRUE(codes().empty());
-            EXPECT_EQ(PlayerInfo::getInstance()->getPlayCount(), c.playCount);
+            // Two presses inside one frame: the scene only changes at the next.
+            popup->callback_btn(GameOverPopup::kNextId);
+            popup->callback_btn(GameOverPopup::kNextId);
+            EXPECT_TRUE(popup->isLeaving());
+            EXPECT_EQ(advertisements(), 0);
+            // Not reset; the new puzzle screen, built at once, has counted itself.
+            EXPECT_EQ(PlayerInfo::getInstance()->getPlayCount(), c.playCount + 1);
             harness().step();
         }
+        popup->release();
         EXPECT_TRUE(sceneShows<tc::GameScene>());
         // One stage further, never two.
         EXPECT_EQ(PlayerInfo::getInstance()->getCurrentLevel(), 42);
         harness().advance(1.0);
         EXPECT_EQ(PlayerInfo::getInstance()->getCurrentLevel(), 42);
-        EXPECT_EQ(codes().size(), c.advertisement ? 1u : 0u);
+        EXPECT_EQ(advertisements(), c.advertisement ? 1 : 0);
     }
 }
 
@@ -189,11 +202,16 @@ TEST_F(ResultPopup, MenuAndBackKeyShowTheAdvertisementThenTheMenuOnce) {
         EXPECT_EQ(codes(), c.codes);
         harness().advance(0.3);
         EXPECT_TRUE(stillOnPopup());
+        EXPECT_EQ(codes(), c.codes);  // nothing more while the advertisement shows
+        host_.clear();
         harness().advance(0.15);
         EXPECT_TRUE(sceneShows<tc::MainLayer>());
         EXPECT_EQ(PlayerInfo::getInstance()->getCurrentLevel(), stage);
+        // What the menu sends of its own is the menu's; the popup sends nothing more.
         harness().advance(1.0);
-        EXPECT_EQ(codes(), c.codes);
+        const std::vector<int> later = codes();
+        EXPECT_EQ(std::count(later.begin(), later.end(), out::kShowFullScreenAd), 0);
+        EXPECT_EQ(std::count(later.begin(), later.end(), out::kLeaveMatch), 0);
     }
 }
 
@@ -230,6 +248,8 @@ TEST_F(ResultPopup, ReviewPromptOpensOverTheFirstClearOfClassicStage30Only) {
         EXPECT_NE(dynamic_cast<tc::ReviewRecommandPopup*>(review), nullptr);
         EXPECT_EQ(review->getLocalZOrder(), 100);
         EXPECT_TRUE(progressOnDisk()->isReviewPopup());
+        harness().advance(0.5);
+        EXPECT_TRUE(harness().screenshot(harness().outputPath("extras/review_over_result.png")));
 
         // While the prompt is open the back key is its own: the result stays.
         harness().pressBack();

@@ -110,6 +110,11 @@ TEST_F(DigitRow, FrameNamesFollowTheCharacterCode) {
         ASSERT_TRUE(SpriteBatchNumber::frameName(c.prefix, c.c, name, sizeof name));
         EXPECT_STREQ(name, c.name);
     }
+    // The atlas has no "time_10.png": the colon draws nothing, the others keep their places.
+    SpriteBatchNumber* clock = make("5:0", 100, 40, 10, "time_");
+    ASSERT_NE(clock, nullptr);
+    EXPECT_EQ(xs(clock), (std::vector<float>{90, 110}));
+
     // A name that would not fit is refused whole, never cut or written past the buffer.
     char small[8] = {'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x'};
     EXPECT_FALSE(SpriteBatchNumber::frameName("num_", '1', small, 6));

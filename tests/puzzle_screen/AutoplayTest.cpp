@@ -5,8 +5,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "PuzzleSupport.h"
 #include "ProgramOptions.h"
+#include "PuzzleSupport.h"
+#include "game/persist/DataSaveManager.h"
 #include "tests/game_app/TestSupport.h"
 
 using namespace puzzle_test;
@@ -39,8 +40,8 @@ TEST_F(BuiltInPlayer, ClearsASampleOfEveryModeIncludingItsLastStage) {
         int mode;
         std::vector<int> stages;
     };
-    const Case cases[] = {{0, {1, 337, 1000}}, {1, {2, 211, 400}}, {2, {3, 150, 400}},
-                          {3, {4, 263, 400}},  {4, {5, 318, 400}}, {5, {6, 99, 400}}};
+    const Case cases[] = {{0, {1, 30, 337, 1000}}, {1, {2, 211, 400}}, {2, {3, 150, 400}},
+                          {3, {4, 263, 400}},      {4, {5, 318, 400}}, {5, {6, 99, 400}}};
     for (const Case& c : cases) {
         for (int stage : c.stages) {
             SCOPED_TRACE(testing::Message() << "mode " << c.mode << " stage " << stage);
@@ -72,11 +73,16 @@ TEST_F(BuiltInPlayer, AStageClearedBeforeIsScatteredThenSolvedAndNextLeadsOn) {
 TEST_F(BuiltInPlayer, TheProgramPrintsEachClearAndEndsWithStatus0) {
     testsupport::TempDir dir;
     ASSERT_FALSE(dir.path().empty());
-    ProgramRun run = runProgram("--headless --autoplay --mode trick --stage 400 --data " + dir.file("data") +
-                         " --screenshots " + dir.file("shots"));
+    ProgramRun run =
+        runProgram("--headless --autoplay --mode trick --stage 399 --stages 2 --data " +
+                   dir.file("data") + " --screenshots " + dir.file("shots"));
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, "cleared trick 400\n");
-    EXPECT_TRUE(std::filesystem::exists(dir.file("data")));
+    EXPECT_EQ(run.out, "cleared trick 399\ncleared trick 400\n");
+    // The clears are in the progress files of the data folder.
+    tc::DataSaveManager store(dir.file("data") + "/");
+    tc::PlayerInfo progress(&store);
+    progress.load();
+    EXPECT_EQ(progress.getClearLevel(4), 400);
     bool shot = false;
     for (const auto& entry : std::filesystem::directory_iterator(dir.file("shots")))
         shot = shot || entry.path().extension() == ".png";

@@ -32,10 +32,9 @@ TEST_F(Clearing, AFirstClearOpensTheResultPopupAndTheExtraPieceMayStayOffTheBoar
     EXPECT_TRUE(allOffBoard(gs, gs->piece(fake)));
     EXPECT_TRUE(gs->getChildByTag(GameScene::kTagResult));
     // The controls go out of sight behind the popup.
-    for (eng::Node* control : {static_cast<eng::Node*>(gs->backButton()),
-                               static_cast<eng::Node*>(gs->refreshButton()),
-                               static_cast<eng::Node*>(gs->hintButton()),
-                               static_cast<eng::Node*>(gs->hintBadge())})
+    for (eng::Node* control :
+         {static_cast<eng::Node*>(gs->backButton()), static_cast<eng::Node*>(gs->refreshButton()),
+          static_cast<eng::Node*>(gs->hintButton()), static_cast<eng::Node*>(gs->hintBadge())})
         EXPECT_EQ(control->getPosition(), eng::Vec2(-400, -400));
     // Only one popup, however often the test runs afterwards.
     harness().advance(3);
@@ -113,11 +112,22 @@ TEST_F(Clearing, AReplayOpensSolvedAndItsNextButtonBlinksUntilAPieceIsPickedUp) 
     auto* actions = eng::Director::getInstance()->getActionManager();
     EXPECT_GT(actions->getNumberOfRunningActionsInTarget(gs->nextButton()), 0u);
 
-    eng::Vec2 grab = cellPoint(gs->piece(0));
-    harness().touchDown(0, grab.x, grab.y);
-    harness().touchMove(0, grab.x + 200, grab.y + 120);
-    harness().step();
-    harness().touchUp(0, grab.x + 200, grab.y + 120);
+    // Move piece 0 to the first free place off its solved cells.
+    const tc::BlockNode* moved = gs->piece(0);
+    auto cells = moved->cellsTagged(tc::Block::kPieceTag);
+    bool done = false;
+    for (int y = 16; y >= 0 && !done; --y)
+        for (int x = 0; x < 12 && !done; ++x) {
+            bool fits = true;
+            for (const tc::Block* b : cells) {
+                int c = x + int(b->cellOffset.x), r = y + int(b->cellOffset.y);
+                fits = fits && c >= 0 && c < 12 && r >= 0 && r < 17 && !gs->cell(c, r).coverCount;
+            }
+            if (!fits) continue;
+            dragPieceTo(gs, 0, x, y);
+            done = true;
+        }
+    ASSERT_TRUE(done);
     EXPECT_FALSE(gs->isBoardComplete());
     EXPECT_FALSE(gs->isNextBlinking());
     EXPECT_EQ(gs->nextButton()->getOpacity(), 255);
@@ -137,8 +147,11 @@ TEST_F(Clearing, TheNextButtonExistsOnlyOnAStageClearedBeforeWithAStageAfterIt) 
         int mode, stage, clearLevel;
         bool next;
     };
-    const Case cases[] = {{0, 1000, 1000, false}, {1, 400, 400, false}, {1, 399, 400, true},
-                          {0, 999, 1000, true},   {3, 5, 4, false}};
+    const Case cases[] = {{0, 1000, 1000, false},
+                          {1, 400, 400, false},
+                          {1, 399, 400, true},
+                          {0, 999, 1000, true},
+                          {3, 5, 4, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.mode << " " << c.stage);
         tc::PlayerInfo::getInstance()->load();
@@ -157,11 +170,12 @@ TEST_F(Clearing, BackLeavesForTheStageListAndTheBackKeyAsksFirst) {
     ASSERT_TRUE(gs);
     harness().pressBack();
     EXPECT_TRUE(gs->getChildByTag(GameScene::kTagQuitDialog));
-    // With a popup open the back key does nothing more.
+    // With a popup open (any tag from 100 to 121) the back key asks nothing.
+    gs = open(0, 4);
+    ASSERT_TRUE(gs);
+    gs->addChild(eng::Node::create(), 100, GameScene::kTagPagePrompt);
     harness().pressBack();
-    int dialogs = 0;
-    for (eng::Node* child : gs->getChildren()) dialogs += child->getTag() == GameScene::kTagQuitDialog;
-    EXPECT_EQ(dialogs, 1);
+    EXPECT_FALSE(gs->getChildByTag(GameScene::kTagQuitDialog));
 
     gs = open(0, 4);
     ASSERT_TRUE(gs);

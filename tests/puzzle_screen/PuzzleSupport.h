@@ -1,6 +1,7 @@
 // Shared set-up of the puzzle screen tests: the built atlas, a fresh progress record, the
 // recording host, a stage opened on the puzzle screen, and small helpers that find pieces and
-// touch them the way a player would.
+// touch them the way a player would. The progress record is the process's own singleton, so
+// each case wants a process of its own, as CTest runs them.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -92,8 +93,8 @@ protected:
     static std::vector<std::pair<int, int>> cellsOf(const tc::BlockNode* piece) {
         std::vector<std::pair<int, int>> out;
         for (const tc::Block* b : piece->cellsTagged(tc::Block::kPieceTag))
-            out.push_back({int(piece->cellPos.x + b->cellOffset.x),
-                           int(piece->cellPos.y + b->cellOffset.y)});
+            out.push_back(
+                {int(piece->cellPos.x + b->cellOffset.x), int(piece->cellPos.y + b->cellOffset.y)});
         return out;
     }
     // Drags piece `slot` by one of its cells so that its pivot lands on (column, row).

@@ -76,8 +76,8 @@ TEST_F(Turning, RingDragsRoundToQuarterTurns) {
         float degrees;
         int quarterTurnsClockwise;  // change of rotation, mod 4
     };
-    const Case cases[] = {{44, 0}, {46, 1}, {-100, 3}, {135, 2}, {320, 0}, {400, 0}, {-46, 3},
-                          {230, 3}, {90, 1}};
+    const Case cases[] = {{44, 0},  {46, 1},  {-100, 3}, {135, 2}, {320, 0},
+                          {400, 0}, {-46, 3}, {230, 3},  {90, 1}};
     GameScene* gs = open(3, 2);
     ASSERT_TRUE(gs);
     tc::BlockNode* piece = gs->piece(0);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "AgreeDriver.h"
 #include "PuzzleDriver.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/input/Touch.h"
@@ -38,7 +39,7 @@ void Context::drag(eng::Vec2 from, eng::Vec2 to, int steps) {
     g.push_back({TouchStep::Down, from, paced(s, 2)});
     for (int i = 1; i <= steps; ++i) {
         float t = float(i) / float(steps);
-        g.push_back({TouchStep::Move, from + (to - from) * t, 1});
+        g.push_back({TouchStep::Move, from + (to - from) * t, paced(s, 1) > 1 ? 2 : 1});
     }
     g.push_back({TouchStep::Up, to, paced(s, 2)});
     perform(std::move(g));
@@ -47,7 +48,8 @@ void Context::drag(eng::Vec2 from, eng::Vec2 to, int steps) {
 void Context::arc(eng::Vec2 centre, float radius, float fromDegrees, float turnDegrees) {
     const Settings& s = settings();
     auto at = [&](float degrees) {
-        return centre + eng::Vec2(std::sin(degrees * kDegrees), std::cos(degrees * kDegrees)) * radius;
+        return centre +
+               eng::Vec2(std::sin(degrees * kDegrees), std::cos(degrees * kDegrees)) * radius;
     };
     // Small steps, so no single step crosses the half turn the ring's wrap would misread.
     int steps = std::max(1, static_cast<int>(std::ceil(std::fabs(turnDegrees) / 9.0f)));
@@ -55,7 +57,8 @@ void Context::arc(eng::Vec2 centre, float radius, float fromDegrees, float turnD
     Gesture g;
     g.push_back({TouchStep::Down, at(fromDegrees), paced(s, 2)});
     for (int i = 1; i <= steps; ++i)
-        g.push_back({TouchStep::Move, at(fromDegrees + turnDegrees * float(i) / float(steps)), 1});
+        g.push_back({TouchStep::Move, at(fromDegrees + turnDegrees * float(i) / float(steps)),
+                     paced(s, 1) > 1 ? 2 : 1});
     g.push_back({TouchStep::Up, at(fromDegrees + turnDegrees), paced(s, 2)});
     perform(std::move(g));
 }
@@ -72,6 +75,7 @@ void Autoplayer::addDriver(std::unique_ptr<ScreenDriver> driver) {
 }
 
 void Autoplayer::addStandardDrivers() {
+    addDriver(std::make_unique<AgreeDriver>());
     addDriver(std::make_unique<PuzzleDriver>());
 }
 
@@ -88,7 +92,9 @@ void Autoplayer::wait(double seconds) {
 }
 
 void Autoplayer::screenshot(const std::string& what) {
-    if (!shoot_) return;
+    // A long run (hundreds of stages) keeps the pictures of its start; that is what shows
+    // every kind of screen and popup it meets.
+    if (!shoot_ || shots_ >= kShotLimit) return;
     char name[96];
     std::snprintf(name, sizeof name, "autoplay-%03d-%s", ++shots_, what.c_str());
     shoot_(name);
@@ -107,6 +113,7 @@ void Autoplayer::finish() {
 
 void Autoplayer::fail(const std::string& reason) {
     if (done_) return;
+    if (shoot_) shoot_("autoplay-failed");  // what the player saw when it gave up
     done_ = true;
     status_ = 1;
     failure_ = reason;

@@ -47,6 +47,7 @@ public:
     void fail(const std::string& reason) override;
     int& cleared() override { return cleared_; }
 
+    static constexpr int kShotLimit = 60;
     // A scene no driver knows for this long ends the run.
     static constexpr double kUnknownSceneLimit = 20.0;
 

@@ -2,6 +2,7 @@
 
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
+#include "game/consent/AgreeLayer.h"
 #include "game/match/GameManager.h"
 #include "game/puzzle/GameScene.h"
 
@@ -22,6 +23,13 @@ GameScene* matchScreen(const eng::Scene* scene) {
 }
 
 }  // namespace
+
+bool MatchDriver::recognises(const eng::Scene* scene) const {
+    if (!scene) return false;
+    for (eng::Node* child : scene->getChildren())
+        if (dynamic_cast<tc::AgreeLayer*>(child)) return false;
+    return true;
+}
 
 void MatchDriver::onScreenShown(Context& ctx) {
     if (matchScreen(ctx.scene())) rounds_.onScreenShown(ctx);

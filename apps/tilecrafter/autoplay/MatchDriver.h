@@ -12,8 +12,9 @@ namespace autoplay {
 class MatchDriver : public ScreenDriver {
 public:
     const char* name() const override { return "match"; }
-    // Every screen: a match run is about the match, whatever screen it waits on.
-    bool recognises(const eng::Scene* scene) const override { return scene != nullptr; }
+    // Every screen but the terms agreement (its own driver answers it): a match run is
+    // about the match, whatever screen it waits on.
+    bool recognises(const eng::Scene* scene) const override;
     void onScreenShown(Context& ctx) override;
     void plan(Context& ctx) override;
 

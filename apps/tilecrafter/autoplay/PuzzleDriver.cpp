@@ -22,6 +22,8 @@ constexpr float kRingHalf = 80;
 constexpr float kRingHole = 55;
 const eng::Vec2 kResultNext{340, 145};
 const eng::Vec2 kModeTipOk{240, 226};
+const eng::Vec2 kReviewClose{438, 332};
+constexpr int kTagReviewPrompt = 116;
 
 const char* modeName(int mode) {
     static const char* const kNames[] = {"classic", "double", "shape", "spin", "trick", "fusion"};
@@ -97,7 +99,7 @@ bool PuzzleDriver::recognises(const eng::Scene* scene) const {
 
 void PuzzleDriver::onScreenShown(Context& ctx) {
     reported_ = refreshed_ = resultShot_ = false;
-    nextTaps_ = moves_ = tipTaps_ = 0;
+    nextTaps_ = moves_ = tipTaps_ = reviewTaps_ = 0;
     if (GameScene* gs = screen(ctx)) {
         char name[48];
         std::snprintf(name, sizeof name, "puzzle-%s-%d", modeName(gs->mode()), gs->stage());
@@ -142,6 +144,15 @@ void PuzzleDriver::plan(Context& ctx) {
 }
 
 void PuzzleDriver::onResult(Context& ctx, GameScene* gs) {
+    eng::Node* popup = gs->getChildByTag(GameScene::kTagResult);
+    if (popup && popup->getChildByTag(kTagReviewPrompt)) {
+        // The review prompt over the result of classic stage 30: a player closes it.
+        if (reviewTaps_ == 0) ctx.screenshot("review-prompt");
+        if (++reviewTaps_ > 5) return ctx.fail("the review prompt does not close");
+        ctx.tap(kReviewClose);
+        ctx.wait(0.5);
+        return;
+    }
     if (!reported_) {
         reportClear(ctx, gs);
         ctx.wait(0.5);
@@ -174,10 +185,10 @@ void PuzzleDriver::onComplete(Context& ctx, GameScene* gs) {
     ctx.wait(1.0);
 }
 
-bool PuzzleDriver::grabPoint(const GameScene* gs, const std::vector<Piece>& pieces,
-                             const Piece& p, eng::Vec2& out) const {
+bool PuzzleDriver::grabPoint(const GameScene* gs, const std::vector<Piece>& pieces, const Piece& p,
+                             eng::Vec2& out, bool ignoreRing) const {
     const eng::Sprite* ring = gs->rotateRing();
-    bool ringShown = ring && ring->isVisible();
+    bool ringShown = ring && ring->isVisible() && !ignoreRing;
     for (const Cell& o : p.offsets) {
         eng::Vec2 at = p.nodePos + eng::Vec2(float(o.x), float(o.y)) * kCell;
         if (!onScreen(at)) continue;
@@ -261,7 +272,8 @@ bool PuzzleDriver::turnPiece(Context& ctx, GameScene* gs, const std::vector<Piec
     eng::Vec2 centre = ring->getPosition();
     for (float from : {0.0f, 90.0f, 270.0f, 180.0f, 45.0f, 315.0f, 135.0f, 225.0f}) {
         eng::Vec2 start =
-            centre + eng::Vec2(std::sin(from * 0.0174533f), std::cos(from * 0.0174533f)) * kRingGrab;
+            centre +
+            eng::Vec2(std::sin(from * 0.0174533f), std::cos(from * 0.0174533f)) * kRingGrab;
         if (!onScreen(start)) continue;
         ctx.arc(centre, kRingGrab, from, turn);
         ctx.wait(ctx.settings().humanPace ? 0.4 : 0.05);
@@ -320,18 +332,32 @@ bool PuzzleDriver::park(Context& ctx, const GameScene* gs, const std::vector<Pie
 void PuzzleDriver::playPieces(Context& ctx, GameScene* gs) {
     std::vector<Piece> pieces = readPieces(gs);
 
-    // First turn every piece back to the level file's orientation.
-    for (const Piece& p : pieces) {
-        if (p.fake || p.rotation == 0) continue;
-        bool tooHigh = false;
+    // First turn every piece back to the level file's orientation: the one the ring is on,
+    // then any that can be picked up to bring the ring to it.
+    const eng::Sprite* ring = gs->rotateRing();
+    auto needsTurn = [&](const Piece& p) { return !p.fake && p.rotation != 0; };
+    auto tooHigh = [&](const Piece& p) {
         for (const Cell& o : upright(p))
-            if (p.pos.y + o.y >= GameScene::kRows) tooHigh = true;
-        if (tooHigh) {
-            if (park(ctx, gs, pieces, p, false)) return;
+            if (p.pos.y + o.y >= GameScene::kRows) return true;
+        return false;
+    };
+    for (const Piece& p : pieces) {
+        bool ringOnPiece = ring && ring->isVisible() && gs->selectedPiece() == p.slot &&
+                           ring->getPosition().distance(p.nodePos) < 1;
+        if (needsTurn(p) && ringOnPiece && !tooHigh(p) && turnPiece(ctx, gs, pieces, p)) return;
+    }
+    eng::Vec2 grab;
+    for (const Piece& p : pieces) {
+        if (!needsTurn(p)) continue;
+        if (tooHigh(p)) {
+            if (grabPoint(gs, pieces, p, grab) && park(ctx, gs, pieces, p, false)) return;
             continue;
         }
-        if (turnPiece(ctx, gs, pieces, p)) return;
+        if (grabPoint(gs, pieces, p, grab) && turnPiece(ctx, gs, pieces, p)) return;
     }
+    for (const Piece& p : pieces)
+        if (needsTurn(p) && grabPoint(gs, pieces, p, grab, true) && clearRing(ctx, gs, pieces))
+            return;
 
     auto targetFree = [&](const Piece& p) {
         for (const Cell& o : p.offsets)
@@ -340,7 +366,8 @@ void PuzzleDriver::playPieces(Context& ctx, GameScene* gs) {
     };
     for (const Piece& p : pieces) {
         if (p.fake || p.placed() || p.rotation != 0) continue;
-        if (targetFree(p)) return dragPiece(ctx, gs, pieces, p, p.answer);
+        if (targetFree(p) && grabPoint(gs, pieces, p, grab))
+            return dragPiece(ctx, gs, pieces, p, p.answer);
     }
     // Every piece left sits on another's place, or has one sitting on its own: move one away.
     for (const Piece& p : pieces) {
@@ -349,13 +376,18 @@ void PuzzleDriver::playPieces(Context& ctx, GameScene* gs) {
             int x = p.answer.x + o.x, y = p.answer.y + o.y;
             for (const Piece& b : pieces) {
                 if (b.slot == p.slot || b.placed() || ownCover(b, x, y) == 0) continue;
-                if (park(ctx, gs, pieces, b, false)) return;
+                if (grabPoint(gs, pieces, b, grab) && park(ctx, gs, pieces, b, false)) return;
             }
         }
     }
     // Only the extra piece is left: it belongs wholly off the board.
     for (const Piece& p : pieces)
-        if (p.fake && park(ctx, gs, pieces, p, true)) return;
+        if (p.fake && grabPoint(gs, pieces, p, grab) && park(ctx, gs, pieces, p, true)) return;
+    // Pieces lie on top of each other, or the ring is in the way: move whatever can be taken.
+    if (clearRing(ctx, gs, pieces)) return;
+    for (const Piece& p : pieces)
+        if (!p.placed() && grabPoint(gs, pieces, p, grab) && park(ctx, gs, pieces, p, false))
+            return;
     ctx.fail("no move leads on");
 }
 

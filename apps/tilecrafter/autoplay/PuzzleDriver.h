@@ -50,8 +50,9 @@ private:
     void reportClear(Context& ctx, tc::GameScene* gs);
     bool isLastStage(const tc::GameScene* gs) const;
     // A point on one of the piece's cells that a touch there would pick, if any.
+    // With `ignoreRing`, as if the ring were put away.
     bool grabPoint(const tc::GameScene* gs, const std::vector<Piece>& pieces, const Piece& p,
-                   eng::Vec2& out) const;
+                   eng::Vec2& out, bool ignoreRing = false) const;
     // Taps the bare background so the ring goes away; false when it is not shown.
     bool clearRing(Context& ctx, const tc::GameScene* gs, const std::vector<Piece>& pieces) const;
     void dragPiece(Context& ctx, const tc::GameScene* gs, const std::vector<Piece>& pieces,
@@ -67,6 +68,7 @@ private:
     int nextTaps_ = 0;
     int moves_ = 0;
     int tipTaps_ = 0;
+    int reviewTaps_ = 0;
 };
 
 }  // namespace autoplay

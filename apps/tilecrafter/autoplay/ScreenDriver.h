@@ -43,10 +43,10 @@ namespace autoplay {
 
 // What the player was asked to do on the command line.
 struct Settings {
-    std::string modeName;  // the mode's English name in lower case
-    int mode = 0;          // its number
-    int stage = 1;         // the first stage
-    int stages = 1;        // how many stages to clear in all
+    std::string modeName;    // the mode's English name in lower case
+    int mode = 0;            // its number
+    int stage = 1;           // the first stage
+    int stages = 1;          // how many stages to clear in all
     bool humanPace = false;  // in a window: slow enough to follow
 };
 
