@@ -1,6 +1,8 @@
 #include "GameRun.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -8,17 +10,20 @@
 
 #include "ProgramOptions.h"
 #include "autoplay/Autoplayer.h"
+#include "autoplay/MatchDriver.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "engine/time/Scheduler.h"
 #include "game/app/AppDelegate.h"
+#include "game/bridge/HostEntryPoints.h"
 #include "game/consent/AgreeManager.h"
 #include "game/match/GameManager.h"
 #include "game/persist/PlayerInfo.h"
 #include "game/puzzle/GameScene.h"
 #include "host/desktop/DesktopAgreeLink.h"
 #include "host/desktop/DesktopHost.h"
+#include "host/desktop/MatchLink.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "platform/sdl/DesktopPlatform.h"
 
@@ -82,7 +87,7 @@ void openStage(const autoplay::Settings& part) {
 // program opens each part's first stage, as --mode and --stage do, and the player plays it.
 int runAutoplayHeadless(AppDelegate& delegate, const ProgramOptions& options,
                         const std::string& dataDir, std::vector<autoplay::Settings> parts,
-                        bool demo) {
+                        bool demo, bool match) {
     plat::HeadlessPlatform* platform = nullptr;
     const std::function<void(const std::string&)>* take = nullptr;
     auto shoot = [&](const std::string& name) {
@@ -98,6 +103,7 @@ int runAutoplayHeadless(AppDelegate& delegate, const ProgramOptions& options,
     int introShots = 0;
     auto startPart = [&](int firstShot) {
         player = std::make_unique<autoplay::Autoplayer>(parts[part], shoot, firstShot);
+        if (match) player->addDriver(std::make_unique<autoplay::MatchDriver>());
         player->addStandardDrivers();
         if (demo) openStage(parts[part]);
     };
@@ -109,6 +115,7 @@ int runAutoplayHeadless(AppDelegate& delegate, const ProgramOptions& options,
     run.prefix = "tilecrafter";
     run.writableDir = dataDir;
     run.notesToStderr = true;
+    run.wallClock = match;
     HeadlessScript script = [&](plat::HeadlessPlatform& p, int frame, int lastFrame,
                                 const std::function<void(const std::string&)>& shootFrame) {
         platform = &p;
@@ -170,6 +177,39 @@ HeadlessScript gameScreenshotScript() {
     };
 }
 
+namespace {
+
+// The network match the options ask for, started; null (with the reason printed) when it
+// could not be.
+std::unique_ptr<host::MatchLink> startMatchLink(const ProgramOptions& options, bool& failed) {
+    failed = false;
+    if (!options.inMatchMode()) return nullptr;
+    host::MatchLink::Options link;
+    link.listen = options.matchListenPort != 0;
+    link.port = static_cast<std::uint16_t>(link.listen ? options.matchListenPort
+                                                       : options.matchConnectPort);
+    link.host = options.matchConnectHost;
+    const char* user = std::getenv("USER");
+    link.name =
+        !options.playerName.empty() ? options.playerName : (user && *user ? user : "Player");
+    auto match = std::make_unique<host::MatchLink>(link);
+    std::string error;
+    if (!match->start(error)) {
+        std::fprintf(stderr, "tilecrafter: %s\n", error.c_str());
+        failed = true;
+        return nullptr;
+    }
+    if (link.listen)
+        std::printf("waiting for an opponent on port %u\n", unsigned(match->port()));
+    else
+        std::printf("inviting the player waiting at %s:%u\n", link.host.c_str(),
+                    unsigned(link.port));
+    std::fflush(stdout);
+    return match;
+}
+
+}  // namespace
+
 int runGame(const ProgramOptions& options, bool headless) {
     // A headless run plays by itself, so it must never open the player's browser.
     host::DesktopHost::Opener opener;
@@ -183,6 +223,16 @@ int runGame(const ProgramOptions& options, bool headless) {
     sites.contentHost = options.contentHost.empty() ? TC_CONTENT_HOST_URL : options.contentHost;
     sites.caFile = options.caFile;
     AgreeManager::setSites(sites);
+    // This thread runs the engine: what the network hands over before the first frame
+    // waits for it.
+    tc::host_entry::attachEngineThread();
+    bool matchFailed = false;
+    std::unique_ptr<host::MatchLink> match = startMatchLink(options, matchFailed);
+    if (matchFailed) {
+        tc::HostLink::install(nullptr);
+        return 2;
+    }
+    host.setMatchLink(match.get());
     std::string dataDir;
     if (!options.dataDir.empty()) {
         std::error_code ec;
@@ -200,18 +250,20 @@ int runGame(const ProgramOptions& options, bool headless) {
     StageDelegate delegate(options.stage > 0 ? options.modeNumber : -1, options.stage);
     int code;
     bool demo = headless && !options.autoplay && options.modeNumber < 0 && !options.framesGiven &&
-                !options.showcase;
+                !options.showcase && !options.inMatchMode();
     if (headless && options.autoplay) {
         code = runAutoplayHeadless(
             delegate, options, dataDir,
-            {settingsFor(options.modeNumber, options.stage, options.stages, true)}, false);
+            {settingsFor(std::max(options.modeNumber, 0), options.stage, options.stages, true)},
+            false, match != nullptr);
     } else if (demo) {
-        code = runAutoplayHeadless(delegate, options, dataDir, demoParts(), true);
+        code = runAutoplayHeadless(delegate, options, dataDir, demoParts(), true, false);
     } else if (headless) {
         HeadlessRunOptions run;
         run.frames = options.frames;
         run.screenshotDir = options.screenshotDir;
         run.prefix = "tilecrafter";
+        run.wallClock = match != nullptr;
         run.writableDir = dataDir;
         code = runHeadless(delegate, gameScreenshotScript(), run);
     } else {
@@ -224,8 +276,9 @@ int runGame(const ProgramOptions& options, bool headless) {
         if (options.autoplay) {
             // In a window the player paces itself to be followed and is ticked every frame.
             player = std::make_unique<autoplay::Autoplayer>(
-                settingsFor(options.modeNumber, options.stage, options.stages, false),
+                settingsFor(std::max(options.modeNumber, 0), options.stage, options.stages, false),
                 autoplay::Autoplayer::Shooter());
+            if (match) player->addDriver(std::make_unique<autoplay::MatchDriver>());
             player->addStandardDrivers();
             autoplay::Autoplayer* p = player.get();
             delegate.launched = [p] {
@@ -240,6 +293,9 @@ int runGame(const ProgramOptions& options, bool headless) {
         code = plat::runDesktop(delegate, desktop);
         if (code == 0 && player) code = player->isDone() ? player->status() : 0;
     }
+    // The other side sees this one close before the host goes.
+    if (match) match->stop();
+    host.setMatchLink(nullptr);
     tc::HostLink::install(nullptr);
     return code;
 }

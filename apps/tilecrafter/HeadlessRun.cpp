@@ -1,7 +1,9 @@
 #include "HeadlessRun.h"
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <thread>
 
 #include "engine/scene/Director.h"
 #include "platform/headless/HeadlessPlatform.h"
@@ -46,9 +48,12 @@ int runHeadless(eng::ApplicationDelegate& app, const HeadlessScript& script,
         }
     };
     eng::Director* director = eng::Director::getInstance();
+    const auto started = std::chrono::steady_clock::now();
     // Frames are counted by the platform, since a script may step frames itself (a drag
     // moves one frame per step): --frames N means N frames in all.
     while (static_cast<int>(platform.framesStepped()) < options.frames && !director->isEnding()) {
+        if (options.wallClock)
+            std::this_thread::sleep_until(started + std::chrono::duration<double>(platform.now()));
         platform.step(1);
         frame = static_cast<int>(platform.framesStepped());
         if (script) script(platform, frame, options.frames, shoot);

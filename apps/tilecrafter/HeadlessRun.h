@@ -19,6 +19,9 @@ struct HeadlessRunOptions {
     std::string screenshotDir = "screenshots";
     std::string prefix = "tilecrafter";       // screenshot names: <prefix>-<frame>-<name>.png
     std::string writableDir;                  // empty: a fresh temporary folder
+    // Step no faster than wall time, so timers mean the same seconds as on another machine
+    // (a match against another process).
+    bool wallClock = false;
     // Where the run's own notes go (screenshots written, frames run): standard output, or
     // standard error when standard output is kept for what the run reports.
     bool notesToStderr = false;

@@ -18,6 +18,16 @@ bool parseWhole(const char* text, long low, long high, int& out) {
     return true;
 }
 
+bool parsePort(const std::string& text, int& out) {
+    if (text.empty() || text.size() > 5) return false;
+    for (char c : text)
+        if (c < '0' || c > '9') return false;
+    int value = std::atoi(text.c_str());
+    if (value < 1 || value > 65535) return false;
+    out = value;
+    return true;
+}
+
 bool parseFrames(const char* text, int& out) {
     return parseWhole(text, 1, 1000000, out);
 }
@@ -81,6 +91,26 @@ bool parseProgramOptions(int argc, const char* const* argv, ProgramOptions& out,
         } else if (arg == "--assets") {
             if (!value(v)) return false;
             out.assetDir = v;
+        } else if (arg == "--match-listen") {
+            if (!value(v)) return false;
+            if (!parsePort(v, out.matchListenPort)) {
+                error =
+                    std::string("--match-listen wants a port from 1 to 65535, not \"") + v + "\"";
+                return false;
+            }
+        } else if (arg == "--match-connect") {
+            if (!value(v)) return false;
+            std::string where = v;
+            std::size_t colon = where.rfind(':');
+            if (colon == std::string::npos || colon == 0 ||
+                !parsePort(where.substr(colon + 1), out.matchConnectPort)) {
+                error = std::string("--match-connect wants HOST:PORT, not \"") + v + "\"";
+                return false;
+            }
+            out.matchConnectHost = where.substr(0, colon);
+        } else if (arg == "--name") {
+            if (!value(v)) return false;
+            out.playerName = v;
         } else if (arg == "--data") {
             if (!value(v)) return false;
             if (!*v) {
@@ -119,6 +149,10 @@ bool parseProgramOptions(int argc, const char* const* argv, ProgramOptions& out,
             return false;
         }
     }
+    if (out.matchListenPort && out.matchConnectPort) {
+        error = "--match-listen and --match-connect exclude each other";
+        return false;
+    }
     if (out.stage > 0 && out.modeNumber < 0) {
         error = "--stage needs --mode";
         return false;
@@ -129,7 +163,7 @@ bool parseProgramOptions(int argc, const char* const* argv, ProgramOptions& out,
         error = "--stage: " + out.mode + " has stages 1 to 400";
         return false;
     }
-    if (out.autoplay && out.modeNumber < 0) {
+    if (out.autoplay && out.modeNumber < 0 && !out.inMatchMode()) {
         error = "--autoplay needs --mode";
         return false;
     }
@@ -153,6 +187,7 @@ const char* programUsage() {
            "                   [--assets DIR] [--data DIR] [--showcase]\n"
            "                   [--mode NAME [--stage N]] [--autoplay [--stages K]]\n"
            "                   [--policy-site URL] [--content-host URL] [--ca-file FILE]\n"
+           "                   [--match-listen PORT | --match-connect HOST:PORT] [--name NAME]\n"
            "  Opens a window where there is a display; otherwise (or with --headless) runs N\n"
            "  frames (default 240) without one, playing by itself, and writes screenshots to\n"
            "  DIR (default ./screenshots). In a window, F12 saves a screenshot there, and\n"
@@ -164,7 +199,9 @@ const char* programUsage() {
            "  on, and after K clears goes back to the menu and quits through the quit dialog.\n"
            "  --data DIR keeps the progress and settings in DIR.\n"
            "  --policy-site URL, --content-host URL and --ca-file FILE point the Korean terms\n"
-           "  agreement at other sites and the authority that verifies them.\n";
+           "  agreement at other sites and the authority that verifies them.\n"
+           "  --match-listen waits on PORT for an opponent; --match-connect invites the one\n"
+           "  waiting at HOST:PORT; --name is the name the other side sees.\n";
 }
 
 }  // namespace app

@@ -26,6 +26,13 @@ struct ProgramOptions {
     std::string contentHost;  // --content-host URL
     std::string caFile;       // --ca-file FILE
     bool help = false;
+    // A match against another desktop: wait on a port, or invite the one waiting at
+    // host:port, showing the other side this name.
+    int matchListenPort = 0;       // --match-listen PORT
+    std::string matchConnectHost;  // --match-connect HOST:PORT
+    int matchConnectPort = 0;
+    std::string playerName;        // --name NAME
+    bool inMatchMode() const { return matchListenPort != 0 || matchConnectPort != 0; }
 };
 
 // False (with the reason in `error`) for an unknown option, a missing value, a frame count

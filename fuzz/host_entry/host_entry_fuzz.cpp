@@ -11,6 +11,8 @@
 #include <string_view>
 
 #include "engine/asset/FileUtils.h"
+#include "engine/scene/Director.h"
+#include "engine/time/Scheduler.h"
 #include "fuzz/common/FuzzSupport.h"
 #include "game/bridge/HostEntryPoints.h"
 #include "game/match/GameManager.h"
@@ -82,6 +84,11 @@ void sendText(int selector, const std::string& sent) {
         case 1:
             tc::host_entry::receiveChar(selector == 0 ? 18 : 24, sent.c_str());
             checkField(game->getEnemyName(), GameManager::kEnemyNameSize, text);
+            if (selector == 0) {
+                checkField(game->getInviterName(), GameManager::kEnemyNameSize, text);
+                // The dialog it asks for has no scene to open on here: dropped, not kept.
+                eng::Director::getInstance()->getScheduler()->runFunctionsQueuedForMainThread();
+            }
             break;
         case 2:
             tc::host_entry::receiveChar(25, sent.c_str());

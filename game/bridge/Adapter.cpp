@@ -2,8 +2,14 @@
 
 #include <cstring>
 
+#include "engine/scene/Director.h"
+#include "engine/scene/Scene.h"
 #include "game/bridge/HostLink.h"
 #include "game/bridge/MessageCodes.h"
+#include "game/consent/AgreeLayer.h"
+#include "game/dialogs/ChoicePopup.h"
+#include "game/match/GameManager.h"
+#include "game/puzzle/GameScene.h"
 
 namespace tc {
 
@@ -18,6 +24,18 @@ const char* orEmpty(const char* text) {
     return text ? text : "";
 }
 
+constexpr int kPopupZOrder = 100;
+
+// The scene host work may act on: null before the first scene and while the terms screen
+// is up.
+eng::Scene* sceneForHostWork() {
+    eng::Scene* scene = eng::Director::getInstance()->getRunningScene();
+    if (!scene) return nullptr;
+    for (eng::Node* child : scene->getChildren())
+        if (dynamic_cast<AgreeLayer*>(child)) return nullptr;
+    return scene;
+}
+
 }  // namespace
 
 Adapter* Adapter::getInstance() {
@@ -26,6 +44,8 @@ Adapter* Adapter::getInstance() {
 }
 
 void Adapter::send(int code) {
+    // Whichever screen leaves a match, a ready the host sent for it is void from now on.
+    if (code == msg::out::kLeaveMatch) GameManager::getInstance()->leaveMatch();
     if (HostLink* link = HostLink::current()) link->sendData(code);
 }
 
@@ -70,6 +90,34 @@ bool Adapter::ump_getConsentOn() {
 bool Adapter::ump_getConsentProcessEnd() {
     HostLink* link = HostLink::current();
     return link && link->ump_getConsentProcessEnd();
+}
+
+void Adapter::gameStart(float) {
+    if (!sceneForHostWork()) return;
+    GameManager* game = GameManager::getInstance();
+    // This order is part of the contract: the new screen must never see a stale win, finish
+    // flag or opponent progress. Nor a stale ready: the host's ready of a match comes only
+    // after this side's own, 4.5 s into it, so one held now is left from an earlier match
+    // (a rematch's, say) and would close the new versus screen at once.
+    game->leaveMatch();
+    game->setNetwork(true);
+    game->setEnemyStep(0);
+    game->resetStatus();
+    game->setGameFinish(false);
+    game->setWin(false);
+    game->setGameMode(0);
+    if (eng::Scene* match = GameScene::scene()) eng::Director::getInstance()->replaceScene(match);
+}
+
+void Adapter::showInvitePopup(float) {
+    eng::Scene* scene = sceneForHostWork();
+    if (!scene || GameManager::getInstance()->isNetwork()) return;
+    ChoicePopup* dialog = ChoicePopup::create();
+    if (!dialog) return;
+    dialog->setType(ChoicePopup::POPUP_INVITE);
+    // One invitation at a time: the newest inviter is the one a yes accepts.
+    if (eng::Node* older = scene->getChildByTag(kInviteTag)) older->removeFromParent();
+    scene->addChild(dialog, kPopupZOrder, kInviteTag);
 }
 
 }  // namespace tc

@@ -11,6 +11,7 @@ class Adapter : public eng::Ref {
 public:
     static Adapter* getInstance();
 
+    // Sending 22 (leaving a match) also forgets the host's ready for it.
     void send(int code);
     void send(int code, int first, int second);
     // A store page is always asked for with 33; the host is given 35.
@@ -24,6 +25,19 @@ public:
     void ump_showPrivacyOptions();
     bool ump_getConsentOn();
     bool ump_getConsentProcessEnd();
+
+    // Host work that needs the screen, run on the engine's thread (the entry points queue
+    // it there). Both are dropped while there is no scene yet or while the terms screen is
+    // up: neither may cover or replace it before the player has agreed.
+    // A match starts: the match fields are reset in a fixed order, then the puzzle screen
+    // is built in match mode.
+    void gameStart(float);
+    // Asks whether to accept the invitation, unless a match is on or being joined; a newer
+    // invitation replaces a dialog still open for an older one.
+    void showInvitePopup(float);
+
+    // Tag of the invitation dialog on the running scene.
+    static constexpr int kInviteTag = 111;
 
 private:
     Adapter() = default;

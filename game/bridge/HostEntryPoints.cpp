@@ -7,6 +7,7 @@
 
 #include "engine/scene/Director.h"
 #include "engine/time/Scheduler.h"
+#include "game/bridge/Adapter.h"
 #include "game/bridge/MessageCodes.h"
 #include "game/match/GameManager.h"
 #include "game/persist/PlayerInfo.h"
@@ -28,6 +29,21 @@ void onEngineThread(std::function<void()> work) {
         return;
     }
     eng::Director::getInstance()->getScheduler()->performFunctionInMainThread(std::move(work));
+}
+
+// Screen work always waits for the start of a frame on the engine's thread, never runs
+// inside the host's call, even when the host calls on that thread.
+void onNextFrame(std::function<void()> work) {
+    eng::Director::getInstance()->getScheduler()->performFunctionInMainThread(std::move(work));
+}
+
+void takeInvitation(const std::string& inviter) {
+    GameManager* game = GameManager::getInstance();
+    game->setInviterName(inviter.c_str());
+    // Outside a match the inviter is the coming opponent; during one, the opponent keeps
+    // the name shown on the strip.
+    if (!game->isNetwork()) game->setEnemyName(inviter.c_str());
+    onNextFrame([] { Adapter::getInstance()->showInvitePopup(0); });
 }
 
 }  // namespace
@@ -93,7 +109,11 @@ void receiveDataII(int code, int value) {
 void receiveChar(int code, const char* text) {
     void (GameManager::*setter)(const char*) = nullptr;
     switch (code) {
-        case msg::in::kInvitation:  // the invitation dialog itself comes with the match screens
+        case msg::in::kInvitation: {
+            std::string inviter = text ? text : "";
+            onEngineThread([inviter] { takeInvitation(inviter); });
+            return;
+        }
         case msg::in::kEnemyName:
             setter = &GameManager::setEnemyName;
             break;
@@ -125,6 +145,10 @@ void receiveChar(int code, const char* text) {
 void receiveDataByteArray(int code, const unsigned char* data, std::size_t length) {
     if (!data || length < 4) return;
     GameManager::getInstance()->setStatus(data);
+}
+
+void gameStart() {
+    onNextFrame([] { Adapter::getInstance()->gameStart(0); });
 }
 
 void callbackAchievement(int code) {

@@ -18,12 +18,16 @@ bool isOnEngineThread();
 void receive(int code);
 // 9: opponent's rounds cleared; 26 / 27: opponent's win / lose count.
 void receiveDataII(int code, int value);
-// 18 and 24: opponent name; 25: opponent country; 52: own country; 53: device language;
+// 18: an invitation from the named player (the dialog follows on the engine's thread); 24:
+// opponent name; 25: opponent country; 52: own country; 53: device language;
 // 56: cloud text; 57: version. The text is UTF-8, copied before the call returns, and cut
 // to its field at a character boundary.
 void receiveChar(int code, const char* text);
 // The opponent's board snapshot: the first 4 bytes; shorter arrays are ignored.
 void receiveDataByteArray(int code, const unsigned char* data, std::size_t length);
+// A match starts (the opponent's data has arrived). The screen work is queued to the
+// engine's thread, whichever thread calls.
+void gameStart();
 void callbackAchievement(int code);
 // The localized text for `key`, or an empty text when the loaded table has none.
 std::string getStr(const char* key);

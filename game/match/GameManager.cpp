@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "game/text/StringUtil.h"
 #include "core/Utf8.h"
+#include "game/text/StringUtil.h"
 
 namespace tc {
 
@@ -32,6 +32,7 @@ GameManager::GameManager() {
     copyField(languageCode_, "en");
     copyField(enemyNationalCode_, "none");
     copyField(enemyName_, "Player");
+    copyField(inviterName_, "");
     copyField(version_, "1.0.0");
 }
 
@@ -45,6 +46,10 @@ void GameManager::setEnemyNationalCode(const char* code) {
 
 void GameManager::setEnemyName(const char* name) {
     copyField(enemyName_, name);
+}
+
+void GameManager::setInviterName(const char* name) {
+    copyField(inviterName_, name);
 }
 
 void GameManager::setVersion(const char* version) {

@@ -46,11 +46,20 @@ public:
     void setEnemyName(const char* name);
     const char* getEnemyName() const { return enemyName_; }
 
+    // Who sent the last invitation (text 18). Kept apart from the opponent's name so an
+    // invitation during a match does not rename the player being raced.
+    void setInviterName(const char* name);
+    const char* getInviterName() const { return inviterName_; }
+
     void setGameFinish(bool finished) { gameFinish_ = finished; }
     bool isGameFinish() const { return gameFinish_; }
 
     void setReadyForStart(bool ready) { readyForStart_ = ready; }
     bool isReadyForStart() const { return readyForStart_; }
+    // The player has left the current match: sent 22, reached its result, or is back on the
+    // main menu. Forgets the host's ready, so a late 7 of this match cannot close the next
+    // match's versus screen early.
+    void leaveMatch() { readyForStart_ = false; }
 
     void setVersion(const char* version);
     const char* getVersion() const { return version_; }
@@ -91,6 +100,7 @@ private:
     std::atomic<bool> network_{false};
     std::atomic<bool> win_{true};
     char enemyName_[kEnemyNameSize];
+    char inviterName_[kEnemyNameSize];
     std::atomic<bool> gameFinish_{false};
     std::atomic<bool> readyForStart_{false};
     char version_[kVersionSize];

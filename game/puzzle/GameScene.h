@@ -10,6 +10,7 @@
 
 #include "engine/base/Geometry.h"
 #include "engine/base/RefList.h"
+#include "game/match/MatchStrip.h"
 #include "game/puzzle/BlockNode.h"
 #include "game/puzzle/rules/GameRules.h"
 #include "game/puzzle/rules/PuzzleGrid.h"
@@ -148,6 +149,10 @@ public:
     void refreshSnapshotMine();
     void setMyStep(int step);
     void refreshSnapshot(float dt);
+    // Takes over the opponent's reported rounds; shows a received snapshot.
+    void setEnemyStep();
+    void refreshSnapshotEnemy(const unsigned char* bytes);
+    const MatchStrip& matchStrip() const { return strip_; }
 
 protected:
     GameScene() = default;
@@ -189,6 +194,7 @@ private:
     std::array<Board, kCellCount> cells_{};
     // The cover counts and the board as the rules keep them; cells_ shows the same counts.
     rules::PuzzleGrid grid_;
+    MatchStrip strip_;
     std::array<eng::RefPtr<BlockNode>, kSlots> pieces_;
     std::array<eng::RefPtr<BlockNode>, kSlots> shadows_;
     eng::Sprite* rotateRing_ = nullptr;

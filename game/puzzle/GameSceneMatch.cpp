@@ -11,6 +11,7 @@
 #include "game/bridge/MessageCodes.h"
 #include "game/match/GameManager.h"
 #include "game/match/GameStartPopup.h"
+#include "game/match/MatchSnapshot.h"
 #include "game/puzzle/GameScene.h"
 #include "game/puzzle/format/StageFormat.h"
 #include "game/puzzle/rules/GameRules.h"
@@ -24,10 +25,11 @@ constexpr int kRounds = 3;
 constexpr int kMarkZ = 5;
 }  // namespace
 
-void GameScene::createMultiUI(eng::SpriteBatch*) {
+void GameScene::createMultiUI(eng::SpriteBatch* batch) {
     clearedRounds_ = 0;
     if (GameStartPopup* versus = GameStartPopup::create()) addChild(versus, 100, kTagVersus);
     Adapter::getInstance()->send(msg::out::kAnalyticsScreen, "SCREEN_MULTI");
+    strip_.build(this, batch);
 }
 
 void GameScene::createLevel() {
@@ -84,10 +86,31 @@ void GameScene::matchClear() {
     openResultPopup();
 }
 
-// The match strip's own board, its cursor and the snapshot exchange come with the strip; the
-// screen calls these at the moments the strip needs.
-void GameScene::refreshSnapshotMine() {}
-void GameScene::setMyStep(int) {}
-void GameScene::refreshSnapshot(float) {}
+void GameScene::refreshSnapshotMine() {
+    strip_.showOwn([this](int c, int r) { return cell(c, r).coverCount > 0; });
+}
+
+void GameScene::setMyStep(int) {
+    strip_.moveOwnTo(clearedRounds_);
+}
+
+void GameScene::setEnemyStep() {
+    if (strip_.takeOverOpponent(GameManager::getInstance()->getEnemyStep()))
+        GameManager::getInstance()->resetStatus();
+}
+
+void GameScene::refreshSnapshotEnemy(const unsigned char* bytes) {
+    strip_.showOpponent(bytes);
+}
+
+void GameScene::refreshSnapshot(float) {
+    std::array<std::uint8_t, 4> own = snapshot::encode([this](int c, int r) {
+        return c >= 0 && c < kColumns && r >= 0 && r < kRows && cell(c, r).coverCount > 0;
+    });
+    Adapter::getInstance()->send(msg::out::kSnapshot, own.data());
+    GameManager* game = GameManager::getInstance();
+    if (strip_.shownOpponentRounds() != game->getEnemyStep()) setEnemyStep();
+    refreshSnapshotEnemy(game->getStatus());
+}
 
 }  // namespace tc

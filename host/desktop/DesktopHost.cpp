@@ -9,6 +9,8 @@
 #include <cstdlib>
 
 #include "game/bridge/HostEntryPoints.h"
+#include "game/bridge/MessageCodes.h"
+#include "host/desktop/MatchLink.h"
 
 using namespace tc;
 
@@ -29,14 +31,8 @@ namespace host {
 
 namespace {
 
-constexpr int kAskVersion = 57;
-constexpr int kAskCountry = 52;
-constexpr int kAskLanguage = 53;
-constexpr int kSignIn = 10;
-constexpr int kSignOut = 11;
-constexpr int kSocialPage = 29;
-constexpr int kVideoChannel = 30;
-constexpr int kStorePage = 35;
+namespace out = tc::msg::out;
+namespace in = tc::msg::in;
 
 bool startsWith(const std::string& text, const char* prefix) {
     return text.rfind(prefix, 0) == 0;
@@ -130,37 +126,58 @@ void DesktopHost::open(const std::string& url) {
 
 void DesktopHost::sendData(int code) {
     switch (code) {
-        case kAskVersion:
-            tc::host_entry::receiveChar(kAskVersion, settings_.version.c_str());
+        case out::kAskVersion:
+            tc::host_entry::receiveChar(in::kVersion, settings_.version.c_str());
             break;
-        case kAskCountry:
-            tc::host_entry::receiveChar(kAskCountry, countryOfLocale(localeName()).c_str());
+        case out::kAskCountry:
+            tc::host_entry::receiveChar(in::kMyCountry, countryOfLocale(localeName()).c_str());
             break;
-        case kAskLanguage: {
+        case out::kAskLanguage: {
             std::string language = settings_.languageOverride.empty()
                                        ? languageOfLocale(localeName())
                                        : settings_.languageOverride;
-            tc::host_entry::receiveChar(kAskLanguage, language.c_str());
+            tc::host_entry::receiveChar(in::kLanguage, language.c_str());
             break;
         }
         // There is no games service here: every sign-in attempt ends signed out.
-        case kSignIn:
-        case kSignOut:
-            tc::host_entry::receive(kSignOut);
+        case out::kSignIn:
+        case out::kSignOut:
+            tc::host_entry::receive(in::kSignedOut);
             break;
-        case kSocialPage:
+        case out::kOpenSocialPage:
             open(settings_.socialPageUrl);
             break;
-        case kVideoChannel:
+        case out::kOpenVideoChannel:
             open(settings_.videoChannelUrl);
+            break;
+        case out::kShowBanner:
+            // The main menu shows the banner when it opens: from then on the game can ask
+            // the player about an invitation.
+            if (matchLink_) matchLink_->gameCanAsk();
+            break;
+        case out::kRematch:
+        case out::kAllRoundsCleared:
+        case out::kReady:
+        case out::kAcceptInvitation:
+        case out::kLeaveMatch:
+            if (matchLink_) matchLink_->fromGame(code);
             break;
         default:
             break;
     }
 }
 
+void DesktopHost::sendData(int code, int first, int second) {
+    if (code == out::kRoundsCleared && matchLink_) matchLink_->fromGameRounds(first);
+}
+
+void DesktopHost::sendData(int code, const unsigned char (&bytes)[4]) {
+    if (code != out::kSnapshot || !matchLink_) return;
+    matchLink_->fromGameSnapshot({bytes[0], bytes[1], bytes[2], bytes[3]});
+}
+
 void DesktopHost::sendData(int code, const char* text) {
-    if (code != kStorePage || !text || !isPackageName(text)) return;
+    if (code != out::kStorePageToHost || !text || !isPackageName(text)) return;
     const std::string& format = settings_.storeUrlFormat;
     std::size_t slot = format.find("%s");
     if (slot == std::string::npos) return;

@@ -10,6 +10,8 @@
 
 namespace host {
 
+class MatchLink;
+
 class DesktopHost : public tc::HostLink {
 public:
     struct Settings {
@@ -30,13 +32,15 @@ public:
     ~DesktopHost() override;
 
     void install() { tc::HostLink::install(this); }
+    // The network match the game's match messages go to (null: none, they are dropped).
+    void setMatchLink(MatchLink* link) { matchLink_ = link; }
 
     void sendData(int code) override;
-    void sendData(int code, int first, int second) override {}
+    void sendData(int code, int first, int second) override;
     void sendData(int code, const char* text) override;
     void sendData(int code, const char* text, int value) override {}
     void sendData(int code, const char* category, const char* action, const char* label) override {}
-    void sendData(int code, const unsigned char (&bytes)[4]) override {}
+    void sendData(int code, const unsigned char (&bytes)[4]) override;
 
     void ump_consentRequest() override { consentEnded_ = true; }
     void ump_showPrivacyOptions() override {}
@@ -61,6 +65,7 @@ private:
 
     Settings settings_;
     Opener opener_;
+    MatchLink* matchLink_ = nullptr;
     bool consentEnded_ = false;
 };
 

@@ -3,10 +3,22 @@
 #include <cstring>
 
 #include "game/bridge/HostEntryPoints.h"
+#include "game/bridge/MessageCodes.h"
 
 using namespace tc;
 
 namespace host {
+
+namespace {
+
+// Achievements 59..74 wait for a confirmation; 75 and 76 only report progress.
+constexpr int kLastConfirmedAchievement = 74;
+
+bool isConfirmedAchievement(int code) {
+    return code >= msg::out::kFirstAchievement && code <= kLastConfirmedAchievement;
+}
+
+}  // namespace
 
 RecordingHost::~RecordingHost() {
     if (HostLink::current() == this) tc::HostLink::install(nullptr);
@@ -19,11 +31,11 @@ void RecordingHost::record(Message message) {
 
 void RecordingHost::answer(int code) {
     std::string text;
-    if (code == 57)
+    if (code == msg::out::kAskVersion)
         text = answers_.version;
-    else if (code == 52)
+    else if (code == msg::out::kAskCountry)
         text = answers_.country;
-    else if (code == 53)
+    else if (code == msg::out::kAskLanguage)
         text = answers_.language;
     else
         return;
@@ -46,7 +58,7 @@ void RecordingHost::sendData(int code, int first, int second) {
 
 void RecordingHost::sendData(int code, const char* text) {
     record(Message{Form::Text, code, {}, {text}, {}});
-    if (answers_.confirmAchievements && code >= 59 && code <= 74) {
+    if (answers_.confirmAchievements && isConfirmedAchievement(code)) {
         std::lock_guard<std::mutex> lock(mutex_);
         pendingConfirmations_.push_back(code);
     }
@@ -54,7 +66,7 @@ void RecordingHost::sendData(int code, const char* text) {
 
 void RecordingHost::sendData(int code, const char* text, int value) {
     record(Message{Form::TextNumber, code, {value}, {text}, {}});
-    if (answers_.confirmAchievements && code >= 59 && code <= 74) {
+    if (answers_.confirmAchievements && isConfirmedAchievement(code)) {
         std::lock_guard<std::mutex> lock(mutex_);
         pendingConfirmations_.push_back(code);
     }

@@ -1,0 +1,89 @@
+// The games service's part in a desktop match, as plain logic: the invitation, the exchange
+// of the players' cards, the start, the ready handshake, the relay of snapshots, rounds,
+// the last round and leaving, the rematch, and the end in the remaining player's favour
+// when the other side leaves, closes or falls silent. It talks to the game through `Core`
+// and to the other side through `SendToPeer`; MatchLink runs it over ENet on its thread.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+#include "host/desktop/MatchWire.h"
+
+namespace host {
+
+class MatchSession {
+public:
+    // The game's entry points, as the session calls them (tests give their own).
+    struct Core {
+        std::function<void(int code)> receive;
+        std::function<void(int code, int value)> receiveDataII;
+        std::function<void(int code, const char* text)> receiveChar;
+        std::function<void(const unsigned char* bytes, std::size_t length)> receiveBytes;
+        std::function<void()> gameStart;
+        // The player's card as it stands now (the record changes between matches).
+        std::function<wire::PlayerCard()> ownCard;
+    };
+    using SendToPeer = std::function<void(const wire::Message&)>;
+
+    enum class Role { Listening, Connecting };
+    enum class State {
+        NoPeer,     // waiting for the other side to connect
+        Connected,  // connected: the inviter waits for a yes, the invited for the invitation
+        Invited,    // the invitation is shown to this player
+        Playing,    // the match (versus screen and rounds) is on
+        Over,       // decided; a rematch may follow
+        PeerGone,   // the other side has left or is gone
+        Left,       // this player left
+    };
+
+    // Silence after which the other side counts as gone.
+    static constexpr double kSilenceLimit = 2.0;
+    // How often this side says it is still here.
+    static constexpr double kPingInterval = 0.25;
+
+    MatchSession(Role role, Core core, SendToPeer send);
+
+    // The game is on a screen that can ask the player (its main menu has shown): an
+    // invitation that came earlier, while the logo screen was still up, is shown now
+    // instead of being lost when that screen moves on.
+    void gameCanAsk();
+
+    // The game's codes (3, 4, 7, 19, 22), rounds (9) and snapshots (6).
+    void fromGame(int code);
+    void fromGameRounds(int rounds);
+    void fromGameSnapshot(const std::array<std::uint8_t, 4>& bytes);
+
+    // The network, with the time in seconds.
+    void peerConnected(double now);
+    void fromPeer(const wire::Message& message, double now);
+    void peerGone();
+    // Pings the other side and notices its silence.
+    void tick(double now);
+
+    State state() const { return state_; }
+    // Whether the other side may still be sent to (false after it left or this side did).
+    bool wantsPeer() const;
+
+private:
+    void startMatch();
+    void deliverPeerCard();
+    void maybeReady();
+    void maybeRematch();
+    void maybeShowInvitation();
+    void send(wire::Message message);
+    void sendCard(wire::Type type);
+
+    Role role_;
+    Core core_;
+    SendToPeer send_;
+    State state_ = State::NoPeer;
+    wire::PlayerCard peerCard_;
+    bool ownReady_ = false, peerReady_ = false;
+    bool ownRematch_ = false, peerRematch_ = false;
+    bool canAsk_ = false, invitationShown_ = false;
+    double lastHeard_ = 0, lastSent_ = 0, now_ = 0;
+};
+
+}  // namespace host
