@@ -44,10 +44,14 @@ int runHeadless(eng::ApplicationDelegate& app, const HeadlessScript& script,
         }
     };
     eng::Director* director = eng::Director::getInstance();
-    for (frame = 1; frame <= options.frames && !director->isEnding(); ++frame) {
+    // Frames are counted by the platform, since a script may step frames itself (a drag
+    // moves one frame per step): --frames N means N frames in all.
+    while (static_cast<int>(platform.framesStepped()) < options.frames && !director->isEnding()) {
         platform.step(1);
+        frame = static_cast<int>(platform.framesStepped());
         if (script) script(platform, frame, options.frames, shoot);
     }
+    if (options.framesRun) *options.framesRun = platform.framesStepped();
     std::printf("ran %llu frames (%.2f s of game time) headless; %d screenshots in %s\n",
                 platform.framesStepped(), platform.now(), written,
                 std::filesystem::absolute(options.screenshotDir).lexically_normal().c_str());

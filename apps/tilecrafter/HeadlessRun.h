@@ -15,7 +15,8 @@ namespace app {
 struct HeadlessRunOptions {
     int frames = 240;
     std::string screenshotDir = "screenshots";
-    std::string prefix = "tilecrafter";  // screenshot names: <prefix>-<frame>-<name>.png
+    std::string prefix = "tilecrafter";       // screenshot names: <prefix>-<frame>-<name>.png
+    unsigned long long* framesRun = nullptr;  // when set, receives the frames stepped in all
 };
 
 // After frame `frame` (from 1) has been drawn; `shoot(name)` saves that frame.

@@ -452,7 +452,7 @@ void playShowcaseFrame(HeadlessPlatform& platform, int frame, int lastFrame,
         default:
             break;
     }
-    if (frame == lastFrame) {
+    if (frame >= lastFrame) {
         shoot("end");
         platform.pressKey(KeyCode::Back);  // quits, as a player's back key would
     }

@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <set>
 
 #ifndef TC_DEFAULT_ASSET_DIR
 #define TC_DEFAULT_ASSET_DIR "assets"
@@ -192,10 +194,31 @@ bool FileUtils::isFileExist(const std::string& filename) const {
     return !fullPathForFilename(filename).empty();
 }
 
+std::string FileUtils::fullPathForDirectory(const std::string& dirname) const {
+    if (!isSafeName(dirname)) return {};
+    auto isDirectory = [](const std::string& path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    };
+    if (dirname.front() == '/') return isDirectory(dirname) ? dirname : std::string{};
+    for (const auto& dir : searchPaths_) {
+        std::string full = dir + dirname;
+        if (isDirectory(full)) return full;
+    }
+    return {};
+}
+
 std::vector<std::uint8_t> FileUtils::getDataFromFile(const std::string& filename, bool* ok) const {
     if (ok) *ok = false;
     std::string full = fullPathForFilename(filename);
-    if (full.empty()) return {};
+    if (full.empty()) {
+        static std::mutex lock;
+        static std::set<std::string> reported;
+        std::lock_guard<std::mutex> guard(lock);
+        if (reported.insert(filename).second)
+            std::fprintf(stderr, "assets: \"%s\" not found on the search path\n", filename.c_str());
+        return {};
+    }
     return readFile(full, ok);
 }
 

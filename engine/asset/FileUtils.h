@@ -22,8 +22,12 @@ public:
     // relative one is looked up on the search path. Empty when not found.
     std::string fullPathForFilename(const std::string& filename) const;
     bool isFileExist(const std::string& filename) const;
+    // The same lookup for a folder (fonts shipped with the assets, say). Empty when none.
+    std::string fullPathForDirectory(const std::string& dirname) const;
 
-    // The whole file in binary; empty when missing or unreadable (`ok` tells which).
+    // The whole file in binary; empty when missing or unreadable (`ok` tells which). A name
+    // found nowhere on the search path is reported on stderr, once per name, so a missing
+    // asset is never a silent blank.
     std::vector<std::uint8_t> getDataFromFile(const std::string& filename,
                                               bool* ok = nullptr) const;
     std::string getStringFromFile(const std::string& filename) const;

@@ -5,6 +5,8 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -57,20 +59,56 @@ void reportOnce(const std::string& what, const std::string& detail) {
     std::fprintf(stderr, "audio: %s: %s\n", what.c_str(), detail.c_str());
 }
 
+// The sound libraries under SDL print their own screenful of errors when a machine has no
+// sound card; the game says it once, in one line, so stderr is muted while the device is
+// probed and the reason SDL gives is reported instead.
+class QuietStderr {
+public:
+    QuietStderr() {
+        std::fflush(stderr);
+        saved_ = ::dup(STDERR_FILENO);
+        int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+        if (null >= 0) ::close(null);
+    }
+    ~QuietStderr() {
+        std::fflush(stderr);
+        if (saved_ >= 0) {
+            ::dup2(saved_, STDERR_FILENO);
+            ::close(saved_);
+        }
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+private:
+    int saved_ = -1;
+};
+
+bool openMixer() {
+    QuietStderr quiet;
+    return Mix_OpenAudioDevice(kFrequency, AUDIO_S16SYS, kChannels, 1024, nullptr, 0) == 0;
+}
+
+bool initAudio() {
+    QuietStderr quiet;
+    return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+}
+
 bool ensureDevice() {
     State& s = state();
     if (s.device == State::Device::Open) return true;
     if (s.device == State::Device::Missing) return false;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    if (!initAudio()) {
         s.device = State::Device::Missing;
-        reportOnce("no audio device", SDL_GetError());
+        reportOnce("no audio device", std::string(SDL_GetError()) + "; the game goes on silent");
         return false;
     }
     s.sdlAudioInit = true;
     Mix_Init(MIX_INIT_OGG);
     // allowed_changes = 0: SDL converts to the device for us, so our buffers stay S16 stereo.
-    if (Mix_OpenAudioDevice(kFrequency, AUDIO_S16SYS, kChannels, 1024, nullptr, 0) != 0) {
-        reportOnce("no audio device", Mix_GetError());
+    if (!openMixer()) {
+        reportOnce("no audio device", std::string(Mix_GetError()) + "; the game goes on silent");
         Mix_Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         s.sdlAudioInit = false;
@@ -106,7 +144,9 @@ Sound* loadBase(const std::string& file) {
     std::vector<std::uint8_t> data = FileUtils::getInstance()->getDataFromFile(file, &ok);
     if (!ok || data.empty()) {
         if (byPitch.empty()) s.sounds.erase(file);
-        reportOnce("missing sound " + file, "not found on the search path");
+        // A name found nowhere has been reported by the file lookup already.
+        if (FileUtils::getInstance()->isFileExist(file))
+            reportOnce("unreadable sound " + file, "the file is empty or cannot be read");
         return nullptr;
     }
     SDL_RWops* rw = SDL_RWFromConstMem(data.data(), static_cast<int>(data.size()));

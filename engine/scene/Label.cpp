@@ -90,6 +90,7 @@ void Label::relayout() {
     else if (vAlign_ == TextVAlignment::Center)
         y = std::floor((box.height - texH) / 2);
     textRect_ = Rect(0, y, texW, texH);
+    drawRect_ = textRect_;
     setContentSize(box);
     renderDirty_ = true;
 }
@@ -114,6 +115,23 @@ void Label::rerender() {
     }
     int w = int(std::ceil(textRect_.size.width * scale - 1e-3f));
     int h = int(std::ceil(textRect_.size.height * scale - 1e-3f));
+    // Hinted glyphs do not grow exactly with the size: a line set at 1.25 times the size can
+    // be a few pixels wider than 1.25 times the line, and its last glyph would be cut. The
+    // texture grows to hold it, and the quad grows with it so every texel stays one pixel.
+    int needW = std::max(w, block.width), needH = std::max(h, block.height);
+    drawRect_ = textRect_;
+    if (needW > w || needH > h) {
+        float extraW = float(needW - w) / scale, extraH = float(needH - h) / scale;
+        if (hAlign_ == TextHAlignment::Center)
+            drawRect_.origin.x -= extraW / 2;
+        else if (hAlign_ == TextHAlignment::Right)
+            drawRect_.origin.x -= extraW;
+        drawRect_.origin.y -= extraH;  // rows run top down: extra rows go below
+        drawRect_.size.width += extraW;
+        drawRect_.size.height += extraH;
+        w = needW;
+        h = needH;
+    }
     std::vector<std::uint8_t> rgba;
     if (block.lines.empty() || w <= 0 || h <= 0 ||
         !TextLayout::getInstance()->render(block, size, w, h, hAlign_, rgba)) {
@@ -139,7 +157,7 @@ void Label::computeQuad(const AffineTransform& transform, Vertex out[4]) {
     Color4B color{
         std::uint8_t(textColor_.r * node.r / 255), std::uint8_t(textColor_.g * node.g / 255),
         std::uint8_t(textColor_.b * node.b / 255), std::uint8_t(textColor_.a * opacity / 255)};
-    const Rect& r = textRect_;
+    const Rect& r = drawRect_;
     const Vec2 corners[4] = {{r.getMinX(), r.getMinY()},
                              {r.getMaxX(), r.getMinY()},
                              {r.getMinX(), r.getMaxY()},

@@ -54,6 +54,9 @@ public:
 
     void computeQuad(const AffineTransform& transform, Vertex out[4]);
     void draw(Renderer& renderer, const AffineTransform& transform) override;
+    // The window's pixels per design unit, in quarter steps from 1 to 4, so text stays sharp
+    // in a window bigger than the design size.
+    static float renderScale();
 
 protected:
     Label() = default;
@@ -61,9 +64,6 @@ protected:
 private:
     void relayout();
     void rerender();
-    // The window's pixels per design unit, in quarter steps from 1 to 4, so text stays sharp
-    // in a window bigger than the design size.
-    static float renderScale();
 
     std::string text_;
     std::string fontName_;
@@ -74,6 +74,9 @@ private:
     Color4B textColor_{255, 255, 255, 255};
     TextBlock block_;
     Rect textRect_;
+    // Where the texture is drawn: the text rectangle, widened when the glyphs set at the
+    // window's pixel size come out wider than the design size scaled up.
+    Rect drawRect_;
     RefPtr<Texture> texture_;
     bool renderDirty_ = true;
     // Window pixels per design unit the texture was rendered for.

@@ -1,6 +1,7 @@
 // Text in any script the game ships, with the system font (Noto): UTF-8 is split into runs by
-// script, each run is set in a Noto face that has its glyphs, and lines are wrapped inside a
-// width. Labels measure and render through it; it needs no render device.
+// script (ScriptRuns.h), each run is set in a Noto face that has its glyphs (sdl/FontFaces),
+// and lines are wrapped inside a width. Labels measure and render through it; it needs no
+// render device.
 #pragma once
 
 #include <cstdint>
@@ -9,29 +10,12 @@
 #include <vector>
 
 #include "engine/base/Geometry.h"
+#include "engine/text/ScriptRuns.h"
 
 namespace eng {
 
 enum class TextHAlignment : std::uint8_t { Left, Center, Right };
 enum class TextVAlignment : std::uint8_t { Top, Center, Bottom };
-
-// The faces text is set in. Common characters (digits, spaces, punctuation) join the run
-// around them.
-enum class FontFace : std::uint8_t { Latin, Cjk, Thai, Devanagari };
-
-struct TextRun {
-    std::string utf8;
-    FontFace face = FontFace::Latin;
-};
-
-// UTF-8 to code points; a malformed byte becomes U+FFFD and decoding goes on.
-std::u32string decodeUtf8(std::string_view text);
-void appendUtf8(std::string& out, char32_t cp);
-// The face a code point belongs in, or nothing for characters every face has.
-bool faceForCodePoint(char32_t cp, FontFace& face);
-// Consecutive characters of one face, in order; their concatenation is the input (with
-// malformed bytes replaced).
-std::vector<TextRun> splitIntoRuns(std::string_view text);
 
 // A laid-out text: lines and their runs, in pixels at the size it was set.
 struct TextLine {

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/Utf8.h"
 #include "engine/asset/FileUtils.h"
 #include "fuzz/common/FuzzSupport.h"
 #include "game/text/StringUtil.h"
@@ -27,27 +28,8 @@ bool isAsciiSpace(unsigned char b) {
     return b == ' ' || (b >= 9 && b <= 13);
 }
 
-// Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
 bool isValidUtf8(const unsigned char* s, std::size_t n) {
-    std::size_t i = 0;
-    while (i < n) {
-        unsigned char b = s[i];
-        std::size_t len = b < 0x80         ? 1
-                          : (b >> 5) == 6  ? 2
-                          : (b >> 4) == 14 ? 3
-                          : (b >> 3) == 30 ? 4
-                                           : 0;
-        if (len == 0 || i + len > n) return false;
-        char32_t cp = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-        for (std::size_t k = 1; k < len; ++k) {
-            if ((s[i + k] & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (s[i + k] & 0x3F);
-        }
-        static constexpr char32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
-        if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-        i += len;
-    }
-    return true;
+    return tc::utf8::isValid(std::string_view(reinterpret_cast<const char*>(s), n));
 }
 
 // A zero-terminated field of `size` bytes: terminated inside, zero after the text, trimmed

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/Utf8.h"
 #include "engine/text/TextLayout.h"
 #include "fuzz/common/FuzzSupport.h"
-#include "game/text/Utf8.h"
 
 using namespace tc;
 
@@ -21,7 +21,7 @@ using tcfuzz::check;
 
 std::string encode(const std::u32string& points) {
     std::string out;
-    for (char32_t cp : points) eng::appendUtf8(out, cp);
+    for (char32_t cp : points) tc::utf8::append(out, cp);
     return out;
 }
 
@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string text(reinterpret_cast<const char*>(data), size);
     text.shrink_to_fit();
 
-    std::u32string points = eng::decodeUtf8(text);
+    std::u32string points = tc::utf8::decode(text);
     check(points.size() <= text.size(), "never more code points than bytes");
     bool valid = true;
     for (char32_t cp : points) {
@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     std::string clean = encode(points);
     if (valid) check(clean == text, "valid text survives decoding and encoding");
-    check(eng::decodeUtf8(clean) == points, "cleaned text decodes to the same code points");
+    check(tc::utf8::decode(clean) == points, "cleaned text decodes to the same code points");
 
     std::string joined;
     std::vector<eng::TextRun> runs = eng::splitIntoRuns(text);
@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(n + 4 > budget || !valid, "a cut of valid text drops at most one character");
         if (valid) {
             std::string cut = text.substr(0, n);
-            check(encode(eng::decodeUtf8(cut)) == cut, "a cut of valid text is valid");
+            check(encode(tc::utf8::decode(cut)) == cut, "a cut of valid text is valid");
         }
     }
     return 0;

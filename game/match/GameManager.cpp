@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "game/text/StringUtil.h"
-#include "game/text/Utf8.h"
+#include "core/Utf8.h"
 
 namespace tc {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/asset/FileUtils.h"
-#include "game/text/Utf8.h"
+#include "core/Utf8.h"
 
 namespace tc {
 
@@ -132,13 +132,11 @@ bool StringUtil::loadTxt(const char* languageCode) {
     eng::FileUtils* files = eng::FileUtils::getInstance();
     // The code names a file; anything but a plain code falls back to English rather than
     // letting the text reach another folder.
-    std::string path = "txt/en.txt";
-    if (isPlainLanguageCode(languageCode)) {
-        std::string wanted = std::string("txt/") + languageCode + ".txt";
-        if (files->isFileExist(wanted)) path = wanted;
-    }
     bool ok = false;
-    std::vector<std::uint8_t> data = files->getDataFromFile(path, &ok);
+    std::vector<std::uint8_t> data;
+    if (isPlainLanguageCode(languageCode))
+        data = files->getDataFromFile(std::string("txt/") + languageCode + ".txt", &ok);
+    if (!ok) data = files->getDataFromFile("txt/en.txt", &ok);
     if (!ok) return false;
 
     auto updated = std::make_shared<Dictionary>(*snapshot());

@@ -3,17 +3,20 @@
 #include "platform/sdl/DesktopPlatform.h"
 
 #include <SDL.h>
+#include <SDL_image.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <vector>
 
 #include "engine/app/AppLifecycle.h"
 #include "engine/app/Application.h"
+#include "engine/asset/FileUtils.h"
 #include "engine/base/Ref.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/render/View.h"
@@ -82,6 +85,29 @@ bool isBackKey(SDL_Keycode key) {
 
 }  // namespace
 
+namespace {
+
+// Only a real screen limits the window: the offscreen driver's display is a made-up size.
+void fitToDisplay(int& w, int& h) {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && (!std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy"))) return;
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return;
+    fitWindowSize(w, h, usable.w, usable.h);
+}
+
+// The game's icon from the assets, when they have one; a window without it still works.
+void setWindowIcon(SDL_Window* window) {
+    std::string path = FileUtils::getInstance()->fullPathForFilename("etc/icon.png");
+    if (path.empty()) return;
+    if (SDL_Surface* icon = IMG_Load(path.c_str())) {
+        SDL_SetWindowIcon(window, icon);
+        SDL_FreeSurface(icon);
+    }
+}
+
+}  // namespace
+
 bool DesktopPlatform::Impl::openWindow(const std::string& title) {
     if (window) {
         SDL_SetWindowTitle(window, title.c_str());
@@ -89,12 +115,14 @@ bool DesktopPlatform::Impl::openWindow(const std::string& title) {
     }
     int w = options.width > 0 ? options.width : 480;
     int h = options.height > 0 ? options.height : 800;
+    fitToDisplay(w, h);
     window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                               SDL_WINDOW_RESIZABLE);
     if (!window) {
         error = std::string("cannot open a window: ") + SDL_GetError();
         return false;
     }
+    setWindowIcon(window);
     if (!options.softwareRenderer)
         renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
     if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
@@ -208,6 +236,19 @@ bool DesktopPlatform::start() {
         return false;
     }
     p.sdlUp = true;
+    // When no display can be reached SDL falls back to its offscreen driver, and a window
+    // would run invisibly for ever. Only a driver someone asked for by name may be one
+    // without a screen.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (driver && (!std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy")) &&
+        !(asked && *asked)) {
+        const char* display = SDL_getenv("DISPLAY");
+        const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+        p.error = std::string("cannot open the display (DISPLAY=") + (display ? display : "") +
+                  ", WAYLAND_DISPLAY=" + (wayland ? wayland : "") + ")";
+        return false;
+    }
     Director::getInstance()->reset();
     installFolders({desktopAssetDir(p.options)}, desktopWritableDir(p.options));
 
@@ -403,6 +444,16 @@ int DesktopPlatform::run() {
         }
     }
     return 0;
+}
+
+void fitWindowSize(int& width, int& height, int usableWidth, int usableHeight) {
+    constexpr int kTitleBarMargin = 40;
+    int roomW = usableWidth, roomH = usableHeight - kTitleBarMargin;
+    if (width <= 0 || height <= 0 || roomW <= 0 || roomH <= 0) return;
+    if (width <= roomW && height <= roomH) return;
+    double scale = std::min(double(roomW) / width, double(roomH) / height);
+    width = std::max(1, int(width * scale));
+    height = std::max(1, int(height * scale));
 }
 
 int runDesktop(ApplicationDelegate& delegate, const DesktopOptions& options) {

@@ -71,6 +71,11 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// The largest size of the same shape as width x height that fits a display's usable area
+// (less a margin for the title bar), so an 800-pixel window opens whole on a 768-pixel
+// screen; never larger than asked. Sizes the window opens with.
+void fitWindowSize(int& width, int& height, int usableWidth, int usableHeight);
+
 // start, launch, run; the process exit code.
 int runDesktop(ApplicationDelegate& delegate, const DesktopOptions& options);
 

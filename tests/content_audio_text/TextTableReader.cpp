@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "core/Utf8.h"
+
 namespace tc::texttest {
 
 bool isTrimByte(unsigned char c) {
@@ -52,38 +54,11 @@ ParsedTable parseTable(const std::vector<std::uint8_t>& bytes) {
 }
 
 std::u32string toCodePoints(const std::string& s) {
-    std::u32string out;
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        int extra;
-        char32_t cp;
-        if (c < 0x80)
-            extra = 0, cp = c;
-        else if ((c & 0xE0) == 0xC0)
-            extra = 1, cp = c & 0x1F;
-        else if ((c & 0xF0) == 0xE0)
-            extra = 2, cp = c & 0x0F;
-        else if ((c & 0xF8) == 0xF0)
-            extra = 3, cp = c & 0x07;
-        else
-            return {};
-        if (i + static_cast<std::size_t>(extra) >= s.size()) return {};  // cut short
-        for (int k = 1; k <= extra; ++k) {
-            const unsigned char cc = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
-            if ((cc & 0xC0) != 0x80) return {};
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        static const char32_t minimum[4] = {0, 0x80, 0x800, 0x10000};
-        if (cp < minimum[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {};
-        out.push_back(cp);
-        i += static_cast<std::size_t>(extra) + 1;
-    }
-    return out;
+    return tc::utf8::isValid(s) ? tc::utf8::decode(s) : std::u32string();
 }
 
 bool isValidUtf8(const std::string& s) {
-    return s.empty() || !toCodePoints(s).empty();
+    return tc::utf8::isValid(s);
 }
 
 }  // namespace tc::texttest

@@ -105,8 +105,8 @@ INSTANTIATE_TEST_SUITE_P(
                 0,
                 true,
                 {100, 100, 20, 10}}),
-    [](const ::testing::TestParamInfo<BoxCase>& info) {
-        std::string name = info.param.what;
+    [](const ::testing::TestParamInfo<BoxCase>& caseInfo) {
+        std::string name = caseInfo.param.what;
         for (char& ch : name)
             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
         return name;

@@ -247,3 +247,55 @@ TEST(DesktopFolders, WritableFolderFollowsXdgThenHome) {
 
 }  // namespace
 }  // namespace eng::test
+
+namespace eng::test {
+namespace {
+
+// SDL quietly falls back to an offscreen driver when no display answers; a window must not
+// then run invisibly for ever. Run in a child so the parent's SDL state is not touched.
+TEST(DesktopDisplay, AnUnreachableDisplayIsReportedInsteadOfAnInvisibleWindow) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            unsetenv("SDL_VIDEODRIVER");
+            unsetenv("WAYLAND_DISPLAY");
+            setenv("DISPLAY", ":93", 1);  // nobody listens there
+            DesktopOptions options;
+            options.writableDir = makeTemporaryFolder("tilecrafter-nodisplay-");
+            DesktopPlatform platform(options);
+            bool started = platform.start();
+            std::fprintf(stderr, "%s\n", platform.error().c_str());
+            std::filesystem::remove_all(options.writableDir);
+            std::_Exit(started ? 0 : 7);
+        },
+        ::testing::ExitedWithCode(7), "cannot open the display \\(DISPLAY=:93");
+}
+
+}  // namespace
+}  // namespace eng::test
+
+namespace eng::test {
+namespace {
+
+TEST(DesktopDisplay, TheWindowOpensAtTheLargestSizeThatFitsKeepingItsShape) {
+    struct Case {
+        int w, h, usableW, usableH, wantW, wantH;
+    };
+    const Case cases[] = {
+        {480, 800, 1920, 1040, 480, 800},  // fits: as asked, never enlarged
+        {480, 800, 1366, 728, 412, 688},   // a 768-pixel laptop below its panel
+        {480, 800, 1024, 600, 336, 560},
+        {480, 800, 300, 2000, 300, 500},  // a narrow portrait screen limits the width
+        {480, 800, 0, 0, 480, 800},       // no usable area reported: left alone
+    };
+    for (const Case& c : cases) {
+        int w = c.w, h = c.h;
+        fitWindowSize(w, h, c.usableW, c.usableH);
+        EXPECT_EQ(w, c.wantW) << c.usableW << "x" << c.usableH;
+        EXPECT_EQ(h, c.wantH) << c.usableW << "x" << c.usableH;
+        EXPECT_NEAR(double(w) / h, 0.6, 0.01);
+    }
+}
+
+}  // namespace
+}  // namespace eng::test

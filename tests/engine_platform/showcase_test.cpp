@@ -70,7 +70,11 @@ TEST(ShowcaseHeadlessRun, PlaysByItselfAndWritesItsScreenshots) {
     options.frames = 130;
     options.screenshotDir = dir;
     options.prefix = "showcase";
+    unsigned long long framesRun = 0;
+    options.framesRun = &framesRun;
     EXPECT_EQ(app::runHeadless(app, showcase::playShowcaseFrame, options), 0);
+    // The script's drag steps frames of its own; they count towards --frames.
+    EXPECT_EQ(framesRun, 130u);
     for (const char* name :
          {"showcase-0030-start.png", "showcase-0060-tap.png", "showcase-0120-drag.png",
           "showcase-0121-two-fingers.png", "showcase-0130-end.png"}) {

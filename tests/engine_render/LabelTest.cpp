@@ -3,9 +3,15 @@
 // and rendering only when the text changes.
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+#include "core/Utf8.h"
 #include "RenderTestSupport.h"
+#include "engine/asset/FileUtils.h"
 #include "engine/asset/Texture.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Label.h"
@@ -103,9 +109,9 @@ TEST(TextRuns, MalformedUtf8BecomesReplacementCharacters) {
         {"\xf4\x90\x80\x80", U"\uFFFD\uFFFD\uFFFD\uFFFD"},  // past U+10FFFF
         {"\xea\xb0\x80", U"\uAC00"},
     };
-    for (const Case& c : cases) EXPECT_EQ(eng::decodeUtf8(c.bytes), c.expected);
+    for (const Case& c : cases) EXPECT_EQ(tc::utf8::decode(c.bytes), c.expected);
     std::string round;
-    for (char32_t cp : eng::decodeUtf8("점수 ไทย")) eng::appendUtf8(round, cp);
+    for (char32_t cp : tc::utf8::decode("점수 ไทย")) tc::utf8::append(round, cp);
     EXPECT_EQ(round, "점수 ไทย");
 }
 
@@ -122,7 +128,7 @@ TEST_F(Text, EveryShippedLanguageRendersWithRealGlyphs) {
     };
     TextLayout* text = TextLayout::getInstance();
     for (const char* sample : samples) {
-        for (char32_t cp : eng::decodeUtf8(sample))
+        for (char32_t cp : tc::utf8::decode(sample))
             if (cp != ' ') {
                 EXPECT_TRUE(text->hasGlyph(cp, 24)) << sample << " U+" << std::hex << int(cp);
             }
@@ -285,15 +291,77 @@ TEST_F(Text, BiggerWindowsGetSharperTextOfTheSameSize) {
     eng::Director::getInstance()->setView(view.get());
     eng::Texture* big = plain->getTexture();
     ASSERT_NE(big, nullptr);
-    EXPECT_NEAR(big->width(), smallW * 2.25, 3);
+    // Hinting may make the bigger line a few pixels wider than 2.25x; it is kept whole.
+    EXPECT_GE(big->width(), smallW * 2.25 - 3);
+    EXPECT_LE(big->width(), smallW * 2.25 * 1.05);
     EXPECT_NEAR(big->height(), smallH * 2.25, 3);
     EXPECT_EQ(plain->getContentSize(), designSize);
     eng::Vertex v[4];
     plain->computeQuad(eng::AffineTransform::identity(), v);
-    EXPECT_FLOAT_EQ(v[3].x - v[0].x, designSize.width);
+    EXPECT_NEAR(v[3].x - v[0].x, big->width() / 2.25, 0.5);
     Ink ink = inkOf(big->pixels(), big->width(), big->height());
     EXPECT_GT(ink.maxX - ink.minX, big->width() * 0.8);
 
     eng::Director::getInstance()->setView(nullptr);
     EXPECT_EQ(plain->getTexture()->width(), smallW);
+}
+
+// Hinted glyphs do not scale exactly, so a line set for a bigger window can come out wider
+// than the design box scaled up; nothing of it may be cut, whatever the window.
+TEST_F(Text, NoGlyphIsCutAtAnyWindowSize) {
+    struct Window {
+        int w, h;
+    };
+    const Window windows[] = {{600, 900}, {720, 1200}, {960, 1600}, {1080, 1920}, {530, 883}};
+    const char* texts[] = {"Stage", "Leave this stage?", "Awards", "ランキング", "100 / 400"};
+    for (const Window& window : windows) {
+        eng::RefPtr<eng::View> view(new rt::TestView(window.w, window.h));
+        view->release();
+        eng::Director::getInstance()->setView(view.get());
+        for (const char* text : texts) {
+            for (TextHAlignment align :
+                 {TextHAlignment::Left, TextHAlignment::Center, TextHAlignment::Right}) {
+                SCOPED_TRACE(std::string(text) + " at " + std::to_string(window.w) + "x" +
+                             std::to_string(window.h) + " align " + std::to_string(int(align)));
+                Label* label = Label::createWithSystemFont(text, "", 22);
+                label->setHorizontalAlignment(align);
+                eng::Texture* texture = label->getTexture();
+                ASSERT_NE(texture, nullptr);
+                float scale = Label::renderScale();
+                int size = int(std::lround(22 * scale));
+                eng::TextBlock whole = TextLayout::getInstance()->resize(
+                    TextLayout::getInstance()->layout(text, 22, 0), size);
+                Rendered uncut = render(whole, size);
+                Ink expected = inkOf(uncut.rgba, uncut.w, uncut.h);
+                Ink drawn = inkOf(texture->pixels(), texture->width(), texture->height());
+                EXPECT_EQ(drawn.count, expected.count);
+                // The quad keeps one texel per pixel, so the text stays sharp.
+                eng::Vertex v[4];
+                label->computeQuad(eng::AffineTransform::identity(), v);
+                EXPECT_NEAR((v[3].x - v[0].x) * scale, texture->width(), 1.0);
+            }
+        }
+    }
+    eng::Director::getInstance()->setView(nullptr);
+}
+
+// A font shipped in the assets' fonts folder wins over the system's. Checked in a child
+// process, since the faces are looked up once per process.
+TEST(ShippedFonts, AFontInTheAssetsFontsFolderIsPreferred) {
+    const char* system = "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf";
+    if (!std::filesystem::exists(system)) GTEST_SKIP() << "no Noto font installed";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::filesystem::path assets =
+                std::filesystem::temp_directory_path() / ("tc-fonts-" + std::to_string(getpid()));
+            std::filesystem::create_directories(assets / "fonts");
+            std::filesystem::copy_file(system, assets / "fonts/NotoSans-Regular.ttf");
+            eng::FileUtils::getInstance()->addSearchPath(assets.string(), true);
+            std::string used = TextLayout::getInstance()->fontPath(FontFace::Latin);
+            std::fprintf(stderr, "latin face: %s\n", used.c_str());
+            std::filesystem::remove_all(assets);
+            std::_Exit(used.rfind(assets.string(), 0) == 0 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "latin face: .*fonts/NotoSans-Regular.ttf");
 }

@@ -253,3 +253,33 @@ TEST_F(FileUtilsTest, ConcurrentWritersNeverMixTheirContents) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FileUtilsTest, FoldersAreFoundOnTheSearchPathToo) {
+    std::string first = dir_.file("first"), second = dir_.file("second");
+    ::mkdir(first.c_str(), 0755);
+    ::mkdir(second.c_str(), 0755);
+    ::mkdir((second + "/fonts").c_str(), 0755);
+    ASSERT_TRUE(svc_test::writeRaw(first + "/fonts", "a file, not a folder"));
+    fu()->setSearchPaths({first, second});
+    EXPECT_EQ(fu()->fullPathForDirectory("fonts"), second + "/fonts");
+    EXPECT_EQ(fu()->fullPathForDirectory("nothing"), "");
+    EXPECT_EQ(fu()->fullPathForDirectory("../second"), "");
+}
+
+TEST_F(FileUtilsTest, AMissingAssetIsReportedOnceByName) {
+    fu()->setSearchPaths({dir_.path()});
+    ::testing::internal::CaptureStderr();
+    bool ok = true;
+    EXPECT_TRUE(fu()->getDataFromFile("txt/xx-missing.txt", &ok).empty());
+    EXPECT_FALSE(ok);
+    fu()->getDataFromFile("txt/xx-missing.txt");
+    EXPECT_FALSE(fu()->isFileExist("txt/quietly-asked.txt"));  // a question is not a failure
+    std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("\"txt/xx-missing.txt\" not found"), std::string::npos) << said;
+    EXPECT_EQ(said.find("xx-missing", said.find("xx-missing") + 10), std::string::npos) << said;
+    EXPECT_EQ(said.find("quietly-asked"), std::string::npos) << said;
+}
+
+}  // namespace

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Checks the include lines of every layer against the layering rules of the project.
 
-game/ sees only the engine and the host interface; engine/ never sees game/ or host/;
-SDL, curl and pugixml stay in engine and platform .cpp files; jni.h only in host/jni/.
+core/ sees nothing of the project; game/ sees only core/ and the engine (the host
+interface is its own, in game/bridge/); engine/ never sees game/, host/ or platform/;
+platform/ sees the engine, never the game or the hosts; SDL, curl and pugixml stay in
+engine and platform .cpp files, JsonCpp in game .cpp files; jni.h only in host/jni/.
 Prints each offending line and exits 1 if there is any.
 """
 import pathlib
@@ -12,14 +14,21 @@ import sys
 root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else ".").resolve()
 include = re.compile(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]')
 
-third_party = ("SDL", "curl/", "pugixml", "jni.h", "png.h", "enet/")
+third_party = ("SDL", "curl/", "pugixml", "jni.h", "png.h", "enet/", "json/")
 
 
 def rules(rel: pathlib.PurePosixPath, name: str) -> str | None:
     top = rel.parts[0]
     header = rel.suffix in (".h", ".hpp")
+    if top == "core":
+        if name.startswith(("engine/", "game/", "host/", "platform/", "apps/", "tools/")) or \
+                name.startswith(third_party):
+            return "core is the bottom layer: plain C++ only"
     if top == "game":
-        if name.startswith(third_party):
+        if name.startswith("json/"):
+            if header:
+                return "JsonCpp is private to the game: keep it out of its headers"
+        elif name.startswith(third_party):
             return "game code must not include third-party platform headers"
         if name.startswith(("platform/", "host/", "apps/")):
             return "game code sees only the engine: hosts depend on the game, never the other way"
@@ -28,6 +37,10 @@ def rules(rel: pathlib.PurePosixPath, name: str) -> str | None:
             return "the engine knows nothing of the layers above it"
         if header and name.startswith(third_party) and "sdl" not in rel.parts:
             return "engine headers outside render/sdl stay free of third-party headers"
+    if top == "platform" and name.startswith(("game/", "host/", "apps/")):
+        return "the platforms run any app: they know nothing of the game or its hosts"
+    if top != "game" and name.startswith("json/") and top in ("engine", "platform", "core"):
+        return "JsonCpp belongs to the game"
     if top == "host" and name.startswith("jni.h") and "jni" not in rel.parts:
         return "jni.h belongs to host/jni only"
     if top != "host" and name.startswith("jni.h"):
@@ -36,7 +49,7 @@ def rules(rel: pathlib.PurePosixPath, name: str) -> str | None:
 
 
 bad = []
-for top in ("engine", "game", "host", "platform"):
+for top in ("core", "engine", "game", "host", "platform"):
     for path in sorted((root / top).rglob("*")):
         if path.suffix not in (".h", ".hpp", ".cpp", ".cc"):
             continue

@@ -1,9 +1,15 @@
 // Linked into every test executable: makes SDL pick its offscreen video and dummy audio
 // drivers unless the caller chose others, so a test never opens a window or a sound device,
-// however it is started (through CTest, by hand, or under a debugger).
+// however it is started (through CTest, by hand, or under a debugger). Under CI=true a
+// skipped test fails: on the CI machine everything a test needs is installed, so a skip
+// there means a check silently stopped running.
+#include <gtest/gtest.h>
+
 #include <cstdlib>
+#include <cstring>
 
 namespace {
+
 struct HeadlessEnvironment {
     HeadlessEnvironment() {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
@@ -11,4 +17,22 @@ struct HeadlessEnvironment {
     }
 };
 const HeadlessEnvironment headlessEnvironment;
+
+class SkipsFailUnderCi : public ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo& info) override {
+        if (info.result() && info.result()->Skipped())
+            ADD_FAILURE() << "skipped under CI=true: whatever the test needs must be installed "
+                             "by scripts/setup.sh";
+    }
+};
+
+struct RegisterCiListener {
+    RegisterCiListener() {
+        const char* ci = std::getenv("CI");
+        if (ci && std::strcmp(ci, "true") == 0)
+            ::testing::UnitTest::GetInstance()->listeners().Append(new SkipsFailUnderCi);
+    }
+};
+const RegisterCiListener registerCiListener;
+
 }  // namespace

@@ -634,6 +634,21 @@ def make_files():
     save("file", "etc/CI_vantoro480x800.png", document(480, 800, body))
     make_agree()
     flags.make_all(save)
+    make_icon()
+
+
+def make_icon():
+    # The desktop window's icon: four tiles of the game's colours on the night backdrop.
+    bg, hi = uid("ic"), uid("ic")
+    tiles = "".join(
+        f'<rect x="{9 + c * 24}" y="{9 + r * 24}" width="22" height="22" rx="5" fill="{col}"/>'
+        f'<rect x="{12 + c * 24}" y="{11 + r * 24}" width="16" height="6" rx="3" '
+        f'fill="url(#{hi})" opacity="0.35"/>'
+        for (c, r), col in zip(((0, 0), (1, 0), (0, 1), (1, 1)),
+                               ("#ef4b4b", "#3aa0f0", "#7ccf3c", "#f7d23a")))
+    body = f'<rect x="1" y="1" width="62" height="62" rx="13" fill="url(#{bg})"/>' + tiles
+    save("file", "etc/icon.png", document(64, 64, body, vgrad(bg, "#2b3f86", "#16224c")
+                                          + vgrad(hi, "#ffffff", "#ffffff")))
 
 
 def make_agree():

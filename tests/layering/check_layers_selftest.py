@@ -1,0 +1,52 @@
+#!/usr/bin/env python3
+"""Feeds the layering check a small tree with one offending include per rule, and one
+allowed include per rule, so a rule that stops catching anything fails here."""
+import pathlib
+import subprocess
+import sys
+import tempfile
+
+checker = pathlib.Path(__file__).with_name("check_layers.py")
+
+bad = {
+    "core/A.h": '#include "engine/base/Ref.h"',
+    "game/B.cpp": "#include <SDL.h>",
+    "game/C.h": "#include <json/json.h>",
+    "game/D.cpp": '#include "host/desktop/DesktopHost.h"',
+    "engine/E.cpp": '#include "game/app/AppDelegate.h"',
+    "engine/scene/F.h": "#include <curl/curl.h>",
+    "platform/G.cpp": '#include "game/app/AppDelegate.h"',
+    "platform/H.cpp": "#include <json/json.h>",
+    "host/desktop/I.cpp": "#include <jni.h>",
+}
+good = {
+    "core/a.cpp": "#include <string>",
+    "game/b.cpp": "#include <json/json.h>",
+    "engine/c.cpp": "#include <SDL.h>",
+    "platform/d.cpp": '#include "engine/scene/Director.h"',
+    "host/jni/e.cpp": "#include <jni.h>",
+}
+
+failures = 0
+with tempfile.TemporaryDirectory() as root:
+    for files, expect_bad in ((good, False), (bad, True)):
+        for name, line in files.items():
+            path = pathlib.Path(root, name)
+            path.parent.mkdir(parents=True, exist_ok=True)
+            path.write_text(line + "\n")
+        run = subprocess.run([sys.executable, str(checker), root], capture_output=True, text=True)
+        if not expect_bad:
+            if run.returncode != 0:
+                print("allowed includes were refused:\n" + run.stdout)
+                failures += 1
+            continue
+        for name in bad:
+            if f"{name}:1:" not in run.stdout:
+                print(f"not caught: {name}: {bad[name]}")
+                failures += 1
+        for name in good:
+            if f"{name}:1:" in run.stdout:
+                print(f"wrongly refused: {name}: {good[name]}")
+                failures += 1
+print("layering self-test:", "FAILED" if failures else "ok")
+sys.exit(1 if failures else 0)
