@@ -233,6 +233,7 @@ void DataSaveManager::settle() {
     settledFolder_ = dir;
     commit_ = {};
     commitUnreadable_ = false;
+    unreadable_ = {};
     readFrom_ = {};
 
     const std::string record = dir + kCommitFile;

@@ -95,7 +95,8 @@ private:
     Commit commit_;
     // The commit record is there but unreadable: nothing may be written until a new start.
     bool commitUnreadable_ = false;
-    // Files that could not be read at load: never written over.
+    // Files that could not be read at load: never written over while the store works on
+    // that folder (a later load that could read them would lose to the values in memory).
     std::array<bool, kFiles> unreadable_{};
     // A committed file whose rename failed: load reads it from here instead.
     std::array<std::string, kFiles> readFrom_;
