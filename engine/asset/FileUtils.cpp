@@ -266,7 +266,8 @@ void FileUtils::setWritablePath(const std::string& path) {
     writable_ = withSlash(path);
 }
 
-bool FileUtils::writeFileAtomically(const std::string& path, const void* data, std::size_t size) {
+bool FileUtils::writeFileAtomically(const std::string& path, const void* data, std::size_t size,
+                                    bool syncFolder) {
     if (path.empty() || path.back() == '/' || path.find('\0') != std::string::npos) return false;
     if (size > 0 && data == nullptr) return false;
 
@@ -297,6 +298,7 @@ bool FileUtils::writeFileAtomically(const std::string& path, const void* data, s
         ::unlink(temp.c_str());
         return false;
     }
+    if (!syncFolder) return true;
     // The rename itself lives in the folder; without this a power cut can bring back the
     // old name.
     int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -335,8 +335,9 @@ bool DataSaveManager::flush() {
         }
         std::vector<std::uint8_t> bytes = encodeFile(k);
         next.files[k] = true;
+        // Their names are made durable by the one folder sync of the commit below.
         if (!eng::FileUtils::writeFileAtomically(stagedName(dir + kNames[k], next.generation),
-                                                 bytes.data(), bytes.size())) {
+                                                 bytes.data(), bytes.size(), false)) {
             discard();
             return false;
         }
