@@ -10,6 +10,8 @@
 #include "game/bridge/Adapter.h"
 #include "game/bridge/HostEntryPoints.h"
 #include "game/bridge/MessageCodes.h"
+#include "game/consent/AgreeLayer.h"
+#include "game/consent/AgreeManager.h"
 #include "game/persist/PlayerInfo.h"
 
 namespace tc {
@@ -20,8 +22,12 @@ constexpr int kAskVersion = msg::out::kAskVersion;
 constexpr int kAskCountry = msg::out::kAskCountry;
 constexpr int kAskLanguage = msg::out::kAskLanguage;
 
+// The terms agreement of Korean-language devices comes first when its manager asks for it;
+// on every other device the manager answers no without reading or fetching anything.
 AppDelegate::AgreementScreen& agreementScreen() {
-    static AppDelegate::AgreementScreen screen;
+    static AppDelegate::AgreementScreen screen{
+        [] { return AgreeManager::getInstance()->is_AgreeSceneView(); },
+        [] { return AgreeLayer::scene(); }};
     return screen;
 }
 

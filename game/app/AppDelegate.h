@@ -21,8 +21,8 @@ public:
     static constexpr float kDesignHeight = 800;
     static constexpr const char* kAtlas = "pack.plist";
 
-    // The terms-agreement screen shown before the logo when its manager asks for it. Until
-    // one is installed no agreement is needed and the logo screen comes first.
+    // The terms-agreement screen shown before the logo when its manager asks for it: by
+    // default the Korean terms agreement (game/consent); tests put in their own.
     struct AgreementScreen {
         std::function<bool()> isNeeded;
         std::function<eng::Scene*()> create;

@@ -66,6 +66,10 @@ void CsLayer::removeInputListeners() {
     drop(keyListener_);
 }
 
+void CsLayer::setTouchListenerEnabled(bool enabled) {
+    if (touchListener_) touchListener_->setEnabled(enabled);
+}
+
 eng::Rect CsLayer::touchBox(const eng::Node* node) const {
     return getNodeToWorldTransform().applyToRect(node->getBoundingBox());
 }

@@ -54,6 +54,8 @@ protected:
     // kit removes both when the layer is left.
     void addInputListeners(int keyPriority);
     void removeInputListeners();
+    // Turns the registered touch listener on or off (nothing when none is registered).
+    void setTouchListenerEnabled(bool enabled);
 
     // The touch object's box in world coordinates (its bounding box through this layer's
     // transform: touch objects sit in this layer's space).

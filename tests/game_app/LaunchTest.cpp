@@ -338,7 +338,9 @@ TEST_F(CrossPromotion, ScreenHidesTheBannerAndGoesBackToTheMenu) {
     eng::Scene* scene = eng::Director::getInstance()->getRunningScene();
     ASSERT_NE(scene, nullptr);
     EXPECT_NE(dynamic_cast<MainLayer*>(scene->getChildren().front()), nullptr);
-    EXPECT_EQ(host.codes(), (std::vector<int>{46, 45}));
+    // The new menu reports its cross banner (50) and shows the banner as it is built, then
+    // the cross-promotion screen shows the banner again as it leaves.
+    EXPECT_EQ(host.codes(), (std::vector<int>{46, 50, 45, 45}));
 }
 
 }  // namespace

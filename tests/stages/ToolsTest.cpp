@@ -14,6 +14,7 @@
 #include "tools/stages/lib/AtomicFile.h"
 #include "tools/stages/lib/ContactSheet.h"
 #include "tools/stages/lib/Generator.h"
+#include "tools/stages/lib/StageRules.h"
 
 using namespace tc::stagetools;
 using namespace tc::stage;
@@ -113,7 +114,7 @@ TEST(StageGenerator, SameInputsSameStagesAndEveryStagePasses) {
     const auto after = generateBlock(inputs, 0, 1);
     int same = 0;
     for (std::size_t i = 0; i < before.size(); ++i)
-        same += stageKey(before[i].files) == stageKey(after[i].files) ? 1 : 0;
+        same += arrangementKey(before[i].files) == arrangementKey(after[i].files) ? 1 : 0;
     EXPECT_LT(same, 10);
 }
 
@@ -210,6 +211,8 @@ TEST(StageToolOptions, MistakesAreRefusedWithTheReason) {
     const std::vector<Case> cases = {
         {"stage_checker --cap abc", "--cap abc: needs a whole number"},
         {"stage_checker --cap -5", "--cap -5: needs a whole number"},
+        // One counted solution could not tell a second one apart.
+        {"stage_checker --cap 1", "--cap 1: needs a whole number from 2"},
         {"stage_checker --matches -1", "--matches -1: needs a whole number"},
         {"stage_checker --threads 0", "--threads 0: needs a whole number"},
         {"stage_sheets --cell 5000", "--cell 5000: needs a whole number of pixels"},
@@ -225,4 +228,14 @@ TEST(StageToolOptions, MistakesAreRefusedWithTheReason) {
         EXPECT_NE(out.find(c.reason), std::string::npos) << c.command << "\n" << out;
     }
     EXPECT_TRUE(fs::is_empty(dir)) << "a refused run wrote a sheet";
+}
+
+TEST(StageCheckerProgram, HelpSaysWhatItChecks) {
+    const std::string checker = std::string(TC_TEST_BINARY_DIR) + "/tools/stages/stage_checker";
+    int status = 0;
+    const std::string out = runAndCapture(checker + " --help", &status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+    for (const char* part : {"usage: stage_checker", "exactly one solution", "turns and mirror",
+                             "within 20 stages", "2 pieces and 8 cells", "--skip-reproduce"})
+        EXPECT_NE(out.find(part), std::string::npos) << part << "\n" << out;
 }

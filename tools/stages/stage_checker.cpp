@@ -1,12 +1,13 @@
 // Checks every committed stage as the game will read it and fails, naming the stage and the
-// fault, unless all of them pass: well-formed files, an exact cover by the stage's own
-// solution, a scatter that lays every piece off the board, an extra piece that fits nowhere
-// (trick, fusion), start turns that matter (spin, fusion), boards true to their mode (two in
-// double, a designer's picture in shape), no two stages alike, piece counts on the mode's
-// curve, no difficulty wall, the match board's rounds, and files the generator reproduces
-// byte for byte. Prints solution counts and search effort per stage to a report.
-//   stage_checker [--assets <folder>] [--inputs <folder>] [--cap <n>] [--threads <n>]
-//                 [--report <csv>] [--matches <n>] [--skip-reproduce]
+// fault, unless all of them pass: well-formed files, exactly one solution, a scatter that
+// lays every piece off the board, an extra piece that fits nowhere and starts off the board
+// (trick, fusion), start turns that matter (spin, fusion), boards true to their mode (two
+// parts of 2 pieces and 8 cells in double, a designer's picture in shape, none again within
+// 20 stages), no puzzle twice in the game up to turns and mirror images, boards that stay
+// varied block after block, piece counts on the mode's curve, no difficulty wall, the match
+// board's rounds, and files the generator reproduces byte for byte. Prints the unique share,
+// duplicates and variety figures, and solution counts and search effort per stage to a
+// report. `stage_checker --help` lists the options.
 #include <algorithm>
 #include <atomic>
 #include <charconv>
@@ -23,12 +24,36 @@
 #include "tools/stages/lib/AtomicFile.h"
 #include "tools/stages/lib/Generator.h"
 #include "tools/stages/lib/StageReader.h"
+#include "tools/stages/lib/StageRules.h"
 
 namespace fs = std::filesystem;
 using namespace tc::stagetools;
 using namespace tc::stage;
 
 namespace {
+
+const char* const kHelp =
+    "usage: stage_checker [--assets <folder>] [--inputs <folder>] [--cap <n>] [--threads <n>]\n"
+    "                     [--report <csv>] [--matches <n>] [--skip-reproduce] [--help]\n"
+    "\n"
+    "Checks every stage file in <assets> (default assets/stages) as the game reads it and\n"
+    "fails, naming the stage and the fault, unless every stage passes: well-formed files,\n"
+    "exactly one solution under the mode's rule, a scatter that clears the board, an extra\n"
+    "piece (trick, fusion) that fits nowhere and starts off the board, start turns that\n"
+    "matter (spin, fusion), double boards in two parts of at least 2 pieces and 8 cells,\n"
+    "shape boards from the pictures with none again within 20 stages and at least 150 in\n"
+    "all, no puzzle twice in the game up to turns and mirror images, varied boards in\n"
+    "every block of 50 stages, piece counts on the curve, no difficulty wall, the match\n"
+    "board's rounds, and files the generator makes again byte for byte.\n"
+    "\n"
+    "  --assets <folder>   the stage files (board/, level/)\n"
+    "  --inputs <folder>   seed.txt, curves.txt, pictures.txt (default: the assets folder)\n"
+    "  --cap <n>           solutions counted per stage, 2 or more (default 2)\n"
+    "  --threads <n>       worker threads (default: all cores)\n"
+    "  --report <csv>      write the per-stage figures to a CSV file\n"
+    "  --matches <n>       seeded matches played on the match board (default 200)\n"
+    "  --skip-reproduce    do not regenerate and compare the files\n"
+    "  --help              this text\n";
 
 // A stage harder than this many times the hardest of the ten before it is a wall.
 constexpr double kWallFactor = 4.0;
@@ -51,30 +76,6 @@ T wholeNumber(const std::string& option, const std::string& text, T low, T high)
     return n;
 }
 
-// Separate pieces of a board (4-connected): double plays two boards at once, the other modes
-// one.
-int boardParts(const BoardMask& board) {
-    std::vector<bool> seen(kCellCount, false);
-    int parts = 0;
-    for (const Cell& start : boardCells(board)) {
-        if (seen[cellIndex(start.x, start.y)]) continue;
-        ++parts;
-        std::vector<Cell> open{start};
-        seen[cellIndex(start.x, start.y)] = true;
-        while (!open.empty()) {
-            const Cell c = open.back();
-            open.pop_back();
-            for (const Cell& n :
-                 {Cell{c.x + 1, c.y}, Cell{c.x - 1, c.y}, Cell{c.x, c.y + 1}, Cell{c.x, c.y - 1}}) {
-                if (!board.isBoardCell(n.x, n.y) || seen[cellIndex(n.x, n.y)]) continue;
-                seen[cellIndex(n.x, n.y)] = true;
-                open.push_back(n);
-            }
-        }
-    }
-    return parts;
-}
-
 double seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
@@ -89,6 +90,10 @@ int main(int argc, char** argv) {
     bool reproduce = true;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::printf("%s", kHelp);
+            return 0;
+        }
         auto value = [&]() -> std::string {
             if (i + 1 >= argc) throw std::invalid_argument(arg + " needs a value");
             return argv[++i];
@@ -99,7 +104,7 @@ int main(int argc, char** argv) {
             else if (arg == "--inputs")
                 inputs = value();
             else if (arg == "--cap")
-                cap = wholeNumber<std::uint64_t>(arg, value(), 1, 1000000);
+                cap = wholeNumber<std::uint64_t>(arg, value(), 2, 1000000);
             else if (arg == "--threads")
                 threads = wholeNumber(arg, value(), 1, 256);
             else if (arg == "--report")
@@ -114,7 +119,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr,
                          "stage_checker: %s\nusage: stage_checker [--assets <folder>] [--inputs "
                          "<folder>] [--cap <n>] [--threads <n>] [--report <csv>] [--matches <n>] "
-                         "[--skip-reproduce]\n",
+                         "[--skip-reproduce] [--help]\n",
                          e.what());
             return 2;
         }
@@ -163,33 +168,50 @@ int main(int argc, char** argv) {
 
     for (const auto& f : checkMatchBoard(assets, matches)) faults.push_back("match board: " + f);
 
-    // Each mode's character: double two boards, the rest one; shape boards are the designer's
-    // pictures.
-    std::set<Shape> shapeBoards;
-    for (const Picture& p : pictureVariants(design)) shapeBoards.insert(normalized(p.cells));
+    // Across stages: no puzzle twice in the whole game, the shape mode's pictures spread out,
+    // and boards that keep their variety.
+    std::vector<StageRef> usable, shapeStages;
     for (const Result& r : results) {
         if (!r.loaded.usable) continue;
-        const int parts = boardParts(r.loaded.files.board);
-        const int wanted = r.mode == 1 ? 2 : 1;
-        auto count = [](int n) {
-            return n == 1 ? std::string("one part") : std::to_string(n) + " parts";
-        };
-        if (parts != wanted)
-            stageFault(r, "the board is in " + count(parts) + " where " + modeName(r.mode) +
-                              " plays " + count(wanted));
-        if (r.mode == 2 && !shapeBoards.count(normalized(boardCells(r.loaded.files.board))))
-            stageFault(r, "the board is none of the shape pictures");
+        usable.push_back({r.mode, r.stage, &r.loaded.files});
+        if (r.mode == 2) shapeStages.push_back(usable.back());
     }
-
-    // No two stages alike, in any mode.
-    std::map<std::string, const Result*> byKey;
-    for (const Result& r : results) {
-        if (!r.loaded.usable) continue;
-        auto [it, fresh] = byKey.emplace(stageKey(r.loaded.files), &r);
-        if (!fresh)
-            stageFault(r, std::string("the same board and pieces as ") +
-                              modeName(it->second->mode) + " stage " +
-                              std::to_string(it->second->stage));
+    int duplicates = 0, picturesUsed = 0, picturesTooSoon = 0;
+    for (auto& f : duplicateFaults(usable, &duplicates)) faults.push_back(std::move(f));
+    for (auto& f : pictureFaults(shapeStages, design.pictures, &picturesUsed, &picturesTooSoon))
+        faults.push_back(std::move(f));
+    const PictureIndex pictureIndex(design.pictures);
+    for (const auto& f : pictureIndex.repeats()) faults.push_back("pictures.txt: " + f);
+    if (picturesUsed < kMinPictures)
+        faults.push_back("shape: " + std::to_string(picturesUsed) +
+                         " different pictures where at least " + std::to_string(kMinPictures) +
+                         " are wanted");
+    // Variety per block of stages and mode; boards the generator grows must not settle into
+    // round blobs.
+    struct VarietyRow {
+        int mode, first;
+        BlockVariety v;
+    };
+    std::vector<VarietyRow> variety;
+    for (int mode = 0; mode < kModeCount; ++mode) {
+        for (int first = 1; first <= stageCount(mode); first += kVarietyBlock) {
+            std::vector<BoardFigures> figures;
+            for (const Result& r : results)
+                if (r.mode == mode && r.loaded.usable && r.stage >= first &&
+                    r.stage < first + kVarietyBlock)
+                    figures.push_back(boardFigures(r.loaded.files.board));
+            variety.push_back({mode, first, blockVariety(figures)});
+            const BlockVariety& v = variety.back().v;
+            if (mode != 2 && v.stages > 0 && v.shaped < kMinShapedShare) {
+                char text[160];
+                std::snprintf(text, sizeof text,
+                              "%s stages %d to %d: only %.0f%% of the boards are shaped (at least "
+                              "%.0f%% wanted): too many round blobs",
+                              modeName(mode), first, first + v.stages - 1, 100 * v.shaped,
+                              100 * kMinShapedShare);
+                faults.push_back(text);
+            }
+        }
     }
 
     // The curve: piece counts where the mode's curve puts them (one more or less is the
@@ -297,6 +319,29 @@ int main(int argc, char** argv) {
                     static_cast<unsigned long long>(median(0, tenth)),
                     static_cast<unsigned long long>(median(rs.size() - tenth, rs.size())),
                     worstJump[mode], turnedShare);
+    }
+    std::printf("duplicates: %d (solved arrangements alike up to turns and mirror images)\n",
+                duplicates);
+    std::printf(
+        "shape pictures: %d different (at least %d wanted); %d stages draw one again "
+        "within %d stages\n",
+        picturesUsed, kMinPictures, picturesTooSoon, kPictureGap);
+    std::printf(
+        "\nvariety per block of %d stages: hull gap (mean share of the convex hull that is "
+        "not board) / boards with a hole / arms (mean share of cells in no 2x2 square) / "
+        "shaped boards\n",
+        kVarietyBlock);
+    for (int mode = 0; mode < kModeCount; ++mode) {
+        std::printf("%-8s", modeName(mode));
+        int column = 0;
+        for (const VarietyRow& row : variety) {
+            if (row.mode != mode) continue;
+            if (column && column % 5 == 0) std::printf("\n%-8s", "");
+            std::printf("  %4d: %2.0f/%2.0f/%2.0f/%3.0f%%", row.first, 100 * row.v.hullGap,
+                        100 * row.v.withHoles, 100 * row.v.arms, 100 * row.v.shaped);
+            ++column;
+        }
+        std::printf("\n");
     }
     std::printf(
         "checked %zu stages and the match board in %.2f s (solution cap %llu, %d "

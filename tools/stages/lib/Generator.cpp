@@ -1,5 +1,7 @@
 #include "tools/stages/lib/Generator.h"
 
+#include "tools/stages/lib/StageRules.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -21,7 +23,8 @@ namespace {
 
 constexpr int kCandidates = 6;     // passing candidates compared per stage
 constexpr int kAttempts = 240;     // candidates tried per stage at most
-constexpr std::uint64_t kCap = 2;  // solutions counted: one is unique, two is not
+constexpr int kMaxSalt = 40;       // times a stage is made again before the generator gives up
+constexpr std::uint64_t kCap = 2;  // solutions counted: one is unique, two is a fault
 
 using CellSet = std::set<Cell>;
 
@@ -35,14 +38,28 @@ int countIn(const CellSet& set, const Cell& c) {
     return n;
 }
 
-// A compact, irregular region: grown cell by cell, each new cell drawn with a weight that
-// favours cells already touching the region on several sides.
-std::optional<CellSet> growBlob(int area, int maxWidth, int maxHeight, DesignRandom& rng) {
+// How a generated board is grown. Plain blobs alone make a mode of similar round boards, so
+// most stages of a block get one of the other styles.
+enum class BoardStyle { blob, branchy, holed, notched };
+
+// A region grown cell by cell, each new cell drawn with a weight by how many sides it
+// touches the region on: a blob favours cells touching on several sides, a branchy region
+// cells touching on one, which grow into arms.
+std::optional<CellSet> growRegion(int area, int maxWidth, int maxHeight, bool branchy,
+                                  DesignRandom& rng) {
     CellSet region{{0, 0}};
     int minX = 0, maxX = 0, minY = 0, maxY = 0;
     // Integer weights only: the stages must come out the same on every machine, and a maths
     // library may round a power differently.
-    const int sharpness = rng.between(1, 3);
+    int weightOf[5] = {0, 1, 1, 1, 1};
+    if (branchy) {
+        weightOf[1] = rng.between(3, 6), weightOf[2] = 1, weightOf[3] = 1, weightOf[4] = 1;
+    } else {
+        const int sharpness = rng.between(1, 3);
+        for (int t = 1; t <= 4; ++t)
+            for (int k = 1; k < sharpness; ++k) weightOf[t] *= t;
+        for (int t = 1; t <= 4; ++t) weightOf[t] *= t;
+    }
     while (static_cast<int>(region.size()) < area) {
         std::vector<std::pair<Cell, double>> options;
         double total = 0;
@@ -51,9 +68,7 @@ std::optional<CellSet> growBlob(int area, int maxWidth, int maxHeight, DesignRan
                 if (region.count(d)) continue;
                 if (std::max(maxX, d.x) - std::min(minX, d.x) + 1 > maxWidth) continue;
                 if (std::max(maxY, d.y) - std::min(minY, d.y) + 1 > maxHeight) continue;
-                const int touching = countIn(region, d);
-                double w = 1;
-                for (int k = 0; k < sharpness; ++k) w *= touching;
+                const double w = weightOf[countIn(region, d)];
                 options.push_back({d, w});
                 total += w;
             }
@@ -74,22 +89,126 @@ std::optional<CellSet> growBlob(int area, int maxWidth, int maxHeight, DesignRan
     return region;
 }
 
+bool connected(const CellSet& cells);
+
+// A board of `area` cells in the given style.
+std::optional<CellSet> growBoard(int area, int maxWidth, int maxHeight, BoardStyle style,
+                                 DesignRandom& rng) {
+    if (style == BoardStyle::blob || style == BoardStyle::branchy)
+        return growRegion(area, maxWidth, maxHeight, style == BoardStyle::branchy, rng);
+    // Holed and notched boards are blobs grown larger, then cut into: a hole of a few cells
+    // away from the edge, or bites two cells deep into the edge.
+    const int extra =
+        style == BoardStyle::holed ? rng.between(1, 2 + area / 20) : std::max(2, area / 5);
+    auto region = growRegion(area + extra, maxWidth, maxHeight, false, rng);
+    if (!region) return std::nullopt;
+    auto surrounded = [&](const Cell& c, const CellSet& hole) {
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy) {
+                const Cell n{c.x + dx, c.y + dy};
+                if (!region->count(n) && !hole.count(n)) return false;
+            }
+        return true;
+    };
+    CellSet removed;
+    for (int tries = 0; static_cast<int>(removed.size()) < extra && tries < 200; ++tries) {
+        std::vector<Cell> options;
+        for (const Cell& c : *region) {
+            if (style == BoardStyle::holed) {
+                const bool nextToHole = removed.empty() || countIn(removed, c) > 0;
+                if (nextToHole && surrounded(c, removed)) options.push_back(c);
+            } else if (countIn(*region, c) < 4) {
+                options.push_back(c);
+            }
+        }
+        if (options.empty()) break;
+        const Cell c = options[rng.below(static_cast<int>(options.size()))];
+        CellSet bite{c};
+        if (style == BoardStyle::notched) {
+            // Go one cell further in, away from the side that is open.
+            for (const Cell& d : neighboursOf(c)) {
+                if (region->count(d)) continue;
+                const Cell inward{2 * c.x - d.x, 2 * c.y - d.y};
+                if (region->count(inward) && static_cast<int>(removed.size()) + 2 <= extra)
+                    bite.insert(inward);
+                break;
+            }
+        }
+        CellSet rest = *region;
+        for (const Cell& b : bite) rest.erase(b);
+        if (!connected(rest)) continue;
+        *region = std::move(rest);
+        removed.insert(bite.begin(), bite.end());
+    }
+    if (static_cast<int>(region->size()) != area) return std::nullopt;
+    return region;
+}
+
 bool connected(const CellSet& cells) {
     return isConnected(std::vector<Cell>(cells.begin(), cells.end()));
 }
 
+std::vector<CellSet> componentsOf(const CellSet& cells) {
+    std::vector<CellSet> out;
+    CellSet left = cells;
+    while (!left.empty()) {
+        CellSet part{*left.begin()};
+        std::vector<Cell> open{*left.begin()};
+        left.erase(left.begin());
+        while (!open.empty()) {
+            const Cell c = open.back();
+            open.pop_back();
+            for (const Cell& d : neighboursOf(c)) {
+                auto it = left.find(d);
+                if (it == left.end()) continue;
+                part.insert(d);
+                open.push_back(d);
+                left.erase(it);
+            }
+        }
+        out.push_back(std::move(part));
+    }
+    return out;
+}
+
+// Shares `sizes` out among regions of the given areas so that each region's sizes add up to
+// its area; false when no share works.
+bool shareSizes(const std::vector<int>& areas, const std::vector<int>& sizes, std::size_t next,
+                std::vector<int>& room, std::vector<std::vector<int>>& shares) {
+    if (next == sizes.size()) {
+        return std::all_of(room.begin(), room.end(), [](int r) { return r == 0; });
+    }
+    for (std::size_t r = 0; r < areas.size(); ++r) {
+        if (room[r] < sizes[next]) continue;
+        room[r] -= sizes[next];
+        shares[r].push_back(sizes[next]);
+        if (shareSizes(areas, sizes, next + 1, room, shares)) return true;
+        shares[r].pop_back();
+        room[r] += sizes[next];
+    }
+    return false;
+}
+
 // Cuts a region into connected pieces of the given sizes. Each piece starts at the remaining
 // cell with the fewest remaining neighbours (a corner or a dead end, which would otherwise be
-// left stranded) and grows at random; the rest must stay in one piece.
+// left stranded) and grows at random. A piece may split what is left (the tip of a V cuts its
+// arms apart) when the sizes still to cut can be shared out among the parts; each part is
+// then cut on its own.
 std::optional<std::vector<std::vector<Cell>>> cutRegion(const CellSet& region,
                                                         std::vector<int> sizes, DesignRandom& rng) {
     for (int restart = 0; restart < 12; ++restart) {
-        CellSet left = region;
-        std::vector<std::vector<Cell>> pieces;
         for (std::size_t i = sizes.size() - 1; i > 0; --i)
             std::swap(sizes[i], sizes[rng.below(static_cast<int>(i) + 1)]);
+        std::vector<std::pair<CellSet, std::vector<int>>> open{{region, sizes}};
+        std::vector<std::vector<Cell>> pieces;
         bool ok = true;
-        for (std::size_t k = 0; k + 1 < sizes.size() && ok; ++k) {
+        while (!open.empty() && ok) {
+            auto [left, wanted] = std::move(open.back());
+            open.pop_back();
+            if (wanted.size() == 1) {
+                pieces.emplace_back(left.begin(), left.end());
+                continue;
+            }
             bool cut = false;
             for (int attempt = 0; attempt < 10 && !cut; ++attempt) {
                 std::vector<Cell> starts;
@@ -101,7 +220,7 @@ std::optional<std::vector<std::vector<Cell>>> cutRegion(const CellSet& region,
                 }
                 const Cell start = starts[rng.below(static_cast<int>(starts.size()))];
                 CellSet piece{start};
-                while (static_cast<int>(piece.size()) < sizes[k]) {
+                while (static_cast<int>(piece.size()) < wanted[0]) {
                     std::vector<Cell> frontier;
                     for (const Cell& c : piece)
                         for (const Cell& d : neighboursOf(c))
@@ -111,19 +230,24 @@ std::optional<std::vector<std::vector<Cell>>> cutRegion(const CellSet& region,
                     if (frontier.empty()) break;
                     piece.insert(frontier[rng.below(static_cast<int>(frontier.size()))]);
                 }
-                if (static_cast<int>(piece.size()) != sizes[k]) continue;
+                if (static_cast<int>(piece.size()) != wanted[0]) continue;
                 CellSet rest = left;
                 for (const Cell& c : piece) rest.erase(c);
-                if (!connected(rest)) continue;
-                left = std::move(rest);
+                const std::vector<CellSet> parts = componentsOf(rest);
+                std::vector<int> areas, room;
+                for (const CellSet& p : parts) areas.push_back(static_cast<int>(p.size()));
+                room = areas;
+                std::vector<std::vector<int>> shares(parts.size());
+                const std::vector<int> others(wanted.begin() + 1, wanted.end());
+                if (!shareSizes(areas, others, 0, room, shares)) continue;
                 pieces.emplace_back(piece.begin(), piece.end());
+                for (std::size_t k = 0; k < parts.size(); ++k)
+                    open.push_back({parts[k], shares[k]});
                 cut = true;
             }
             ok = cut;
         }
-        if (!ok) continue;
-        pieces.emplace_back(left.begin(), left.end());
-        return pieces;
+        if (ok) return pieces;
     }
     return std::nullopt;
 }
@@ -306,20 +430,27 @@ struct Candidate {
 }  // namespace
 
 // The pictures the shape mode draws from: every picture, and the mirror image of each one
-// that is not a letter and not symmetric (an animal facing the other way).
+// that is not a letter or digit and not symmetric (an animal facing the other way).
+static Picture mirroredPicture(const Picture& p) {
+    Picture m = p;
+    for (Cell& c : m.cells) c.x = p.width - 1 - c.x;
+    std::sort(m.cells.begin(), m.cells.end());
+    m.name += " (mirrored)";
+    return m;
+}
+
+static bool hasOwnMirror(const Picture& p) {
+    if (pictureIsGlyph(p)) return false;
+    std::vector<Cell> original = p.cells;
+    std::sort(original.begin(), original.end());
+    return mirroredPicture(p).cells != original;
+}
+
 std::vector<Picture> pictureVariants(const DesignInputs& inputs) {
     std::vector<Picture> out;
     for (const Picture& p : inputs.pictures) {
         out.push_back(p);
-        if (p.name.rfind("letter", 0) == 0) continue;
-        Picture m = p;
-        for (Cell& c : m.cells) c.x = p.width - 1 - c.x;
-        std::sort(m.cells.begin(), m.cells.end());
-        std::vector<Cell> original = p.cells;
-        std::sort(original.begin(), original.end());
-        if (m.cells == original) continue;
-        m.name += " (mirrored)";
-        out.push_back(std::move(m));
+        if (hasOwnMirror(p)) out.push_back(mirroredPicture(p));
     }
     return out;
 }
@@ -328,28 +459,40 @@ namespace {
 
 bool pictureSuits(const Picture& p, int pieces) {
     const double perPiece = double(p.cells.size()) / pieces;
-    return perPiece >= 3.0 && perPiece <= 6.0;
+    return perPiece >= 3.4 && perPiece <= 6.0;
 }
 
-// Which picture each shape stage draws: of the pictures that suit the stage's piece count,
-// the one not seen for the longest time (then the one used least, then a fixed shuffle of
-// the seed), so every suitable picture comes round before any comes back. Made in stage
-// order, so a stage's picture depends only on the inputs.
-std::vector<int> pictureSchedule(const DesignInputs& inputs, const std::vector<Picture>& pictures) {
-    std::vector<int> uses(pictures.size(), 0), lastUse(pictures.size(), 0), schedule(1, -1);
+struct ScheduledPicture {
+    int picture = -1;  // index into the designer's pictures
+    bool mirrored = false;
+};
+
+// Which picture each shape stage draws: of the pictures that suit the stage's piece count and
+// have not been drawn (either way round) in the last kPictureGap stages, the one not seen for
+// the longest time (then the one used least, then a fixed shuffle of the seed), so every
+// suitable picture comes round before any comes back. Pictures with a mirror image face the
+// other way every second time. Made in stage order, so a stage's picture depends only on the
+// inputs.
+std::vector<ScheduledPicture> pictureSchedule(const DesignInputs& inputs) {
+    const auto& pictures = inputs.pictures;
+    std::vector<int> uses(pictures.size(), 0), lastUse(pictures.size(), -kPictureGap - 1);
+    std::vector<ScheduledPicture> schedule(1);
     std::vector<std::uint64_t> tie(pictures.size());
     for (std::size_t i = 0; i < pictures.size(); ++i) tie[i] = mixSeed(inputs.seed, 7000 + i);
     for (int s = 1; s <= stageCount(2); ++s) {
         const int pieces = paramsFor(inputs.curves[2], s).pieces;
         int chosen = -1;
         for (std::size_t i = 0; i < pictures.size(); ++i) {
-            if (!pictureSuits(pictures[i], pieces)) continue;
+            if (!pictureSuits(pictures[i], pieces) || s - lastUse[i] <= kPictureGap) continue;
             const auto key = std::tuple(lastUse[i], uses[i], tie[i]);
             if (chosen < 0 || key < std::tuple(lastUse[chosen], uses[chosen], tie[chosen]))
                 chosen = static_cast<int>(i);
         }
-        schedule.push_back(chosen);
-        if (chosen < 0) continue;
+        if (chosen < 0)
+            throw std::runtime_error("shape stage " + std::to_string(s) + ": fewer than " +
+                                     std::to_string(kPictureGap + 1) + " pictures suit " +
+                                     std::to_string(pieces) + " pieces");
+        schedule.push_back({chosen, hasOwnMirror(pictures[chosen]) && uses[chosen] % 2 == 1});
         ++uses[chosen];
         lastUse[chosen] = s;
     }
@@ -357,25 +500,23 @@ std::vector<int> pictureSchedule(const DesignInputs& inputs, const std::vector<P
 }
 
 struct PicturePlan {
-    std::vector<Picture> variants;
-    std::vector<int> schedule;  // by stage
+    const DesignInputs* inputs = nullptr;
+    std::vector<ScheduledPicture> schedule;  // by stage
 };
 
-// The stage's own picture for the first attempts, then other suitable ones in turn.
-const Picture* pictureFor(const PicturePlan& plan, int stage, int pieces, int attempt) {
-    const int scheduled =
-        stage < static_cast<int>(plan.schedule.size()) ? plan.schedule[stage] : -1;
-    if (scheduled < 0) return nullptr;
-    if (attempt < kAttempts / 3) return &plan.variants[scheduled];
-    std::vector<const Picture*> fitting;
-    for (const Picture& p : plan.variants)
-        if (pictureSuits(p, pieces)) fitting.push_back(&p);
-    if (fitting.empty()) return nullptr;
-    return fitting[(scheduled + attempt / 8) % fitting.size()];
+// The stage's own picture, the way round the schedule says for the first two thirds of the
+// attempts and the other way round (where it has one) for the rest.
+std::optional<Picture> pictureFor(const PicturePlan& plan, int stage, int attempt) {
+    if (stage < 1 || stage >= static_cast<int>(plan.schedule.size())) return std::nullopt;
+    const ScheduledPicture& s = plan.schedule[stage];
+    const Picture& p = plan.inputs->pictures[s.picture];
+    const bool flip = attempt >= 2 * kAttempts / 3 && hasOwnMirror(p);
+    return s.mirrored != flip ? mirroredPicture(p) : p;
 }
 
 std::optional<Candidate> makeCandidate(const PicturePlan& pictures, int mode, int stage,
-                                       const StageParams& params, DesignRandom& rng, int attempt,
+                                       const StageParams& params, BoardStyle style,
+                                       DesignRandom& rng, int attempt,
                                        std::map<std::string, int>& misses) {
     Candidate out;
     auto miss = [&](const std::string& why) {
@@ -388,10 +529,13 @@ std::optional<Candidate> makeCandidate(const PicturePlan& pictures, int mode, in
         const int leftCount = params.pieces / 2, rightCount = params.pieces - leftCount;
         int offset = 0;
         for (int count : {leftCount, rightCount}) {
-            const auto sizes = pieceSizes(count, params.smallest, params.largest, rng);
+            auto sizes = pieceSizes(count, params.smallest, params.largest, rng);
             int area = 0;
             for (int s : sizes) area += s;
-            const auto blob = growBlob(area, 5, 6, rng);
+            // Each part is a puzzle of its own: small pieces grow until it has enough cells.
+            for (int k = rng.below(count); area < kMinPartCells; k = (k + 1) % count)
+                if (sizes[k] < 8) ++sizes[k], ++area;
+            const auto blob = growBoard(area, 5, 6, style, rng);
             if (!blob) return miss("no board grown");
             auto cut = cutRegion(*blob, sizes, rng);
             if (!cut) return miss("board not cut");
@@ -404,7 +548,7 @@ std::optional<Candidate> makeCandidate(const PicturePlan& pictures, int mode, in
             offset += maxX - minX + 1 + 1 + rng.below(2);
         }
     } else if (mode == 2) {
-        const Picture* picture = pictureFor(pictures, stage, params.pieces, attempt);
+        const auto picture = pictureFor(pictures, stage, attempt);
         if (!picture) return miss("no picture fits");
         out.picture = picture->name;
         const auto sizes = sizesForArea(static_cast<int>(picture->cells.size()), params.pieces,
@@ -419,13 +563,21 @@ std::optional<Candidate> makeCandidate(const PicturePlan& pictures, int mode, in
         for (int s : sizes) area += s;
         const int maxWidth = std::min(10, 3 + area / 5);
         const int maxHeight = std::min(7, 2 + area / 7);
-        const auto blob = growBlob(area, maxWidth, maxHeight, rng);
+        const auto blob = growBoard(area, maxWidth, maxHeight, style, rng);
         if (!blob) return miss("no board grown");
         auto cut = cutRegion(*blob, sizes, rng);
         if (!cut) return miss("board not cut");
         pieces = std::move(*cut);
     }
     const Layout layout = makeLayout(std::move(pieces));
+    if (style != BoardStyle::blob && mode != 2) {
+        BoardMask board;
+        board.offBoard.fill(true);
+        for (const Cell& c : layout.board)
+            if (insideGrid(c.x, c.y)) board.offBoard[cellIndex(c.x, c.y)] = false;
+        if (layout.width > kColumns || layout.height > kRows || !isShaped(boardFigures(board)))
+            return miss("the board came out a plain blob");
+    }
     if (layout.width > kColumns || layout.height > kRows - 4) return miss("board too large");
     const int count = static_cast<int>(layout.pieces.size());
     if (count > kMaxPieces || (modeHasFakePiece(mode) && count > kMaxPieces - 1))
@@ -472,43 +624,77 @@ std::optional<Candidate> makeCandidate(const PicturePlan& pictures, int mode, in
 
 namespace {
 
-// The passing candidates of one stage: up to kCandidates with one solution, else the others.
+// The style of a stage's board. In every block of the curve, four stages in ten grow plain
+// blobs and the others are branchy, holed or notched, at places in the block drawn from the
+// seed, so hard and easy stages alike come in every style.
+// A stage made again after coming out like an earlier one (salt above 0) moves on to the
+// next style, since a small board may have only one way to be grown in a style. Boards too
+// small to close a hole around grow bites instead.
+BoardStyle styleOf(const DesignInputs& inputs, int mode, int stage, int salt) {
+    if (mode == 2) return BoardStyle::blob;
+    const StageParams params = paramsFor(inputs.curves[mode], stage);
+    const bool roomForHole = params.pieces * (params.smallest + params.largest) >= 2 * 14;
+    auto fit = [&](BoardStyle s) {
+        return s == BoardStyle::holed && !roomForHole ? BoardStyle::notched : s;
+    };
+    constexpr BoardStyle all[4] = {BoardStyle::blob, BoardStyle::branchy, BoardStyle::holed,
+                                   BoardStyle::notched};
+    if (salt > 0) {
+        const BoardStyle first = styleOf(inputs, mode, stage, 0);
+        const int at =
+            static_cast<int>(std::find(std::begin(all), std::end(all), first) - std::begin(all));
+        return fit(all[(at + salt) % 4]);
+    }
+    const int block = inputs.curves[mode].block;
+    const int blockStart = ((stage - 1) / block) * block + 1;
+    DesignRandom r(mixSeed(inputs.seed, 500000 + mode * 10000 + blockStart));
+    std::vector<int> order(block);
+    for (int i = 0; i < block; ++i) order[i] = i;
+    for (int i = block - 1; i > 0; --i) std::swap(order[i], order[r.below(i + 1)]);
+    const int rank =
+        static_cast<int>(std::find(order.begin(), order.end(), stage - blockStart) - order.begin());
+    const int blobs = (4 * block + 9) / 10;
+    if (rank < blobs) return BoardStyle::blob;
+    return fit(all[1 + (rank - blobs + r.below(3)) % 3]);
+}
+
+// The passing candidates of one stage (each with exactly one solution), up to kCandidates.
 std::vector<Candidate> candidatesFor(const DesignInputs& inputs, int mode, int stage, int salt) {
     const StageParams params = paramsFor(inputs.curves[mode], stage);
+    const BoardStyle style = styleOf(inputs, mode, stage, salt);
     const auto started = std::chrono::steady_clock::now();
-    std::vector<Candidate> unique, other;
+    std::vector<Candidate> found;
     std::map<std::string, int> misses;
     PicturePlan pictures;
     if (mode == 2) {
-        pictures.variants = pictureVariants(inputs);
-        pictures.schedule = pictureSchedule(inputs, pictures.variants);
+        pictures.inputs = &inputs;
+        pictures.schedule = pictureSchedule(inputs);
     }
-    for (int attempt = 0; attempt < kAttempts && static_cast<int>(unique.size()) < kCandidates;
+    for (int attempt = 0; attempt < kAttempts && static_cast<int>(found.size()) < kCandidates;
          ++attempt) {
         DesignRandom rng(mixSeed(mixSeed(inputs.seed, mode * 100000 + stage),
                                  static_cast<std::uint64_t>(salt) * 1000 + attempt));
         // When the first half of the attempts made nothing at all (in spin and fusion the
         // seeded turns can leave too few pieces turned), one piece more or less is tried.
         StageParams tried = params;
-        if (attempt >= kAttempts / 2 && unique.empty() && other.empty())
-            tried.pieces += (attempt % 2) ? 1 : -1;
-        auto c = makeCandidate(pictures, mode, stage, tried, rng, attempt, misses);
-        if (!c) continue;
-        (c->exam.solutions == 1 && c->exam.countComplete ? unique : other).push_back(std::move(*c));
+        if (attempt >= kAttempts / 2 && found.empty()) tried.pieces += (attempt % 2) ? 1 : -1;
+        auto c = makeCandidate(pictures, mode, stage, tried, style, rng, attempt, misses);
+        if (c) found.push_back(std::move(*c));
     }
     if (std::getenv("TC_STAGE_TRACE"))
         std::fprintf(
-            stderr, "mode %d stage %d: %zu unique, %zu other, %.0f ms\n", mode, stage,
-            unique.size(), other.size(),
+            stderr, "mode %d stage %d: %zu candidates, %.0f ms\n", mode, stage, found.size(),
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
                 .count());
-    if (unique.empty() && other.empty()) {
+    if (found.empty()) {
         std::string why;
         for (const auto& [reason, n] : misses) why += "\n  " + std::to_string(n) + "x " + reason;
+        const std::string picture =
+            mode == 2 ? " (picture \"" + pictureFor(pictures, stage, 0)->name + "\")" : "";
         throw std::runtime_error("no stage could be made for mode " + std::to_string(mode) +
-                                 " stage " + std::to_string(stage) + ":" + why);
+                                 " stage " + std::to_string(stage) + picture + ":" + why);
     }
-    return unique.empty() ? std::move(other) : std::move(unique);
+    return found;
 }
 
 // How far an effort is from the target, as a ratio (a/b compared with c/d in integers).
@@ -589,17 +775,6 @@ BoardMask matchBoard() {
     return board;
 }
 
-std::string stageKey(const StageFiles& files) {
-    std::vector<Cell> board = boardCells(files.board);
-    std::string key = picture(normalized(board)) + "|";
-    std::vector<std::string> pieces;
-    for (const SolvedPiece& p : solvedPieces(files.level)) pieces.push_back(picture(p.shape()));
-    std::sort(pieces.begin(), pieces.end());
-    for (const auto& p : pieces) key += p + ";";
-    if (files.fake) key += "|" + picture(fakeShape(*files.fake));
-    return key;
-}
-
 StageSet generateAll(const DesignInputs& inputs, int threads,
                      const std::function<void(int, int)>& progress) {
     // Jobs are blocks of stages (the saw-tooth is set per block); each lands in its place.
@@ -644,10 +819,19 @@ StageSet generateAll(const DesignInputs& inputs, int threads,
     // order, so the result does not depend on the threads.
     std::set<std::string> seen;
     for (GeneratedStage& g : set.stages) {
-        std::string key = stageKey(g.files);
+        std::string key = arrangementKey(g.files);
         while (seen.count(key)) {
+            if (g.salt >= kMaxSalt)
+                throw std::runtime_error("mode " + std::to_string(g.mode) + " stage " +
+                                         std::to_string(g.stage) +
+                                         ": still like an earlier stage "
+                                         "after " +
+                                         std::to_string(kMaxSalt) + " tries");
             g = generateStage(inputs, g.mode, g.stage, g.salt + 1, g.target);
-            key = stageKey(g.files);
+            key = arrangementKey(g.files);
+            if (std::getenv("TC_STAGE_TRACE"))
+                std::fprintf(stderr, "mode %d stage %d: made again, salt %d\n", g.mode, g.stage,
+                             g.salt);
         }
         seen.insert(key);
     }

@@ -33,7 +33,7 @@ GeneratedStage generateStage(const DesignInputs& inputs, int mode, int stage, in
                              std::uint64_t target);
 
 // The boards the shape mode may draw: every picture, and the mirror image of each that is not
-// a letter and not symmetric.
+// a letter or a digit and not symmetric.
 std::vector<Picture> pictureVariants(const DesignInputs& inputs);
 
 // The match board: grid columns 3 to 8, rows 10 to 14, the part the match's mini boards show.
@@ -43,9 +43,6 @@ struct StageSet {
     std::vector<GeneratedStage> stages;      // classic 1..1000, then double 1..400, ...
     std::map<int, stage::BoardMask> boards;  // by board number, 999 included
 };
-
-// A key that is the same for two stages with the same board and pieces up to translation.
-std::string stageKey(const StageFiles& files);
 
 // All stages on `threads` threads; `progress` (may be empty) hears how many are done.
 StageSet generateAll(const DesignInputs& inputs, int threads,

@@ -2,18 +2,16 @@
 // and the orientations a mode lets the player use. Used by the solver, generator and checker.
 #pragma once
 
-#include <compare>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "game/puzzle/rules/Cell.h"
+
 namespace tc::stagetools {
 
-struct Cell {
-    int x = 0;
-    int y = 0;
-    auto operator<=>(const Cell&) const = default;
-};
+// The game's own cell, so shapes pass straight to the puzzle rules.
+using rules::Cell;
 
 // Sorted cells moved so that the smallest x and the smallest y are 0.
 using Shape = std::vector<Cell>;

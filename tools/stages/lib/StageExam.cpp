@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
+
+#include "tools/stages/lib/StageReader.h"
+#include "tools/stages/lib/StageRules.h"
 
 namespace tc::stagetools {
 
@@ -96,6 +100,37 @@ StageExam examineStage(int mode, int stageNumber, const StageFiles& files, std::
         exam.countComplete = r.complete;
         exam.effort = r.nodes;
         if (r.solutions == 0) fault("the solver finds no cover with the stage's pieces");
+        if (r.solutions > 1)
+            fault(std::string("more than one solution: the solver finds ") +
+                  (r.complete ? std::to_string(r.solutions)
+                              : "at least " + std::to_string(r.solutions)) +
+                  " covers with the stage's pieces");
+    }
+
+    // Double plays two boards at once, each a puzzle of its own; the other modes one board.
+    {
+        const auto parts = boardParts(files.board);
+        const int wanted = mode == 1 ? 2 : 1;
+        auto count = [](std::size_t n) {
+            return n == 1 ? std::string("one part") : std::to_string(n) + " parts";
+        };
+        if (static_cast<int>(parts.size()) != wanted)
+            fault("the board is in " + count(parts.size()) + " where " + modeName(mode) +
+                  " plays " + count(wanted));
+        else if (mode == 1) {
+            for (std::size_t k = 0; k < parts.size(); ++k) {
+                std::set<int> inPart;
+                for (const Cell& c : parts[k])
+                    inPart.insert(pieceOfCellValue(files.level.at(c.x, c.y)));
+                if (static_cast<int>(inPart.size()) < kMinPartPieces ||
+                    static_cast<int>(parts[k].size()) < kMinPartCells)
+                    fault("part " + std::to_string(k + 1) + " of the board has " +
+                          std::to_string(inPart.size()) + " pieces and " +
+                          std::to_string(parts[k].size()) + " cells, fewer than " +
+                          std::to_string(kMinPartPieces) + " pieces and " +
+                          std::to_string(kMinPartCells) + " cells");
+            }
+        }
     }
 
     // The extra piece must take part in no cover at all, and look like it could.
@@ -116,6 +151,18 @@ StageExam examineStage(int mode, int stageNumber, const StageFiles& files, std::
                   " cells, unlike the real pieces (" + std::to_string(smallest) + " to " +
                   std::to_string(largest) + ")");
         if (!isConnected(*extra)) fault("the extra piece is not in one piece");
+    }
+    // The screen builds the extra piece around cell (2, 2) before the scatter moves it: it
+    // must not stand on the board there, even for a moment.
+    if (files.fake) {
+        for (int i = 0; i < kFakeFileBytes; ++i) {
+            const int c = i % kFakeSide, r = i / kFakeSide;
+            if (files.fake->cells[i] && files.board.isBoardCell(c, r)) {
+                fault("the extra piece starts on the board at cell (" + std::to_string(c) + ", " +
+                      std::to_string(r) + ")");
+                break;
+            }
+        }
     }
 
     // What the player meets: the scatter must lay every piece off the board.

@@ -10,10 +10,22 @@
 #include <vector>
 
 #include "game/puzzle/format/StageFormat.h"
+#include "game/puzzle/rules/GameRules.h"
 #include "tools/stages/lib/ExactCover.h"
-#include "tools/stages/lib/GameRules.h"
 
 namespace tc::stagetools {
+
+// The game's rules, which the tools replay to see each stage as a player meets it.
+using rules::choosePivot;
+using rules::GamePiece;
+using rules::generateMatchLevel;
+using rules::loadPieces;
+using rules::MatchLevel;
+using rules::OpeningLayout;
+using rules::openStage;
+using rules::PlatformRand;
+using rules::scatter;
+using rules::startTurns;
 
 struct StageFiles {
     stage::BoardMask board;
@@ -51,7 +63,12 @@ struct StageExam {
     std::vector<std::string> faults;  // empty when the stage passes
 };
 
-// `cap` bounds the solution count. Faults are sentences that name what is wrong.
+// Each part of a double board is a puzzle of its own, not a single piece or two.
+inline constexpr int kMinPartPieces = 2;
+inline constexpr int kMinPartCells = 8;
+
+// `cap` bounds the solution count (at least 2, or a second solution goes unseen). Faults are
+// sentences that name what is wrong.
 StageExam examineStage(int mode, int stageNumber, const StageFiles& files, std::uint64_t cap);
 
 }  // namespace tc::stagetools

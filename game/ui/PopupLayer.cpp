@@ -1,0 +1,94 @@
+#include "game/ui/PopupLayer.h"
+
+#include "engine/input/Touch.h"
+#include "engine/scene/Sprite.h"
+#include "game/app/SafeareaManager.h"
+
+namespace tc {
+
+namespace {
+
+constexpr float kScreenWidth = 480;
+constexpr float kScreenHeight = 800;
+constexpr std::uint8_t kDimmerOpacity = 165;
+
+}  // namespace
+
+eng::Sprite* PopupLayer::addDimmer(int tag) {
+    eng::Sprite* dimmer = eng::Sprite::create();
+    if (!dimmer) return nullptr;
+    dimmer->setTextureRect(eng::Rect(0, 0, kScreenWidth, kScreenHeight));
+    dimmer->setColor(eng::Color3B(0, 0, 0));
+    dimmer->setOpacity(kDimmerOpacity);
+    dimmer->setPosition(kScreenWidth / 2, kScreenHeight / 2);
+    eng::Vec2 scale = SafeareaManager::getInstance()->getBgScale();
+    dimmer->setScale(scale.x, scale.y);
+    addChild(dimmer, 0, tag);
+    return dimmer;
+}
+
+eng::Vec2 PopupLayer::localPoint(const eng::Touch* touch) const {
+    return convertToNodeSpace(touch->getLocation());
+}
+
+eng::Rect PopupLayer::objectBox(const eng::Node* node) const {
+    return node->getBoundingBox();
+}
+
+eng::Rect PopupLayer::centredBox(const eng::Node* node) {
+    const eng::Size& size = node->getContentSize();
+    const eng::Vec2& at = node->getPosition();
+    return eng::Rect(at.x - size.width / 2, at.y - size.height / 2, size.width, size.height);
+}
+
+void PopupLayer::setOpacityOf(eng::Node* node, float opacity) {
+    node->setOpacity(static_cast<std::uint8_t>(opacity < 0 ? 0 : opacity > 255 ? 255 : opacity));
+}
+
+void PopupLayer::dimObject(eng::Node* node, float opacity) {
+    setOpacityOf(node, opacity);
+    for (eng::Node* child : node->getChildren()) setOpacityOf(child, opacity);
+}
+
+void PopupLayer::press(eng::Node* node, int id) {
+    if (_pressedObject && _pressedObject != node) dimObject(_pressedObject, kReleasedOpacity);
+    _pressedObject = node;
+    _pressedId = id;
+    dimObject(node, kPressedOpacity);
+}
+
+void PopupLayer::pressAt(eng::Vec2 point) {
+    for (_scan = _touchObjects.begin(); _scan != _touchObjects.end(); ++_scan) {
+        if (objectBox(_scan->first).containsPoint(point)) {
+            press(_scan->first, _scan->second);
+            break;
+        }
+    }
+    _scan = _touchObjects.end();
+}
+
+bool PopupLayer::onTouchBegan(eng::Touch* touch, eng::Event*) {
+    pressAt(localPoint(touch));
+    // Claimed whatever it hit: nothing below an open popup is ever touched.
+    return true;
+}
+
+void PopupLayer::onTouchMoved(eng::Touch* touch, eng::Event*) {
+    if (!_pressedObject) return;
+    bool inside = objectBox(_pressedObject).containsPoint(localPoint(touch));
+    dimObject(_pressedObject, inside ? kPressedOpacity : kReleasedOpacity);
+}
+
+void PopupLayer::onTouchEnded(eng::Touch* touch, eng::Event*) {
+    if (!_pressedObject) return;
+    eng::Node* node = _pressedObject;
+    int id = _pressedId;
+    dimObject(node, kReleasedOpacity);
+    bool inside = objectBox(node).containsPoint(localPoint(touch));
+    _pressedObject = nullptr;
+    _pressedId = idlePressedId_;
+    // Last: the popup may remove itself here.
+    if (inside) callback_btn(id);
+}
+
+}  // namespace tc

@@ -1,0 +1,25 @@
+#include "host/desktop/DesktopAgreeLink.h"
+
+#include <utility>
+
+namespace host {
+
+DesktopAgreeLink::DesktopAgreeLink(std::string languageOverride, DesktopHost::Opener opener)
+    : languageOverride_(std::move(languageOverride)),
+      opener_(opener ? std::move(opener) : DesktopHost::Opener(DesktopHost::openWithXdgOpen)) {}
+
+DesktopAgreeLink::~DesktopAgreeLink() {
+    if (tc::AgreeLink::current() == this) tc::AgreeLink::install(nullptr);
+}
+
+std::string DesktopAgreeLink::agm_getDeviceLanguage() {
+    if (!languageOverride_.empty()) return languageOverride_;
+    return DesktopHost::languageOfLocale(DesktopHost::localeName());
+}
+
+void DesktopAgreeLink::agm_openUrl(const char* url) {
+    // Only web pages: the address comes from the settings, but a browser is a program.
+    if (url && DesktopHost::isOpenableUrl(url)) opener_(url);
+}
+
+}  // namespace host

@@ -1,0 +1,30 @@
+// The desktop's answers for the terms screen: the language of the user's locale (or --lang),
+// the app's package name, and policy pages opened in the browser like the game's other
+// links. Headless runs pass an opener that opens nothing.
+#pragma once
+
+#include <string>
+
+#include "game/bridge/AgreeLink.h"
+#include "host/desktop/DesktopHost.h"
+
+namespace host {
+
+class DesktopAgreeLink : public tc::AgreeLink {
+public:
+    static constexpr const char* kPackageName = "com.vantoro.tilecrafter";
+
+    DesktopAgreeLink(std::string languageOverride, DesktopHost::Opener opener);
+    ~DesktopAgreeLink() override;
+    void install() { tc::AgreeLink::install(this); }
+
+    std::string agm_getDeviceLanguage() override;
+    std::string agm_getPackageName() override { return kPackageName; }
+    void agm_openUrl(const char* url) override;
+
+private:
+    std::string languageOverride_;
+    DesktopHost::Opener opener_;
+};
+
+}  // namespace host
