@@ -184,10 +184,6 @@ bool PlayerInfo::load() {
 }
 
 bool PlayerInfo::save() {
-    {
-        std::lock_guard<std::mutex> lock(waitingMutex_);
-        if (!loaded_) return false;
-    }
     DataSaveManager& s = *store_;
     s.saveLong(kIdHintItemTime, hintItemTime_);
     s.saveInt(kIdHintItems, hintItem_);

@@ -82,12 +82,12 @@ public:
     // written over).
     bool load();
     // Puts every stored field into the store and flushes it; false when a file could not
-    // be written. Before load() nothing is written (the fields would be the defaults, not
-    // the player's), and this reports false.
+    // be written.
     bool save();
     void sendAchievement();
     // Before load() the confirmation waits for it: setting the flag now would be lost to
-    // the load, and saving would write defaults over the stored progress.
+    // the load, and saving would write defaults over the stored progress. (The host is the
+    // one caller that can come in before the launch has loaded.)
     void callback_Achievement(int code);
     // The host's cloud text: read as JSON (comments allowed) and otherwise ignored.
     void load_cloud(const char* text);

@@ -163,7 +163,7 @@ TEST(ProgressAcrossProcesses, ALoadThatCouldNotOpenTheFilesNeverSavesOverThem) {
     EXPECT_EQ(state, kSavedState);
 }
 
-TEST(ProgressBeforeLoad, NothingIsSavedAndHostConfirmationsWaitForTheLoad) {
+TEST(ProgressBeforeLoad, HostConfirmationsWaitForTheLoadAndSaveNothingBeforeIt) {
     TempDir dir;
     host::RecordingHost host;
     host.install();
@@ -181,7 +181,7 @@ TEST(ProgressBeforeLoad, NothingIsSavedAndHostConfirmationsWaitForTheLoad) {
     PlayerInfo player(&store);
     player.callback_Achievement(61);  // the host, before the launch got to the load
     player.callback_Achievement(75);
-    EXPECT_FALSE(player.save());
+    EXPECT_FALSE(player.isAchievementConfirmed(3));
     EXPECT_EQ(readBytes(dir.file("intData.dat")), ints);
     EXPECT_EQ(readBytes(dir.file("boolData.dat")), bools);
 

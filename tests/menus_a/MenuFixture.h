@@ -65,7 +65,6 @@ protected:
         today = date(2026, 357);
         tc::Attendance::setLocalTimeSource([this] { return today; });
         tc::PlayerInfo* player = tc::PlayerInfo::getInstance();
-        player->load();  // as the launch does: nothing is saved before the progress is loaded
         // Already rewarded today unless a test says otherwise.
         player->setAttendanceDay(tc::Attendance::today());
         player->setHintItem(-tc::PlayerInfo::kMaxHintItems);
