@@ -1,11 +1,23 @@
 #include "GameRun.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <vector>
 
 #include "ProgramOptions.h"
+#include "autoplay/Autoplayer.h"
+#include "engine/render/Renderer.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
+#include "engine/time/Scheduler.h"
 #include "game/app/AppDelegate.h"
+#include "game/consent/AgreeManager.h"
+#include "game/match/GameManager.h"
+#include "game/persist/PlayerInfo.h"
+#include "game/puzzle/GameScene.h"
+#include "host/desktop/DesktopAgreeLink.h"
 #include "host/desktop/DesktopHost.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "platform/sdl/DesktopPlatform.h"
@@ -13,6 +25,133 @@
 using namespace tc;
 
 namespace app {
+
+namespace {
+
+// The game's launch, then straight to the puzzle screen of the stage asked for (until the
+// menus lead there, this is how a stage is reached from the command line).
+class StageDelegate : public AppDelegate {
+public:
+    StageDelegate(int mode, int stage) : mode_(mode), stage_(stage) {}
+    // Run once the game has launched (the platform has set the engine up by then).
+    std::function<void()> launched;
+
+    bool applicationDidFinishLaunching() override {
+        if (!AppDelegate::applicationDidFinishLaunching()) return false;
+        if (mode_ >= 0) {
+            GameManager::getInstance()->setGameMode(mode_);
+            PlayerInfo::getInstance()->setCurrentLevel(stage_);
+            eng::Director::getInstance()->replaceScene(GameScene::scene());
+        }
+        if (launched) launched();
+        return true;
+    }
+
+private:
+    int mode_;
+    int stage_;
+};
+
+const char* const kModeNames[] = {"classic", "double", "shape", "spin", "trick", "fusion"};
+
+autoplay::Settings settingsFor(int mode, int stage, int stages, bool headless) {
+    autoplay::Settings s;
+    s.modeName = kModeNames[mode];
+    s.mode = mode;
+    s.stage = stage;
+    s.stages = stages;
+    s.humanPace = !headless;
+    return s;
+}
+
+// What the demo plays when a machine has no display: a few stages of three modes, one with
+// turning pieces and one with an extra piece.
+std::vector<autoplay::Settings> demoParts() {
+    return {settingsFor(0, 1, 2, true), settingsFor(3, 1, 2, true), settingsFor(4, 1, 2, true)};
+}
+
+void openStage(const autoplay::Settings& part) {
+    GameManager::getInstance()->setGameMode(part.mode);
+    PlayerInfo::getInstance()->setCurrentLevel(part.stage);
+    eng::Director::getInstance()->replaceScene(GameScene::scene());
+}
+
+// Headless, the built-in player runs on the virtual clock and only the frames it takes
+// pictures of are rasterised: the others are built as draw lists and dropped. A demo first
+// lets the launch run to the main menu (a picture of each screen on the way), then the
+// program opens each part's first stage, as --mode and --stage do, and the player plays it.
+int runAutoplayHeadless(AppDelegate& delegate, const ProgramOptions& options,
+                        const std::string& dataDir, std::vector<autoplay::Settings> parts,
+                        bool demo) {
+    eng::HeadlessPlatform* platform = nullptr;
+    const std::function<void(const std::string&)>* take = nullptr;
+    auto shoot = [&](const std::string& name) {
+        if (!platform || !take || !platform->device()) return;
+        eng::Director::getInstance()->getRenderer()->endFrame(*platform->device());
+        (*take)(name);
+    };
+    std::unique_ptr<autoplay::Autoplayer> player;
+    std::size_t part = 0;
+    int status = 1;
+    bool intro = demo;
+    const void* lastScene = nullptr;
+    int introShots = 0;
+    auto startPart = [&](int firstShot) {
+        player = std::make_unique<autoplay::Autoplayer>(parts[part], shoot, firstShot);
+        player->addStandardDrivers();
+        if (demo) openStage(parts[part]);
+    };
+    if (!demo) startPart(0);
+
+    HeadlessRunOptions run;
+    run.frames = options.framesGiven ? options.frames : 1000000;
+    run.screenshotDir = options.screenshotDir;
+    run.prefix = "tilecrafter";
+    run.writableDir = dataDir;
+    run.notesToStderr = true;
+    HeadlessScript script = [&](eng::HeadlessPlatform& p, int frame, int lastFrame,
+                                const std::function<void(const std::string&)>& shootFrame) {
+        platform = &p;
+        take = &shootFrame;
+        eng::Director* director = eng::Director::getInstance();
+        director->setRenderDevice(nullptr);
+        if (intro) {
+            const void* scene = director->getRunningScene();
+            if (scene && scene != lastScene) {
+                lastScene = scene;
+                char name[32];
+                std::snprintf(name, sizeof name, "screen%d", ++introShots);
+                shoot(name);
+            }
+            // The logo waits for the host's consent step; the menu is the last screen before
+            // the stages.
+            if (introShots >= 2 && p.now() > 3.0) {
+                intro = false;
+                startPart(introShots);
+            }
+        } else if (player) {
+            player->tick();
+            if (player->isDone()) {
+                status = player->status();
+                if (status == 0 && part + 1 < parts.size()) {
+                    ++part;
+                    startPart(player->shotsTaken());
+                } else {
+                    director->end();
+                }
+            } else if (frame >= lastFrame) {
+                player->fail("the run ended before the stages were cleared");
+                status = 1;
+            }
+        }
+        take = nullptr;
+    };
+    int code = runHeadless(delegate, script, run);
+    if (code != 0) return code;
+    return status;
+}
+
+}  // namespace
 
 HeadlessScript gameScreenshotScript() {
     // Scenes are compared by identity only; the pointer is never followed.
@@ -37,20 +176,68 @@ int runGame(const ProgramOptions& options, bool headless) {
     if (headless) opener = [](const std::string&) { return true; };
     host::DesktopHost host(host::DesktopHost::buildSettings(options.language), opener);
     host.install();
-    AppDelegate delegate;
+    host::DesktopAgreeLink agreeLink(options.language, opener);
+    agreeLink.install();
+    AgreeManager::Sites sites;
+    sites.policySite = options.policySite.empty() ? TC_POLICY_SITE_URL : options.policySite;
+    sites.contentHost = options.contentHost.empty() ? TC_CONTENT_HOST_URL : options.contentHost;
+    sites.caFile = options.caFile;
+    AgreeManager::setSites(sites);
+    std::string dataDir;
+    if (!options.dataDir.empty()) {
+        std::error_code ec;
+        std::filesystem::path data = std::filesystem::absolute(options.dataDir, ec);
+        if (!ec) std::filesystem::create_directories(data, ec);
+        if (ec) {
+            std::fprintf(stderr, "tilecrafter: cannot use the data folder %s: %s\n",
+                         options.dataDir.c_str(), ec.message().c_str());
+            tc::HostLink::install(nullptr);
+            return 1;
+        }
+        dataDir = (data.lexically_normal() / "").string();
+    }
+    StageDelegate delegate(options.modeNumber, options.stage);
     int code;
-    if (headless) {
+    bool demo = headless && !options.autoplay && options.modeNumber < 0 && !options.framesGiven &&
+                !options.showcase;
+    if (headless && options.autoplay) {
+        code = runAutoplayHeadless(
+            delegate, options, dataDir,
+            {settingsFor(options.modeNumber, options.stage, options.stages, true)}, false);
+    } else if (demo) {
+        code = runAutoplayHeadless(delegate, options, dataDir, demoParts(), true);
+    } else if (headless) {
         HeadlessRunOptions run;
         run.frames = options.frames;
         run.screenshotDir = options.screenshotDir;
         run.prefix = "tilecrafter";
+        run.writableDir = dataDir;
         code = runHeadless(delegate, gameScreenshotScript(), run);
     } else {
         eng::DesktopOptions desktop;
         desktop.screenshotDir = options.screenshotDir;
+        desktop.writableDir = dataDir;
         if (options.framesGiven)
             desktop.maxFrames = static_cast<unsigned long long>(options.frames);
+        std::unique_ptr<autoplay::Autoplayer> player;
+        if (options.autoplay) {
+            // In a window the player paces itself to be followed and is ticked every frame.
+            player = std::make_unique<autoplay::Autoplayer>(
+                settingsFor(options.modeNumber, options.stage, options.stages, false),
+                autoplay::Autoplayer::Shooter());
+            player->addStandardDrivers();
+            autoplay::Autoplayer* p = player.get();
+            delegate.launched = [p] {
+                eng::Director::getInstance()->getScheduler()->scheduleUpdate(
+                    [p](float) {
+                        p->tick();
+                        if (p->isDone()) eng::Director::getInstance()->end();
+                    },
+                    p, 0, false);
+            };
+        }
         code = eng::runDesktop(delegate, desktop);
+        if (code == 0 && player) code = player->isDone() ? player->status() : 0;
     }
     tc::HostLink::install(nullptr);
     return code;

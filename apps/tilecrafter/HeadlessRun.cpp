@@ -18,6 +18,8 @@ int runHeadless(eng::ApplicationDelegate& app, const HeadlessScript& script,
         return 1;
     }
     eng::HeadlessOptions platformOptions;
+    platformOptions.writableDir = options.writableDir;
+    std::FILE* notes = options.notesToStderr ? stderr : stdout;
     eng::HeadlessPlatform platform(platformOptions);
     if (!platform.isReady()) {
         std::fprintf(stderr, "tilecrafter: no headless surface: %s\n", platform.error().c_str());
@@ -37,7 +39,7 @@ int runHeadless(eng::ApplicationDelegate& app, const HeadlessScript& script,
             std::filesystem::path(options.screenshotDir) / (file + name + ".png");
         if (platform.screenshot(path.string())) {
             ++written;
-            std::printf("screenshot %s\n", path.c_str());
+            std::fprintf(notes, "screenshot %s\n", path.c_str());
         } else {
             ++failures;
             std::fprintf(stderr, "tilecrafter: could not write %s\n", path.c_str());
@@ -52,9 +54,9 @@ int runHeadless(eng::ApplicationDelegate& app, const HeadlessScript& script,
         if (script) script(platform, frame, options.frames, shoot);
     }
     if (options.framesRun) *options.framesRun = platform.framesStepped();
-    std::printf("ran %llu frames (%.2f s of game time) headless; %d screenshots in %s\n",
-                platform.framesStepped(), platform.now(), written,
-                std::filesystem::absolute(options.screenshotDir).lexically_normal().c_str());
+    std::fprintf(notes, "ran %llu frames (%.2f s of game time) headless; %d screenshots in %s\n",
+                 platform.framesStepped(), platform.now(), written,
+                 std::filesystem::absolute(options.screenshotDir).lexically_normal().c_str());
     return failures == 0 ? 0 : 1;
 }
 

@@ -8,15 +8,21 @@ namespace app {
 
 namespace {
 
-bool parseFrames(const char* text, int& out) {
+bool parseWhole(const char* text, long low, long high, int& out) {
     if (!text || !*text) return false;
     errno = 0;
     char* end = nullptr;
     long value = std::strtol(text, &end, 10);
-    if (errno != 0 || *end != '\0' || value < 1 || value > 1000000) return false;
+    if (errno != 0 || *end != '\0' || value < low || value > high) return false;
     out = int(value);
     return true;
 }
+
+bool parseFrames(const char* text, int& out) {
+    return parseWhole(text, 1, 1000000, out);
+}
+
+const char* const kModeNames[] = {"classic", "double", "shape", "spin", "trick", "fusion"};
 
 }  // namespace
 
@@ -57,15 +63,82 @@ bool parseProgramOptions(int argc, const char* const* argv, ProgramOptions& out,
         } else if (arg == "--lang") {
             if (!value(v)) return false;
             out.language = v;
+        } else if (arg == "--policy-site" || arg == "--content-host") {
+            if (!value(v)) return false;
+            std::string url = v;
+            if (url.rfind("https://", 0) != 0 && url.rfind("http://", 0) != 0) {
+                error = arg + " wants an http:// or https:// address, not \"" + url + "\"";
+                return false;
+            }
+            (arg == "--policy-site" ? out.policySite : out.contentHost) = url;
+        } else if (arg == "--ca-file") {
+            if (!value(v)) return false;
+            if (!*v) {
+                error = "--ca-file needs a file";
+                return false;
+            }
+            out.caFile = v;
         } else if (arg == "--assets") {
             if (!value(v)) return false;
             out.assetDir = v;
+        } else if (arg == "--data") {
+            if (!value(v)) return false;
+            if (!*v) {
+                error = "--data needs a folder";
+                return false;
+            }
+            out.dataDir = v;
+        } else if (arg == "--autoplay") {
+            out.autoplay = true;
+        } else if (arg == "--mode") {
+            if (!value(v)) return false;
+            out.mode = v;
+            out.modeNumber = modeNumberOf(v);
+            if (out.modeNumber < 0) {
+                error = std::string(
+                            "--mode wants classic, double, shape, spin, trick or fusion, not \"") +
+                        v + "\"";
+                return false;
+            }
+        } else if (arg == "--stage") {
+            if (!value(v)) return false;
+            if (!parseWhole(v, 1, 1000, out.stage)) {
+                error =
+                    std::string("--stage wants a stage number from 1 to 1000, not \"") + v + "\"";
+                return false;
+            }
+        } else if (arg == "--stages") {
+            if (!value(v)) return false;
+            if (!parseWhole(v, 1, 3000, out.stages)) {
+                error =
+                    std::string("--stages wants a whole number from 1 to 3000, not \"") + v + "\"";
+                return false;
+            }
         } else {
             error = "unknown option \"" + arg + "\"";
             return false;
         }
     }
+    if (out.stage > 0 && out.modeNumber < 0) {
+        error = "--stage needs --mode";
+        return false;
+    }
+    if (out.modeNumber >= 0 && out.stage == 0) out.stage = 1;
+    if (out.modeNumber > 0 && out.stage > 400) {
+        error = "--stage: " + out.mode + " has stages 1 to 400";
+        return false;
+    }
+    if (out.autoplay && out.modeNumber < 0) {
+        error = "--autoplay needs --mode (and --stage)";
+        return false;
+    }
     return true;
+}
+
+int modeNumberOf(const std::string& name) {
+    for (int i = 0; i < 6; ++i)
+        if (name == kModeNames[i]) return i;
+    return -1;
 }
 
 bool hasDisplay() {
@@ -76,11 +149,19 @@ bool hasDisplay() {
 
 const char* programUsage() {
     return "usage: tilecrafter [--headless] [--frames N] [--screenshots DIR] [--lang CODE]\n"
-           "                   [--assets DIR] [--showcase]\n"
+           "                   [--assets DIR] [--data DIR] [--showcase]\n"
+           "                   [--mode NAME [--stage N]] [--autoplay [--stages K]]\n"
+           "                   [--policy-site URL] [--content-host URL] [--ca-file FILE]\n"
            "  Opens a window where there is a display; otherwise (or with --headless) runs N\n"
            "  frames (default 240) without one, playing by itself, and writes screenshots to\n"
            "  DIR (default ./screenshots). In a window, F12 saves a screenshot there, and\n"
-           "  --frames N closes the window after N frames, saving the last one.\n";
+           "  --frames N closes the window after N frames, saving the last one.\n"
+           "  --mode NAME --stage N opens that stage (classic, double, shape, spin, trick,\n"
+           "  fusion); --autoplay lets the built-in player clear K stages from there (default\n"
+           "  1), printing \"cleared <mode> <stage>\" for each, then ends. --data DIR keeps\n"
+           "  the progress and settings in DIR.\n"
+           "  --policy-site URL, --content-host URL and --ca-file FILE point the Korean terms\n"
+           "  agreement at other sites and the authority that verifies them.\n";
 }
 
 }  // namespace app

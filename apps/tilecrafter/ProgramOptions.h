@@ -13,15 +13,28 @@ struct ProgramOptions {
     std::string screenshotDir = "screenshots";  // --screenshots DIR
     std::string language;                       // --lang CODE: overrides the device language
     std::string assetDir;                       // --assets DIR: where the built content is
+    std::string dataDir;    // --data DIR: the writable folder (progress, stored settings)
+    bool autoplay = false;  // --autoplay: the built-in player plays
+    std::string mode;       // --mode NAME: open this mode's puzzle screen at once
+    int modeNumber = -1;
+    int stage = 0;   // --stage N: that stage (default 1 with --mode)
+    int stages = 1;  // --stages K: how many stages the built-in player clears
+    // The terms agreement's sites and the authority that verifies them (the build's
+    // deployment settings unless given).
+    std::string policySite;   // --policy-site URL
+    std::string contentHost;  // --content-host URL
+    std::string caFile;       // --ca-file FILE
     bool help = false;
 };
 
-// False (with the reason in `error`) for an unknown option, a missing value or a frame count
-// that is not a whole number from 1 to 1,000,000.
+// False (with the reason in `error`) for an unknown option, a missing value, a frame count
+// that is not a whole number from 1 to 1,000,000, an unknown mode or a stage outside it.
 bool parseProgramOptions(int argc, const char* const* argv, ProgramOptions& out,
                          std::string& error);
 // Whether a window could be opened at all: X11 or Wayland is there.
 bool hasDisplay();
 const char* programUsage();
+// The mode number of an English mode name in lower case ("classic" ... "fusion"), or -1.
+int modeNumberOf(const std::string& name);
 
 }  // namespace app

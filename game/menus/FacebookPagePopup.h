@@ -1,13 +1,23 @@
-// The page-visit prompt: hint items for visiting the game's page, offered once.
+// The page-visit offer: five hint items for visiting the game's page. Offered once, when
+// the player taps the hint button with no item left; the offer counts as made (and is
+// stored) as soon as the sheet is set up, whether or not it is taken.
 #pragma once
 
-#include "game/ui/CsLayer.h"
+#include "game/menus/PopupFrame.h"
 
 namespace tc {
 
-class FacebookPagePopup : public CsLayer {
+class FacebookPagePopup : public popup::Sheet {
 public:
+    static constexpr int kTag = 115;
+    static constexpr int kSheetId = 0;
+    static constexpr int kDimmerId = 1;
+    static constexpr int kConfirmId = 3;
     static FacebookPagePopup* create();
+
+    ~FacebookPagePopup() override;
+    bool init() override;
+    void callback_btn(int id) override;
 
 protected:
     FacebookPagePopup() = default;

@@ -1,13 +1,22 @@
-// The hint-item guide: how hint items are earned, shown when the player has none left.
+// The hint-item guide: how hint items are earned, shown when the player has none left and
+// the page-visit offer has already been made.
 #pragma once
 
-#include "game/ui/CsLayer.h"
+#include "game/menus/PopupFrame.h"
 
 namespace tc {
 
-class ItemGuidePopup : public CsLayer {
+class ItemGuidePopup : public popup::Sheet {
 public:
+    static constexpr int kTag = 119;
+    static constexpr int kSheetId = 0;
+    static constexpr int kDimmerId = 1;
+    static constexpr int kConfirmId = 3;
     static ItemGuidePopup* create();
+
+    ~ItemGuidePopup() override;
+    bool init() override;
+    void callback_btn(int id) override;
 
 protected:
     ItemGuidePopup() = default;

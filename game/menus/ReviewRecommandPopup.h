@@ -1,13 +1,23 @@
 // The review prompt over the result popup: asks the player to rate the game in the store.
+// Shown once: the flag is stored as soon as the prompt is set up.
 #pragma once
 
-#include "game/ui/CsLayer.h"
+#include "game/menus/PopupFrame.h"
 
 namespace tc {
 
-class ReviewRecommandPopup : public CsLayer {
+class ReviewRecommandPopup : public popup::Sheet {
 public:
+    static constexpr int kTag = 116;
+    static constexpr int kConfirmId = 3;
+    static constexpr const char* kApplicationId = "com.vantoro.tilecrafter";
     static ReviewRecommandPopup* create();
+
+    ~ReviewRecommandPopup() override;
+    bool init() override;
+    void onEnter() override;
+    void onExit() override;
+    void callback_btn(int id) override;
 
 protected:
     ReviewRecommandPopup() = default;

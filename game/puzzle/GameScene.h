@@ -1,22 +1,225 @@
 // The puzzle screen: the board, the pieces and everything a stage or a match round is played with.
+// Single-player play lives in GameScene.cpp; what only a match does (rounds, the hooks the
+// match strip fills in) lives in GameSceneMatch.cpp.
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "engine/base/Geometry.h"
+#include "engine/base/RefList.h"
+#include "game/puzzle/BlockNode.h"
+#include "game/puzzle/rules/GameRules.h"
+#include "game/puzzle/rules/PuzzleGrid.h"
 #include "game/ui/CsLayer.h"
 
 namespace eng {
 class Scene;
+class Sprite;
+class SpriteBatch;
 }  // namespace eng
 
 namespace tc {
 
+class SpriteBatchNumber;
+
 class GameScene : public CsLayer {
 public:
+    // --- grid geometry -------------------------------------------------------------------
+    static constexpr int kColumns = 12;
+    static constexpr int kRows = 17;
+    static constexpr int kCellCount = kColumns * kRows;
+    static constexpr int kSlots = 11;
+    static constexpr int kNone = 99;
+    static constexpr float kCellSize = 38;
+    static constexpr float kGridTop = 646;
+
+    // Touch ids of the screen's touch objects.
+    enum TouchId {
+        ID_BACKGROUND = 1,
+        ID_BACK = 2,
+        ID_NEXT = 3,
+        ID_REFRESH = 4,
+        ID_HINT = 5,
+        ID_RING = 6,
+        ID_PIECE = 7,
+    };
+    // Tags of popups the screen looks for among its children.
+    static constexpr int kTagQuitDialog = 102;
+    static constexpr int kTagVersus = 107;
+    static constexpr int kTagResult = 108;
+    static constexpr int kTagPagePrompt = 115;
+    static constexpr int kTagItemGuide = 119;
+    static constexpr int kTagModeTip = 120;
+
     static eng::Scene* scene();
+    // The puzzle screen of the running scene, or null when another screen (or none) runs.
+    static GameScene* running();
+
+    ~GameScene() override;
+
+    bool init() override;
+    void onEnter() override;
+    void onExit() override;
+    void update(float dt) override;
+    bool onTouchBegan(eng::Touch* touch, eng::Event* event) override;
+    void onTouchMoved(eng::Touch* touch, eng::Event* event) override;
+    void onTouchEnded(eng::Touch* touch, eng::Event* event) override;
+    void onTouchCancelled(eng::Touch* touch, eng::Event* event) override;
+    void onKeyPressed(eng::KeyCode key, eng::Event* event) override;
+    void onKeyReleased(eng::KeyCode key, eng::Event* event) override;
+    void callback_btn(int id) override;
+
+    // --- cell mapping --------------------------------------------------------------------
+    static eng::Vec2 getIndex(const eng::Vec2& point);
+    static eng::Vec2 getPosition(const eng::Vec2& cell);
+
+    // --- what the screen shows, for the built-in player and the tests --------------------
+    int mode() const { return mode_; }
+    int stage() const { return stage_; }
+    bool isMatch() const { return inMatch_; }
+    // False for a stage number outside the mode's stages: nothing was loaded.
+    bool hasStage() const { return stageValid_; }
+    int clearedRounds() const { return clearedRounds_; }
+    int selectedPiece() const { return selectedPiece_; }
+    int rotatingPiece() const { return rotatingPiece_; }
+    float rotateAngle() const { return rotateAngle_; }
+    bool isTouching() const { return touching_; }
+    bool isAboveTop() const { return aboveTop_; }
+    bool isIndicatorShown() const { return indicatorShown_; }
+    bool isNextBlinking() const { return nextBlinking_; }
+    float hintClock() const { return hintClock_; }
+    const Board& cell(int column, int row) const { return cells_[column * kRows + row]; }
+    BlockNode* piece(int slot) const {
+        return slot >= 0 && slot < kSlots ? pieces_[slot].get() : nullptr;
+    }
+    BlockNode* shadow(int slot) const {
+        return slot >= 0 && slot < kSlots ? shadows_[slot].get() : nullptr;
+    }
+    int usedSlots() const;
+    eng::Sprite* rotateRing() const { return rotateRing_; }
+    eng::Sprite* topIndicator() const { return topIndicator_; }
+    eng::Sprite* backButton() const { return backButton_; }
+    eng::Sprite* nextButton() const { return nextButton_; }
+    eng::Sprite* refreshButton() const { return refreshButton_; }
+    eng::Sprite* hintButton() const { return hintButton_; }
+    eng::Sprite* hintBadge() const { return hintBadge_; }
+    eng::Sprite* rechargeMinute() const { return rechargeMinute_; }
+    eng::Sprite* rechargeColon() const { return rechargeColon_; }
+    SpriteBatchNumber* rechargeSeconds() const { return rechargeSeconds_; }
+    const eng::RefList<eng::Node>& hintImages() const { return hintImages_; }
+    // The touch objects in the order they were entered (the order touches test them in).
+    const std::vector<std::pair<eng::Node*, int>>& touchObjects() const { return touchList_; }
+    // The board is covered exactly once and no piece hangs half off it.
+    bool isBoardComplete() const;
+
+    // --- the rules of play ---------------------------------------------------------------
+    void readLevelData();
+    void readBoardData(int boardNumber);
+    // The pieces (and their shadows) as the rules built them, each put down where it stands.
+    void createBlock(const std::vector<rules::GamePiece>& built);
+    void moveBlock(eng::Touch* touch);
+    bool checkDropAble(BlockNode* piece);
+    void dropBlock(BlockNode* piece);
+    void removeBlock(BlockNode* piece);
+    void setOverlapOpacity();
+    void setVisibleBorder(int slot, bool visible);
+    void drawBoarder();
+    void drawBoarderInBlock(BlockNode* piece);
+    void drawBoardLine();
+    void setBlockList();
+    void rotateBlock(BlockNode* piece, bool clockwise, int quarterTurns);
+    void checkClearStage(float dt);
+    void resetBoard();
+    bool itemHint();
+    void refreshHintItemCount();
+    void playCheckSound(float dt);
+    // Press feedback; nothing while the pressed id is 0, 1, 6 or 7.
+    void setTouchObjectOpacity(eng::Node* node, int opacity);
+
+    // --- match (GameSceneMatch.cpp) ------------------------------------------------------
+    void createMultiUI(eng::SpriteBatch* batch);
+    // The next round's level on the match board, built, outlined and scattered.
+    void createLevel();
+    // The match strip's hooks: the own progress view after every drop and pick-up, the
+    // cursor moving to the next round, the half-second exchange. Filled in with the strip.
+    void refreshSnapshotMine();
+    void setMyStep(int step);
+    void refreshSnapshot(float dt);
 
 protected:
     GameScene() = default;
     template <class T, class... Args>
     friend T* eng::createAutoreleased(Args&&... args);
+
+private:
+    Board& cellAt(int column, int row) { return cells_[column * kRows + row]; }
+    void createSingleUI(eng::SpriteBatch* batch);
+    eng::Sprite* addBatchFrame(const char* frame, eng::Vec2 at, int z);
+    void addTouchObject(eng::Node* node, int id);
+    void removeTouchObject(eng::Node* node);
+    void applyBoard(const stage::BoardMask& board);
+    // The piece as the rules see it, and back: cells, place, turns and straddling.
+    rules::GamePiece model(const BlockNode* node) const;
+    void applyModel(int slot, const rules::GamePiece& model);
+    std::vector<rules::GamePiece> models() const;
+    void syncCover();
+    void placeRing(eng::Vec2 at, bool shown);
+    void hideRingAway();
+    void ringDrag(eng::Touch* touch);
+    void finishRingDrag();
+    void dropSelected();
+    void pressHint();
+    void updateRecharge();
+    void updateIndicator();
+    void singleClear();
+    void matchClear();
+    void openResultPopup();
+    void startNextBlink();
+    void stopNextBlink();
+    int pictureNumber(int pieceId) const;
+
+    bool touching_ = false;
+    eng::Node* touchedObject_ = nullptr;
+    int touchedId_ = 0;
+    int selectedPiece_ = kNone;
+    eng::SpriteBatch* batch_ = nullptr;
+    std::array<Board, kCellCount> cells_{};
+    // The cover counts and the board as the rules keep them; cells_ shows the same counts.
+    rules::PuzzleGrid grid_;
+    std::array<eng::RefPtr<BlockNode>, kSlots> pieces_;
+    std::array<eng::RefPtr<BlockNode>, kSlots> shadows_;
+    eng::Sprite* rotateRing_ = nullptr;
+    int rotatingPiece_ = kNone;
+    float rotateAngle_ = 0;
+    eng::RefList<eng::Node> hintImages_;
+    float hintClock_ = 0;
+    eng::Sprite* hintButton_ = nullptr;
+    eng::Sprite* hintBadge_ = nullptr;
+    eng::Sprite* rechargeColon_ = nullptr;
+    eng::Sprite* rechargeMinute_ = nullptr;
+    SpriteBatchNumber* rechargeSeconds_ = nullptr;
+    eng::Sprite* topIndicator_ = nullptr;
+    bool aboveTop_ = false;
+    bool indicatorShown_ = false;
+    bool nextBlinking_ = false;
+    eng::Sprite* backButton_ = nullptr;
+    eng::Sprite* nextButton_ = nullptr;
+    eng::Sprite* refreshButton_ = nullptr;
+    int clearedRounds_ = 0;
+
+    // Fixed when the screen is built: an invitation accepted meanwhile must not turn a
+    // single-player screen into a match screen.
+    bool inMatch_ = false;
+    int mode_ = 0;
+    int stage_ = 1;
+    int clearLevel_ = 0;
+    bool stageValid_ = true;
+    // In the order entered, so equal z-orders never depend on where nodes sit in memory.
+    std::vector<std::pair<eng::Node*, int>> touchList_;
+    int touchedSlot_ = kNone;
 };
 
 }  // namespace tc

@@ -1,6 +1,7 @@
 #include "game/sound/SoundManager.h"
 
 #include <cstdio>
+#include <iterator>
 
 #include "engine/audio/AudioEngine.h"
 #include "game/persist/PlayerInfo.h"
@@ -21,11 +22,37 @@ bool soundOn() {
     return PlayerInfo::getInstance()->isSound();
 }
 
+// The game's own output: the engine's audio player.
+class EngineOutput : public SoundOutput {
+public:
+    void playMusic(const char* path, bool loop) override {
+        eng::AudioEngine::playMusic(path, loop);
+    }
+    void stopMusic() override { eng::AudioEngine::stopMusic(); }
+    void pauseMusic() override { eng::AudioEngine::pauseMusic(); }
+    void resumeMusic() override { eng::AudioEngine::resumeMusic(); }
+    void playEffect(const char* path, bool loop, float pitch, float pan, float gain) override {
+        eng::AudioEngine::playEffect(path, loop, pitch, pan, gain);
+    }
+    void stopAllEffects() override { eng::AudioEngine::stopAllEffects(); }
+};
+
+SoundOutput* engineOutput() {
+    static EngineOutput* output = new EngineOutput();
+    return output;
+}
+
 }  // namespace
+
+SoundManager::SoundManager() : output_(engineOutput()) {}
 
 SoundManager* SoundManager::Instance() {
     static SoundManager* instance = new SoundManager();
     return instance;
+}
+
+void SoundManager::setOutput(SoundOutput* output) {
+    output_ = output ? output : engineOutput();
 }
 
 const char* SoundManager::bgmFileName(int music) {
@@ -49,35 +76,35 @@ bool SoundManager::buildPath(const char* name, char* out, int size) {
 void SoundManager::playBgm(BGM_LIST::data music) {
     if (music == currentBgm_) return;
     if (!soundOn()) return;
-    eng::AudioEngine::stopMusic();
+    output_->stopMusic();
     currentBgm_ = music;
     char path[kPathBytes];
-    if (buildPath(bgmFileName(music), path, sizeof path)) eng::AudioEngine::playMusic(path, true);
+    if (buildPath(bgmFileName(music), path, sizeof path)) output_->playMusic(path, true);
 }
 
 void SoundManager::stopBgm() {
-    eng::AudioEngine::stopMusic();
+    output_->stopMusic();
     currentBgm_ = BGM_LIST::NONE;
 }
 
 void SoundManager::pauseBgm() {
-    eng::AudioEngine::pauseMusic();
+    output_->pauseMusic();
 }
 
 void SoundManager::resumeBgm() {
-    eng::AudioEngine::resumeMusic();
+    output_->resumeMusic();
 }
 
 void SoundManager::playSound(SOUND_LIST::data effect) {
     if (!soundOn()) return;
     char path[kPathBytes];
     if (buildPath(soundFileName(effect), path, sizeof path))
-        eng::AudioEngine::playEffect(path, false, 1.0f, 0.0f, 1.0f);
+        output_->playEffect(path, false, 1.0f, 0.0f, 1.0f);
 }
 
 void SoundManager::stopAllSound() {
-    eng::AudioEngine::stopMusic();
-    eng::AudioEngine::stopAllEffects();
+    output_->stopMusic();
+    output_->stopAllEffects();
     currentBgm_ = BGM_LIST::NONE;
 }
 

@@ -5,12 +5,14 @@
 
 namespace tc {
 
+// Both lists keep an int underneath, so a value from outside them (a stored number, a host)
+// is a value like any other and simply plays nothing.
 struct BGM_LIST {
-    enum data { NONE = 0, TITLE = 1, TITLE_UNUSED = 2, INGAME = 3 };
+    enum data : int { NONE = 0, TITLE = 1, TITLE_UNUSED = 2, INGAME = 3 };
 };
 
 struct SOUND_LIST {
-    enum data {
+    enum data : int {
         ATTENDANCE = 0,
         BUTTON = 1,
         DROP_BLOCK = 2,
@@ -25,6 +27,19 @@ struct SOUND_LIST {
         NET_INTRO = 11,
         CHECK = 12,
     };
+};
+
+// Where the manager's requests go: the engine's audio player, unless a test or a tool puts
+// another output in its place to see what was asked for.
+class SoundOutput {
+public:
+    virtual ~SoundOutput() = default;
+    virtual void playMusic(const char* path, bool loop) = 0;
+    virtual void stopMusic() = 0;
+    virtual void pauseMusic() = 0;
+    virtual void resumeMusic() = 0;
+    virtual void playEffect(const char* path, bool loop, float pitch, float pan, float gain) = 0;
+    virtual void stopAllEffects() = 0;
 };
 
 class SoundManager {
@@ -43,14 +58,20 @@ public:
     void stopAllSound();
     BGM_LIST::data getBgmType() const { return currentBgm_; }
 
-    // The asset path of a track or effect ("sound/ogg/<name>.ogg"), empty for none or for a
-    // value outside the lists.
+    // The file name of a track or effect, empty for none or for a value outside the lists;
+    // buildPath makes its asset path ("sound/ogg/<name>.ogg"), false when there is none or
+    // it does not fit.
     static const char* bgmFileName(int music);
     static const char* soundFileName(int effect);
     static bool buildPath(const char* name, char* out, int size);
 
+    // Sends every request to `output` instead of the engine (null: back to the engine). The
+    // caller keeps it alive while installed.
+    void setOutput(SoundOutput* output);
+
 private:
-    SoundManager() = default;
+    SoundManager();
+    SoundOutput* output_;
     BGM_LIST::data currentBgm_ = BGM_LIST::NONE;
 };
 

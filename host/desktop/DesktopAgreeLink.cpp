@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "game/app/StorePackage.h"
+
 namespace host {
 
 DesktopAgreeLink::DesktopAgreeLink(std::string languageOverride, DesktopHost::Opener opener)
@@ -15,6 +17,10 @@ DesktopAgreeLink::~DesktopAgreeLink() {
 std::string DesktopAgreeLink::agm_getDeviceLanguage() {
     if (!languageOverride_.empty()) return languageOverride_;
     return DesktopHost::languageOfLocale(DesktopHost::localeName());
+}
+
+std::string DesktopAgreeLink::agm_getPackageName() {
+    return tc::appStorePackage();
 }
 
 void DesktopAgreeLink::agm_openUrl(const char* url) {

@@ -12,14 +12,13 @@ namespace host {
 
 class DesktopAgreeLink : public tc::AgreeLink {
 public:
-    static constexpr const char* kPackageName = "com.vantoro.tilecrafter";
-
     DesktopAgreeLink(std::string languageOverride, DesktopHost::Opener opener);
     ~DesktopAgreeLink() override;
     void install() { tc::AgreeLink::install(this); }
 
     std::string agm_getDeviceLanguage() override;
-    std::string agm_getPackageName() override { return kPackageName; }
+    // The store package of the build (TC_STORE_PACKAGE), as the phone's host reports its own.
+    std::string agm_getPackageName() override;
     void agm_openUrl(const char* url) override;
 
 private:

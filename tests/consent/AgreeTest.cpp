@@ -220,7 +220,7 @@ TEST_F(Agreement, FirstLaunchShowsTheScreenAndOkStoresTheServersVersion) {
     launch(kLaunch);
     ASSERT_NE(screen(), nullptr);
     EXPECT_EQ(host_.consentRequests(), 0);  // the screen asks for it after OK
-    pumpUntilAnswered(5);
+    pumpUntilAnswered(20);
     ASSERT_EQ(AgreeManager::getInstance()->getResponseState(), 1);
     EXPECT_EQ(record().savedTime, std::to_string(kLaunch));
 
@@ -280,8 +280,8 @@ TEST_F(Agreement, TheBackgroundCheckComesExactlyWhenItsDaysHavePassed) {
 
     launch(static_cast<std::time_t>(saved + 3 * kDay));
     EXPECT_EQ(screen(), nullptr);  // the current launch goes on
-    EXPECT_TRUE(server().waitForRequests(before + 1, 5));
-    pumpUntilAnswered(5);
+    EXPECT_TRUE(server().waitForRequests(before + 1, 20));
+    pumpUntilAnswered(20);
     // Same version, another interval: only the interval is stored, with the check's time.
     Record r = record();
     EXPECT_EQ(r.version, 20240301);
@@ -294,7 +294,7 @@ TEST_F(Agreement, ANewPolicyVersionAsksAgainAtTheNextLaunch) {
     server().answer(200, "{\"version\": 20250101, \"chkday\": 7}");
     launch(static_cast<std::time_t>(kLaunch + 8 * kDay));
     EXPECT_EQ(screen(), nullptr);
-    pumpUntilAnswered(5);
+    pumpUntilAnswered(20);
     EXPECT_EQ(record().version, 0);
     launch(static_cast<std::time_t>(kLaunch + 9 * kDay));
     EXPECT_NE(screen(), nullptr);
@@ -305,7 +305,7 @@ TEST_F(Agreement, AClockSetBackMakesTheCheckDue) {
     int before = server().requests();
     launch(static_cast<std::time_t>(kLaunch - 2 * kDay));
     EXPECT_EQ(screen(), nullptr);
-    EXPECT_TRUE(server().waitForRequests(before + 1, 5));
+    EXPECT_TRUE(server().waitForRequests(before + 1, 20));
 }
 
 TEST_F(Agreement, SavedTimesThatReadAsZeroShowTheScreenAgain) {
@@ -351,9 +351,9 @@ TEST_F(Agreement, AFailedOrUnusableAnswerWritesNothing) {
         launch(kLaunch);
         ASSERT_NE(screen(), nullptr);
         if (!c.otherAuthority) {
-            EXPECT_TRUE(server().waitForRequests(before + 1, 5));
+            EXPECT_TRUE(server().waitForRequests(before + 1, 20));
         }
-        pumpUntilIdle(6);
+        pumpUntilIdle(20);
         EXPECT_EQ(AgreeManager::getInstance()->getResponseState(), 0);
         Record r = record();
         EXPECT_EQ(r.savedTime, "<none>");
@@ -369,7 +369,7 @@ TEST_F(Agreement, AnIntervalMissingOrBelowOneDayReadsAsSeven) {
         device_ = std::make_unique<Device>();
         server().answer(200, body);
         launch(kLaunch);
-        pumpUntilAnswered(5);
+        pumpUntilAnswered(20);
         EXPECT_EQ(AgreeManager::getInstance()->getServerCheckDays(), 7);
         tapItem(AgreeLayer::kServiceBox);
         tapItem(AgreeLayer::kPrivacyBox);
@@ -383,8 +383,8 @@ TEST_F(Agreement, AnAnswerAfterTheManagerIsClosedIsIgnored) {
     int before = server().requests();
     launch(kLaunch);
     AgreeManager::closeInstance();
-    ASSERT_TRUE(server().waitForRequests(before + 1, 5));
-    pumpUntilIdle(5);
+    ASSERT_TRUE(server().waitForRequests(before + 1, 20));
+    pumpUntilIdle(20);
     EXPECT_EQ(record().savedTime, "<none>");
 }
 

@@ -91,14 +91,25 @@ def sun(cx, cy, r, col, rays=12, ray_len=None):
     return "".join(out)
 
 
-def us():
+def us(detailed=True):
     out = hstripes(*["#b22234" if i % 2 == 0 else "#ffffff" for i in range(13)])
-    out += '<rect width="24" height="21.54" fill="#3c3b6e"/>'
-    for r in range(9):
-        n = 6 if r % 2 == 0 else 5
-        for c in range(n):
-            x = 2 + c * 4 + (2 if r % 2 else 0)
-            out += f'<circle cx="{x}" cy="{1.6 + r * 2.25:.2f}" r="0.8" fill="#ffffff"/>'
+    # A navy a little bluer than the printed one, which the gloss and the stars' white would
+    # otherwise turn grey at these sizes.
+    out += '<rect width="24" height="21.54" fill="#2b3388"/>'
+    if detailed:
+        # The 50 stars in their nine staggered rows.
+        for r in range(9):
+            n = 6 if r % 2 == 0 else 5
+            for c in range(n):
+                x = 2 + c * 4 + (2 if r % 2 else 0)
+                out += f'<circle cx="{x}" cy="{1.6 + r * 2.25:.2f}" r="0.8" fill="#ffffff"/>'
+    else:
+        # At the strip's size 50 stars blur into a grey patch; a sparse staggered field keeps
+        # the corner blue and still reads as stars.
+        for r in range(4):
+            for c in range(4 if r % 2 == 0 else 3):
+                x = 3 + c * 6 + (3 if r % 2 else 0)
+                out += f'<circle cx="{x}" cy="{3 + r * 5.2:.2f}" r="0.9" fill="#ffffff"/>'
     return out
 
 
@@ -115,8 +126,9 @@ def za():
     return ('<rect width="60" height="20" fill="#e03c31"/><rect y="20" width="60" height="20" fill="#001489"/>'
             '<path d="M0 0 L26 20 L0 40 Z" fill="#ffffff"/>'
             '<path d="M0 0 H8 L28 14.5 H60 V25.5 H28 L8 40 H0 Z" fill="#ffffff"/>'
-            '<path d="M0 3 L24 20 L0 37 Z" fill="#ffb81c"/>'
+            # The green Y, then the gold border of the black triangle on top of it.
             '<path d="M-2 0 H4.5 L26.5 16.8 H60 V23.2 H26.5 L4.5 40 H-2 Z" fill="#007749"/>'
+            '<path d="M0 3 L24 20 L0 37 Z" fill="#ffb81c"/>'
             '<path d="M0 6.5 L19 20 L0 33.5 Z" fill="#000000"/>')
 
 
@@ -215,12 +227,20 @@ FLAGS = {
 }
 
 
+# Drawings with a simpler form for the small strip flag (under 60 pixels wide).
+SIMPLER_WHEN_SMALL = {"us"}
+
+
+def draw(code, w):
+    return FLAGS[code](w >= W) if code in SIMPLER_WHEN_SMALL else FLAGS[code]()
+
+
 def flag_svg(code, w, h):
     cid, gid = uid("fc"), uid("fg")
     rx = 3.2
     body = (f'<g transform="scale({w / W:.5f},{h / H:.5f})">'
             f'<clipPath id="{cid}"><rect x="0.6" y="0.6" width="{W - 1.2}" height="{H - 1.2}" rx="{rx}"/></clipPath>'
-            f'<g clip-path="url(#{cid})">{FLAGS[code]()}'
+            f'<g clip-path="url(#{cid})">{draw(code, w)}'
             f'<rect width="{W}" height="{H}" fill="url(#{gid})"/></g>'
             f'<rect x="0.6" y="0.6" width="{W - 1.2}" height="{H - 1.2}" rx="{rx}" fill="none" stroke="#0e1430" stroke-opacity="0.55" stroke-width="1.2"/>'
             '</g>')

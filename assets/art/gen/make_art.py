@@ -132,11 +132,26 @@ def scatter_tiles(seed, count, w, h, avoid=None, opacity=0.08, size=(18, 34)):
     return "\n".join(out)
 
 
+# Strength of the backdrop's dithering noise (a share of full scale).
+GRAIN = 0.06
+
+
 def make_backgrounds():
     g, glow, band = uid("bg"), uid("glow"), uid("band")
     defs = (vgrad(g, "#1d2c5e", "#0f1733") + rgrad(glow, "#3a5bb0", "#3a5bb0", 0.55, 0, 0.6) +
             vgrad(band, "#263a78", "#1a2856"))
+    # An 8-bit picture of these slow, dark gradients shows every one-level step as a ring; fine
+    # noise of about one level, centred on zero, dithers the steps away. The sums run in sRGB,
+    # as the steps to hide are sRGB steps.
+    grain = "grain"  # ids need only be unique within their own file
+    defs += (f'<filter id="{grain}" filterUnits="userSpaceOnUse" x="0" y="0" width="480" height="800" '
+             'color-interpolation-filters="sRGB">'
+             '<feTurbulence type="fractalNoise" baseFrequency="0.9" numOctaves="2" seed="5" result="n"/>'
+             '<feColorMatrix in="n" type="matrix" values="1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 0 0 0 0 1" result="grey"/>'
+             f'<feComposite in="SourceGraphic" in2="grey" operator="arithmetic" k1="0" k2="1" k3="{GRAIN}" '
+             f'k4="{-GRAIN / 2}"/></filter>')
     body = [
+        f'<g filter="url(#{grain})">',
         f'<rect width="480" height="800" fill="url(#{g})"/>',
         f'<ellipse cx="240" cy="430" rx="330" ry="360" fill="url(#{glow})"/>',
         # Faint diagonal weave over the whole stage.
@@ -148,6 +163,7 @@ def make_backgrounds():
         '<rect x="0" y="150" width="480" height="3" fill="#86b4c9" opacity="0.35"/>',
         f'<rect x="0" y="720" width="480" height="80" fill="url(#{band})" opacity="0.6"/>',
         '<rect x="0" y="718" width="480" height="2" fill="#86b4c9" opacity="0.25"/>',
+        '</g>',
     ]
     save("frame", "bg_ingame.png", document(480, 800, "\n".join(body), defs))
 
@@ -413,8 +429,8 @@ def make_menu():
     make_title()
     for i, (name, col) in enumerate(MODES):
         save("frame", f"btn_{name.lower()}.png", mode_card(name, col, i))
-    save("frame", "btn_achieve.png", pill_button(176, 70, VIOLET, "Awards", "trophy"))
-    save("frame", "btn_leader.png", pill_button(176, 70, SKY, "Ranking", "podium"))
+    save("frame", "btn_achieve.png", pill_button(176, 70, VIOLET, ACHIEVE_NAME, "trophy"))
+    save("frame", "btn_leader.png", pill_button(176, 70, SKY, LEADER_NAME, "podium"))
     g = uid("bb")
     body = (f'<rect x="0" y="4" width="480" height="60" fill="url(#{g})"/>'
             '<rect x="0" y="2" width="480" height="3" fill="#86b4c9" opacity="0.5"/>')
@@ -422,16 +438,23 @@ def make_menu():
     save("frame", "btn_share.png", pill_button(112, 50, SKY, "Share", "share", pad=4))
     save("frame", "btn_face.png", pill_button(112, 50, "#4a6fd8", "Page", "thumb", pad=4))
     save("frame", "btn_control.png", pill_button(76, 50, MINT, "", "controller", pad=4))
-    save("file", "more/more_480.png", pill_button(92, 50, ORANGE, "More", "apps", pad=4))
+    save("file", "more/more_480.png", pill_button(92, 50, ORANGE, "More", "apps", pad=4, icon_frac=0.44,
+                                                  icon_margin=8))
     save("file", "res/etc/youtube_480x800.webp", pill_button(112, 50, CORAL, "Video", "video", pad=4))
 
     # Cross-promotion banner.
     g = uid("cb")
+    # The tiles fill the inner panel's two ends, clipped to it, so none reaches past the frame;
+    # the heading is centred on the frame.
+    clip = "tileclip"
+    tiles = scatter_tiles(3, 40, 460, 104, avoid=lambda x, y: not (16 < x < 58 or 402 < x < 444),
+                          opacity=0.7, size=(14, 22))
     body = [candy_rect(4, 4, 452, 96, "#5a48c8", radius=20, lip=6),
             f'<rect x="16" y="14" width="428" height="74" rx="14" fill="url(#{g})" opacity="0.5"/>',
-            scatter_tiles(3, 14, 460, 104, avoid=lambda x, y: 90 < x < 430, opacity=0.7, size=(14, 22)),
-            text(250, 50, "More puzzles by vantoro", 26, "#ffffff", INK, 5),
-            text(250, 78, "Tap to see our other games", 16, GOLD, INK, 3.5, weight=800)]
+            f'<clipPath id="{clip}"><rect x="16" y="14" width="428" height="74" rx="14"/></clipPath>'
+            f'<g clip-path="url(#{clip})">{tiles}</g>',
+            text(230, 50, "More puzzles by vantoro", 26, "#ffffff", INK, 5),
+            text(230, 78, "Tap to see our other games", 16, GOLD, INK, 3.5, weight=800)]
     save("file", "more/callhome.png", document(460, 104, "\n".join(body), vgrad(g, "#8a78ff", "#3a2c98")))
     save("file", "more/more.png", pill_button(124, 60, ORANGE, "More", "apps"))
 
@@ -478,15 +501,24 @@ def make_popups():
             place_icon("bulb", 110, 84, 84, GOLD, shade(GOLD, -0.6)),
             text(110, 168, "HINT x1", 30, "#ffffff", INK, 5.5)]
     save("frame", "everyday000.png", document(220, 200, "\n".join(body), rgrad(g2, "#ffffff", "#ffffff", 0.45, 0, 0.5)))
-    g3 = uid("rays")
+    g3, fade = uid("rays"), "rayfade"
     rays = "".join(
         f'<path d="M150 140 L{150 + 170 * math.cos(math.radians(a - 6)):.1f} {140 + 170 * math.sin(math.radians(a - 6)):.1f} '
         f'L{150 + 170 * math.cos(math.radians(a + 6)):.1f} {140 + 170 * math.sin(math.radians(a + 6)):.1f} Z"/>'
         for a in range(0, 360, 30))
-    body = (f'<g fill="{GOLD}" opacity="0.35">{rays}</g>'
+    # The rays fade out toward all four edges (two masks, across and down, multiply), so they
+    # reach well past the card and still end inside the picture.
+    masks = ""
+    for axis, (x2, y2, length) in (("x", (1, 0, 300)), ("y", (0, 1, 280))):
+        edge = 3 / length
+        masks += (f'<linearGradient id="{fade}{axis}g" x1="0" y1="0" x2="{x2}" y2="{y2}">'
+                  f'<stop offset="{edge:.4f}" stop-color="#000"/><stop offset="0.16" stop-color="#fff"/>'
+                  f'<stop offset="0.84" stop-color="#fff"/><stop offset="{1 - edge:.4f}" stop-color="#000"/>'
+                  f'</linearGradient><mask id="{fade}{axis}" maskUnits="userSpaceOnUse" x="0" y="0" '
+                  f'width="300" height="280"><rect width="300" height="280" fill="url(#{fade}{axis}g)"/></mask>')
+    body = (f'<g mask="url(#{fade}x)"><g mask="url(#{fade}y)"><g fill="{GOLD}" opacity="0.35">{rays}</g></g></g>'
             f'<circle cx="150" cy="140" r="130" fill="url(#{g3})"/>')
-    save("frame", "everyday001.png", document(300, 280, f'<clipPath id="c1"><rect width="300" height="280" rx="40"/></clipPath>'
-                                                   f'<g clip-path="url(#c1)">{body}</g>', rgrad(g3, "#fff3b0", GOLD, 0.9, 0, 0.5)))
+    save("frame", "everyday001.png", document(300, 280, body, rgrad(g3, "#fff3b0", GOLD, 0.9, 0, 0.5) + masks))
     save("frame", "everyday_get.png", pill_button(200, 72, MINT, "GET", "gift"))
 
 
@@ -546,7 +578,8 @@ def make_sheets():
              + mini_piece([(0, 0), (1, 0)], 240, 130, 34, TILE_COLOURS[7][0], TILE_COLOURS[7][1])
              + f'<path d="M234 120 L316 180 M316 120 L234 180" stroke="{CORAL}" stroke-width="8" stroke-linecap="round"/>'
              + text(200, 166, "+", 40, INK, "#fff", 0)
-             + caption(200, 236, ["Pieces start turned,", "and one piece does not", "belong. Turn and leave it!"]))
+             + caption(200, 236, ["Pieces start turned, and", "one piece does not belong.", "Turn the pieces to fit,",
+                                  "and leave the extra one out!"]))
     save("frame", "tip_fusion.png", sheet(w, h, "FUSION", CORAL, inner))
 
     rows = [("calendar", "One hint every day", "for opening the game"),
@@ -594,9 +627,14 @@ def make_stage_nodes():
 # Localized buttons
 
 
+# The games-service buttons carry one pair of names wherever they appear (the main menu, which
+# is lettered in English, and the panel's localized buttons), short enough for the menu's
+# small buttons.
+ACHIEVE_NAME, LEADER_NAME = "Awards", "Ranking"
+
 LOCALIZED = {
-    "en": {"yes": "YES", "no": "NO", "ok": "OK", "achieve": "Achievements", "leader": "Leaderboards"},
-    "kr": {"yes": "예", "no": "아니오", "ok": "확인", "achieve": "업적", "leader": "리더보드"},
+    "en": {"yes": "YES", "no": "NO", "ok": "OK", "achieve": ACHIEVE_NAME, "leader": LEADER_NAME},
+    "kr": {"yes": "예", "no": "아니오", "ok": "확인", "achieve": "업적", "leader": "순위"},
     "jp": {"yes": "はい", "no": "いいえ", "ok": "確認", "achieve": "実績", "leader": "ランキング"},
 }
 

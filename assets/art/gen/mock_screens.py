@@ -271,6 +271,13 @@ def trick_tip(s):
     s.put("en/ok_btn.png", 240, 226)
 
 
+def fusion_tip(s):
+    puzzle(s)
+    s.dim()
+    s.put("tip_fusion.png", 240, 400)
+    s.put("kr/ok_btn.png", 240, 226)
+
+
 def item_guide(s):
     puzzle(s)
     s.dim()
@@ -326,7 +333,7 @@ def main():
     os.makedirs(out, exist_ok=True)
     screens = {"main_menu": main_menu, "puzzle": puzzle, "hint_recharge": hint_recharge,
                "stage_list": stage_list, "result": result, "settings": settings, "quit_dialog": quit_dialog,
-               "versus": versus, "attendance": attendance, "spin_tip": spin_tip, "trick_tip": trick_tip,
+               "versus": versus, "attendance": attendance, "spin_tip": spin_tip, "trick_tip": trick_tip, "fusion_tip": fusion_tip,
                "item_guide": item_guide, "page_prompt": page_prompt, "review": review, "games_panel": games_panel,
                "agree": agree, "logo": logo, "flags": lambda s: flags_sheet(s, files)}
     for name, build in screens.items():

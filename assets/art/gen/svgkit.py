@@ -104,8 +104,9 @@ def text(x, y, s, size, fill="#ffffff", stroke=INK, sw=0, family=LATIN, weight=9
             f'font-size="{size}" text-anchor="{anchor}" fill="{fill}"{outline} {extra}>{s}</text>')
 
 
-def fit_size(s, size, max_width, per_char=0.62):
-    """A font size at which s stays within max_width (a close estimate of the glyph widths)."""
+def fit_size(s, size, max_width, per_char=0.62, spacing=0.0):
+    """A font size at which s stays within max_width (a close estimate of the glyph widths);
+    spacing is the letter spacing in ems added between the characters."""
     width = 0.0
     for ch in s:
         if ord(ch) > 0x2e80:
@@ -118,6 +119,7 @@ def fit_size(s, size, max_width, per_char=0.62):
             width += 0.7
         else:
             width += per_char
+    width += spacing * max(0, len(s) - 1)
     width *= size
     if width <= max_width:
         return size
@@ -146,26 +148,42 @@ def candy_rect(x, y, w, h, color, radius=None, lip=4, gloss=True):
     return "\n".join(out)
 
 
-def pill_button(w, h, color, label, icon=None, family=LATIN, size=None, pad=6):
-    """A full button picture: slab, optional icon at the left, a bold outlined label."""
+def pill_button(w, h, color, label, icon=None, family=LATIN, size=None, pad=6, icon_frac=0.62,
+                icon_margin=12):
+    """A full button picture: slab, optional icon at the left, a bold outlined label.
+    icon_frac is the icon's share of the face height; small buttons shrink it (and its margin)
+    to leave their label room to stay readable."""
     body = [candy_rect(pad / 2, pad / 2, w - pad, h - pad, color)]
     face_h = h - pad - 4
     cy = pad / 2 + face_h / 2
     tx = w / 2
     avail = w - pad - 24
+    cjk = family != LATIN
+    # Korean and Japanese glyphs fill their em square, so they look right a little smaller,
+    # with a thinner outline and a little air between them, or neighbours run together.
+    base = face_h * (0.44 if cjk else 0.52)
+    stroke_frac = 0.14 if cjk else 0.16
+    spacing = 0.08 if cjk else 0.0
     if icon and not label:
         body.append(place_icon(icon, w / 2, cy, face_h * 0.72, "#ffffff", shade(color, -0.5)))
         return document(w, h, "\n".join(body))
     if icon:
-        isz = face_h * 0.62
-        ix = pad / 2 + 12 + isz / 2
+        isz = face_h * icon_frac
+        ix = pad / 2 + icon_margin + isz / 2
         body.append(place_icon(icon, ix, cy, isz, "#ffffff", shade(color, -0.5)))
-        tx = (ix + isz / 2 + w - pad / 2) / 2 + 2
-        avail = w - pad / 2 - (ix + isz / 2) - 16
-    # Korean and Japanese glyphs fill their em square, so they look right a little smaller.
-    fs = size or fit_size(label, face_h * (0.44 if family != LATIN else 0.52), avail)
+        # The label is centred between the icon and the face's right end, keeping clear of
+        # both by its outline and a margin.
+        left, right = ix + isz / 2 + 4, w - pad / 2 - 8
+        tx = (left + right) / 2
+        avail = right - left - 2 * max(2.5, base * stroke_frac)
+    fs = size or fit_size(label, base, avail, spacing=spacing)
+    extra = ""
+    if spacing:
+        # The spacing also follows the last glyph; shift by half of it to stay centred.
+        tx += fs * spacing / 2
+        extra = f'letter-spacing="{fs * spacing:.2f}"'
     body.append(text(tx, cy + fs * 0.36, label, fs, "#ffffff", shade(color, -0.55),
-                     max(2.5, fs * 0.16), family))
+                     max(2.5, fs * stroke_frac), family, extra=extra))
     return document(w, h, "\n".join(body))
 
 

@@ -1,0 +1,93 @@
+// What the puzzle screen does only in a match: the rounds on the match board, the marks of a
+// cleared round, the end of the match, and the hooks through which the match strip (the mini
+// boards, their cursors and the half-second snapshot exchange) follows the own board.
+#include <cstdlib>
+
+#include "engine/action/ActionEase.h"
+#include "engine/action/ActionInterval.h"
+#include "engine/scene/Sprite.h"
+#include "engine/scene/SpriteBatch.h"
+#include "game/bridge/Adapter.h"
+#include "game/bridge/MessageCodes.h"
+#include "game/match/GameManager.h"
+#include "game/match/GameStartPopup.h"
+#include "game/puzzle/GameScene.h"
+#include "game/puzzle/format/StageFormat.h"
+#include "game/puzzle/rules/GameRules.h"
+#include "game/puzzle/rules/StageLoader.h"
+#include "game/sound/SoundManager.h"
+
+namespace tc {
+
+namespace {
+constexpr int kRounds = 3;
+constexpr int kMarkZ = 5;
+}  // namespace
+
+void GameScene::createMultiUI(eng::SpriteBatch*) {
+    clearedRounds_ = 0;
+    if (GameStartPopup* versus = GameStartPopup::create()) addChild(versus, 100, kTagVersus);
+    Adapter::getInstance()->send(msg::out::kAnalyticsScreen, "SCREEN_MULTI");
+}
+
+void GameScene::createLevel() {
+    for (Board& cell : cells_) {
+        cell.coverCount = 0;
+        cell.claimed = false;
+        cell.claimValue = kNone;
+    }
+    rules::CLibraryRand rand;
+    std::vector<rules::GamePiece> built;
+    // A board no level can be grown on leaves the round empty rather than hanging the screen.
+    if (!rules::buildMatchRound(grid_, built, clearedRounds_, rand)) return;
+    grid_.clearCover();  // the pieces count again as the screen puts them down
+    createBlock(built);
+    drawBoarder();
+    setBlockList();
+}
+
+void GameScene::matchClear() {
+    if (clearedRounds_ >= kRounds) return;
+    int k = clearedRounds_;
+    if (eng::Sprite* mark = eng::Sprite::createWithSpriteFrameName("multi_clear.png")) {
+        mark->setPosition(75.0f * k + 37, 644);
+        mark->setScale(2.5f);
+        mark->setOpacity(0);
+        addChild(mark, kMarkZ);
+        mark->runAction(eng::EaseIn::create(
+            eng::Spawn::create(eng::ScaleTo::create(0.4f, 1.0f), eng::FadeTo::create(0.4f, 255)),
+            5.0f));
+        scheduleOnce([this](float dt) { playCheckSound(dt); }, 0.4f, "checkSound");
+    }
+    if (batch_) {
+        for (int e = 0; e < 6; ++e) {
+            for (int j = 0; j < 5; ++j) {
+                if (eng::Sprite* fill = eng::Sprite::createWithSpriteFrameName("multi_block.png")) {
+                    fill->setPosition(75.0f * k + 12 + 10.0f * e, 624 + 10.0f * j);
+                    batch_->addChild(fill, kMarkZ);
+                }
+            }
+        }
+    }
+    ++clearedRounds_;
+    Adapter::getInstance()->send(msg::out::kRoundsCleared, clearedRounds_, 0);
+    if (clearedRounds_ < kRounds) {
+        setMyStep(0);
+        resetBoard();
+        createLevel();
+        return;
+    }
+    if (getChildByTag(kTagResult) || getChildByTag(kTagVersus)) return;
+    GameManager::getInstance()->setWin(true);
+    Adapter::getInstance()->send(msg::out::kAllRoundsCleared);
+    removeChildByTag(kTagQuitDialog);
+    openResultPopup();
+}
+
+// The match strip's own board, its cursor and the snapshot exchange come with the strip; the
+// screen calls these at the moments the strip needs.
+void GameScene::refreshSnapshotMine() {}
+void GameScene::setMyStep(int) {}
+void GameScene::refreshSnapshot(float) {}
+
+}  // namespace tc

@@ -1,0 +1,77 @@
+// A match as far as the game state drives it: three generated rounds of 4, 5 and 6 pieces on
+// the match board, code 9 after each, code 4 and the result after the third, and a result
+// on the other side's word that waits for the versus screen.
+#include <algorithm>
+
+#include "PuzzleSupport.h"
+#include "game/bridge/MessageCodes.h"
+
+using namespace puzzle_test;
+using tc::GameScene;
+
+namespace {
+
+class MatchRounds : public PuzzleTest {
+protected:
+    GameScene* openMatch() {
+        tc::GameManager::getInstance()->setNetwork(true);
+        GameScene* gs = open(0, 1);
+        if (gs) {
+            EXPECT_TRUE(gs->getChildByTag(GameScene::kTagVersus));
+        }
+        return gs;
+    }
+    std::vector<std::vector<int>> roundMessages() const {
+        std::vector<std::vector<int>> out;
+        for (const auto& m : host->messages())
+            if (m.code == tc::msg::out::kRoundsCleared) out.push_back(m.numbers);
+        return out;
+    }
+};
+
+}  // namespace
+
+TEST_F(MatchRounds, ThreeGeneratedRoundsThenTheWin) {
+    GameScene* gs = openMatch();
+    ASSERT_TRUE(gs);
+    EXPECT_TRUE(gs->isMatch());
+    EXPECT_EQ(gs->usedSlots(), 4);
+    EXPECT_FALSE(gs->nextButton());
+    EXPECT_FALSE(gs->hintButton());
+    // Every board cell of the match board belongs to one generated piece.
+    for (int s = 0; s < gs->usedSlots(); ++s) EXPECT_GE(cellsOf(gs->piece(s)).size(), 2u);
+    gs->removeChildByTag(GameScene::kTagVersus);  // the versus screen has closed
+    host->clear();
+
+    // The built-in player solves round after round; each cleared round starts the next at once.
+    EXPECT_EQ(autoplay(1, 240), 0);
+    EXPECT_EQ(gs->clearedRounds(), 3);
+    EXPECT_EQ(roundMessages(), (std::vector<std::vector<int>>{{1, 0}, {2, 0}, {3, 0}}));
+    std::vector<int> codes = host->codes();
+    // Code 4 follows the last code 9.
+    auto last9 = std::find(codes.rbegin(), codes.rend(), tc::msg::out::kRoundsCleared).base();
+    auto first4 = std::find(codes.begin(), codes.end(), tc::msg::out::kAllRoundsCleared);
+    ASSERT_NE(first4, codes.end());
+    EXPECT_LE(last9, first4);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), tc::msg::out::kAllRoundsCleared), 1);
+    EXPECT_TRUE(tc::GameManager::getInstance()->isWin());
+    EXPECT_TRUE(gs->getChildByTag(GameScene::kTagResult));
+    EXPECT_EQ(gs->usedSlots(), 6);  // the third round had six pieces
+}
+
+TEST_F(MatchRounds, AResultFromTheOtherSideWaitsForTheVersusScreen) {
+    GameScene* gs = openMatch();
+    ASSERT_TRUE(gs);
+    tc::GameManager::getInstance()->setWin(false);
+    tc::GameManager::getInstance()->setGameFinish(true);
+    harness().advance(1.1);
+    EXPECT_FALSE(gs->getChildByTag(GameScene::kTagResult));
+    harness().pressBack();
+    ASSERT_TRUE(gs->getChildByTag(GameScene::kTagVersus));
+    gs->removeChildByTag(GameScene::kTagVersus);
+    harness().pressBack();
+    EXPECT_TRUE(gs->getChildByTag(GameScene::kTagQuitDialog));
+    harness().advance(1.1);
+    EXPECT_TRUE(gs->getChildByTag(GameScene::kTagResult));
+    EXPECT_FALSE(gs->getChildByTag(GameScene::kTagQuitDialog));  // taken away for the result
+}
