@@ -25,10 +25,12 @@ struct ChildSetup {
     std::vector<std::string> extra;
     std::string cwd;
     bool withoutHome = false;
+    std::vector<std::string> moreEnv;  // "NAME=value", replacing any NAME already set
 };
 
-inline Child spawnStoreChild(const std::string& mode, const std::string& folder,
-                             const ChildSetup& setup = {}) {
+// Any program, its output on a pipe.
+inline Child spawnProgram(const std::string& exe, std::vector<std::string> args,
+                          const ChildSetup& setup) {
     int pipeFds[2];
     if (::pipe(pipeFds) != 0) return {};
     posix_spawn_file_actions_t actions;
@@ -36,20 +38,25 @@ inline Child spawnStoreChild(const std::string& mode, const std::string& folder,
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
     if (!setup.cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, setup.cwd.c_str());
-    std::string exe = TC_STORE_CHILD;
-    std::vector<std::string> args = {exe, mode, folder};
+    args.insert(args.begin(), exe);
     args.insert(args.end(), setup.extra.begin(), setup.extra.end());
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    // A bare service account: neither HOME nor XDG_DATA_HOME.
-    std::vector<std::string> envText;
+    auto replaced = [&](std::string_view entry) {
+        for (const std::string& more : setup.moreEnv)
+            if (entry.substr(0, entry.find('=') + 1) == more.substr(0, more.find('=') + 1))
+                return true;
+        return false;
+    };
+    // withoutHome: a bare service account, neither HOME nor XDG_DATA_HOME.
+    std::vector<std::string> envText = setup.moreEnv;
     for (char** e = environ; *e; ++e) {
         std::string_view entry = *e;
         if (setup.withoutHome &&
             (entry.starts_with("HOME=") || entry.starts_with("XDG_DATA_HOME=")))
             continue;
-        envText.emplace_back(entry);
+        if (!replaced(entry)) envText.emplace_back(entry);
     }
     std::vector<char*> envp;
     for (std::string& e : envText) envp.push_back(e.data());
@@ -61,6 +68,11 @@ inline Child spawnStoreChild(const std::string& mode, const std::string& folder,
     ::close(pipeFds[1]);
     child.out = pipeFds[0];
     return child;
+}
+
+inline Child spawnStoreChild(const std::string& mode, const std::string& folder,
+                             const ChildSetup& setup = {}) {
+    return spawnProgram(TC_STORE_CHILD, {mode, folder}, setup);
 }
 
 inline std::string readLine(int fd) {

@@ -97,6 +97,40 @@ TEST(ProgressAcrossProcesses, WithoutAHomeFolderTheSavesAreStillReadBack) {
     EXPECT_EQ(state, kSavedState);
 }
 
+TEST(ProgramRuns, WithoutAHomeFolderOneRunsProgressIsReadByTheNext) {
+    // The program in a window (SDL's offscreen driver) falls back to ./tilecrafter-data/
+    // when there is no home folder. The built-in player clears three stages, then, in a
+    // second run, stage 1 again: the clear level read back must stay at 3.
+    TempDir cwd;
+    ChildSetup window;
+    window.cwd = cwd.path();
+    window.withoutHome = true;
+    window.moreEnv = {"DISPLAY=:0", "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
+                      std::string("TILECRAFTER_ASSETS=") + TC_TEST_ASSET_DIR};
+    auto play = [&](const char* stages) {
+        Child run = spawnProgram(
+            TC_TILECRAFTER_BIN,
+            {"--mode", "classic", "--stage", "1", "--autoplay", "--stages", stages}, window);
+        std::string last;
+        for (std::string line = readLine(run.out); !line.empty(); line = readLine(run.out))
+            last = line;
+        ::close(run.out);
+        int status = 0;
+        ::waitpid(run.pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        return last;
+    };
+    auto clearLevel = [&] {
+        DataSaveManager store(cwd.file("tilecrafter-data"));
+        store.load();
+        return store.getInt(1, -1);
+    };
+    ASSERT_EQ(play("3"), "cleared classic 3");
+    ASSERT_EQ(clearLevel(), 3);
+    ASSERT_EQ(play("1"), "cleared classic 1");
+    EXPECT_EQ(clearLevel(), 3);
+}
+
 struct InTheWay {
     const char* what;
     const char* file;
@@ -216,7 +250,9 @@ TEST(ProgressAcrossProcesses, AFileSizeLimitFailsTheSaveInsteadOfEndingTheProces
     ASSERT_EQ(runStoreChild("save", dir.path(), nullptr), 0);
     // 64 bytes: the long file fits, the int and bool files do not.
     std::string said;
-    int status = runStoreChildStatus("limited", dir.path(), &said, {{"64"}, "", false});
+    ChildSetup limit;
+    limit.extra = {"64"};
+    int status = runStoreChildStatus("limited", dir.path(), &said, limit);
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_EQ(said, "not saved");
