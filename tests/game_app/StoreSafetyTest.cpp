@@ -105,8 +105,11 @@ TEST(ProgramRuns, WithoutAHomeFolderOneRunsProgressIsReadByTheNext) {
     ChildSetup window;
     window.cwd = cwd.path();
     window.withoutHome = true;
+    // The window's system libraries (D-Bus) keep what they allocate to the end, which the
+    // leak checker of a sanitizer build would count against this run.
     window.moreEnv = {"DISPLAY=:0", "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
-                      std::string("TILECRAFTER_ASSETS=") + TC_TEST_ASSET_DIR};
+                      std::string("TILECRAFTER_ASSETS=") + TC_TEST_ASSET_DIR,
+                      "ASAN_OPTIONS=detect_leaks=0"};
     auto play = [&](const char* stages) {
         Child run = spawnProgram(
             TC_TILECRAFTER_BIN,
