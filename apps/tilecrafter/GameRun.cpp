@@ -196,7 +196,8 @@ int runGame(const ProgramOptions& options, bool headless) {
         }
         dataDir = (data.lexically_normal() / "").string();
     }
-    StageDelegate delegate(options.modeNumber, options.stage);
+    // No stage (the built-in player's road from the menu): the launch goes its usual way.
+    StageDelegate delegate(options.stage > 0 ? options.modeNumber : -1, options.stage);
     int code;
     bool demo = headless && !options.autoplay && options.modeNumber < 0 && !options.framesGiven &&
                 !options.showcase;

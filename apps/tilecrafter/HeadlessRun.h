@@ -16,11 +16,11 @@ struct HeadlessRunOptions {
     int frames = 240;
     std::string screenshotDir = "screenshots";
     std::string prefix = "tilecrafter";       // screenshot names: <prefix>-<frame>-<name>.png
-    unsigned long long* framesRun = nullptr;  // when set, receives the frames stepped in all
     std::string writableDir;                  // empty: a fresh temporary folder
     // Where the run's own notes go (screenshots written, frames run): standard output, or
     // standard error when standard output is kept for what the run reports.
     bool notesToStderr = false;
+    unsigned long long* framesRun = nullptr;  // when set, receives the frames stepped in all
 };
 
 // After frame `frame` (from 1) has been drawn; `shoot(name)` saves that frame.

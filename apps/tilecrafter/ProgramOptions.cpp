@@ -123,13 +123,14 @@ bool parseProgramOptions(int argc, const char* const* argv, ProgramOptions& out,
         error = "--stage needs --mode";
         return false;
     }
-    if (out.modeNumber >= 0 && out.stage == 0) out.stage = 1;
+    // The built-in player without a stage walks from the menu to the next unlocked one.
+    if (out.modeNumber >= 0 && out.stage == 0 && !out.autoplay) out.stage = 1;
     if (out.modeNumber > 0 && out.stage > 400) {
         error = "--stage: " + out.mode + " has stages 1 to 400";
         return false;
     }
     if (out.autoplay && out.modeNumber < 0) {
-        error = "--autoplay needs --mode (and --stage)";
+        error = "--autoplay needs --mode";
         return false;
     }
     return true;
@@ -158,8 +159,10 @@ const char* programUsage() {
            "  --frames N closes the window after N frames, saving the last one.\n"
            "  --mode NAME --stage N opens that stage (classic, double, shape, spin, trick,\n"
            "  fusion); --autoplay lets the built-in player clear K stages from there (default\n"
-           "  1), printing \"cleared <mode> <stage>\" for each, then ends. --data DIR keeps\n"
-           "  the progress and settings in DIR.\n"
+           "  1), printing \"cleared <mode> <stage>\" for each, then ends. Without --stage it\n"
+           "  starts at the menu, taps the mode, the next unlocked stage in the list, plays\n"
+           "  on, and after K clears goes back to the menu and quits through the quit dialog.\n"
+           "  --data DIR keeps the progress and settings in DIR.\n"
            "  --policy-site URL, --content-host URL and --ca-file FILE point the Korean terms\n"
            "  agreement at other sites and the authority that verifies them.\n";
 }

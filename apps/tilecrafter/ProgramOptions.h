@@ -17,7 +17,8 @@ struct ProgramOptions {
     bool autoplay = false;  // --autoplay: the built-in player plays
     std::string mode;       // --mode NAME: open this mode's puzzle screen at once
     int modeNumber = -1;
-    int stage = 0;   // --stage N: that stage (default 1 with --mode)
+    int stage = 0;   // --stage N: that stage (default 1 with --mode; with --autoplay and no
+                     // --stage the player starts at the menu)
     int stages = 1;  // --stages K: how many stages the built-in player clears
     // The terms agreement's sites and the authority that verifies them (the build's
     // deployment settings unless given).

@@ -829,7 +829,7 @@ bool GameScene::isBoardComplete() const {
 }
 
 void GameScene::openResultPopup() {
-    if (GameOverPopup* popup = GameOverPopup::create()) addChild(popup, 100, kTagResult);
+    if (GameOverPopup* popup = GameOverPopup::create(inMatch_)) addChild(popup, 100, kTagResult);
 }
 
 void GameScene::checkClearStage(float) {

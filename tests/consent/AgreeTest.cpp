@@ -125,7 +125,8 @@ protected:
 
     // Settings as the next launch would read them (written by the running one).
     void store(const std::string& savedTime, int version, int days) {
-        launch(kLaunch);  // a launch to have a settings store on the device
+        // No launch here: a launch would ask the server, and that late request would be
+        // counted against the launch under test.
         harness_.reset();
         AgreeManager::closeInstance();
         eng::HeadlessOptions options;

@@ -6,7 +6,7 @@
 #include "MenuFixture.h"
 #include "engine/scene/Label.h"
 #include "game/dialogs/ChoicePopup.h"
-#include "game/menus/StageScene.h"
+#include "game/menus/StageUILayer.h"
 
 using namespace menus_test;
 using tc::ChoicePopup;
@@ -94,7 +94,7 @@ TEST_F(ChoiceDialog, LeaveStageYesInSinglePlayOpensTheStageList) {
     host.clear();
     harness().tap(320, 80);
     harness().step();
-    EXPECT_NE(screen<tc::StageScene>(), nullptr);
+    EXPECT_NE(screen<tc::StageUILayer>(), nullptr);
     // Only the dialog leaving with its screen.
     EXPECT_EQ(sent(), (std::vector<Message>{code(48), code(45)}));
 }

@@ -9,7 +9,7 @@
 #include "game/dialogs/ChoicePopup.h"
 #include "game/match/GPlusPopup.h"
 #include "game/menus/AttendancePopup.h"
-#include "game/menus/StageScene.h"
+#include "game/menus/StageUILayer.h"
 #include "game/sound/SoundManager.h"
 #include "game/ui/SettingPopup.h"
 
@@ -95,7 +95,7 @@ TEST_P(MainMenuModes, StoreTheModeClearTheMatchAndOpenTheStageList) {
     EXPECT_EQ(sent(), (std::vector<Message>{event("MAINMENU", "SELECT", c.label)}));
     EXPECT_EQ(tc::GameManager::getInstance()->getGameMode(), c.mode);
     EXPECT_FALSE(tc::GameManager::getInstance()->isNetwork());
-    EXPECT_NE(screen<tc::StageScene>(), nullptr);
+    EXPECT_NE(screen<tc::StageUILayer>(), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, MainMenuModes,

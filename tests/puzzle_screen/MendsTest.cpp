@@ -111,7 +111,11 @@ TEST_F(Mends, AMatchFlagSetAfterTheScreenWasBuiltDoesNotMakeItAMatch) {
     tc::GameManager::getInstance()->setNetwork(true);  // an invitation accepted meanwhile
     tc::GameManager::getInstance()->setGameFinish(true);
     host->clear();
+    const int wins = tc::PlayerInfo::getInstance()->getWinCount();
     EXPECT_EQ(autoplay(), 0);
+    // The result is a stage's: its clear is recorded and no match is counted.
+    EXPECT_GE(tc::PlayerInfo::getInstance()->getClearLevel(0), 3);
+    EXPECT_EQ(tc::PlayerInfo::getInstance()->getWinCount(), wins);
     EXPECT_FALSE(gs->isMatch());
     EXPECT_EQ(gs->clearedRounds(), 0);
     EXPECT_TRUE(gs->getChildByTag(GameScene::kTagResult));

@@ -5,6 +5,7 @@
 
 #include "AgreeDriver.h"
 #include "PuzzleDriver.h"
+#include "RoadDrivers.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/input/Touch.h"
 #include "engine/scene/Director.h"
@@ -76,6 +77,7 @@ void Autoplayer::addDriver(std::unique_ptr<ScreenDriver> driver) {
 
 void Autoplayer::addStandardDrivers() {
     addDriver(std::make_unique<AgreeDriver>());
+    if (walksTheRoad(settings_)) addRoadDrivers(*this);
     addDriver(std::make_unique<PuzzleDriver>());
 }
 
