@@ -116,6 +116,35 @@ bool writeAll(int fd, const std::uint8_t* p, std::size_t size) {
 
 std::atomic<unsigned> tempCounter{0};
 
+// Over a file-size limit a write raises SIGXFSZ, whose default is to end the process in the
+// middle of a save. Held back while a file is written, the write fails instead (EFBIG) and
+// the save reports it; the signal the limit raised is then taken back so it never lands.
+class FileSizeSignalHold {
+public:
+    FileSizeSignalHold() {
+        sigemptyset(&only_);
+        sigaddset(&only_, SIGXFSZ);
+        pthread_sigmask(SIG_BLOCK, &only_, &previous_);
+        sigset_t pending;
+        wasPending_ = sigpending(&pending) == 0 && sigismember(&pending, SIGXFSZ) == 1;
+    }
+    ~FileSizeSignalHold() {
+        sigset_t pending;
+        if (!wasPending_ && sigpending(&pending) == 0 && sigismember(&pending, SIGXFSZ) == 1) {
+            timespec now{};
+            sigtimedwait(&only_, nullptr, &now);
+        }
+        pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    }
+    FileSizeSignalHold(const FileSizeSignalHold&) = delete;
+    FileSizeSignalHold& operator=(const FileSizeSignalHold&) = delete;
+
+private:
+    sigset_t only_{};
+    sigset_t previous_{};
+    bool wasPending_ = false;
+};
+
 }  // namespace
 
 FileUtils* FileUtils::getInstance() {
@@ -237,7 +266,8 @@ void FileUtils::setWritablePath(const std::string& path) {
     writable_ = withSlash(path);
 }
 
-bool FileUtils::writeFileAtomically(const std::string& path, const void* data, std::size_t size) {
+bool FileUtils::writeFileAtomically(const std::string& path, const void* data, std::size_t size,
+                                    bool syncFolder) {
     if (path.empty() || path.back() == '/' || path.find('\0') != std::string::npos) return false;
     if (size > 0 && data == nullptr) return false;
 
@@ -256,7 +286,11 @@ bool FileUtils::writeFileAtomically(const std::string& path, const void* data, s
     }
     if (fd < 0) return false;
 
-    bool good = writeAll(fd, static_cast<const std::uint8_t*>(data), size);
+    bool good = false;
+    {
+        FileSizeSignalHold hold;
+        good = writeAll(fd, static_cast<const std::uint8_t*>(data), size);
+    }
     good = good && ::fsync(fd) == 0;
     good = (::close(fd) == 0) && good;
     good = good && ::rename(temp.c_str(), path.c_str()) == 0;
@@ -264,6 +298,7 @@ bool FileUtils::writeFileAtomically(const std::string& path, const void* data, s
         ::unlink(temp.c_str());
         return false;
     }
+    if (!syncFolder) return true;
     // The rename itself lives in the folder; without this a power cut can bring back the
     // old name.
     int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
