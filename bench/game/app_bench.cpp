@@ -1,5 +1,6 @@
-// The app frame's costs: a full progress save (four files, each written beside, flushed to
-// disk and renamed over the old one) and launch to the logo screen's first frame (platform,
+// The app frame's costs: a full progress save (three files written beside and flushed to
+// disk, the commit record replaced and its folder synced, the files renamed into place;
+// kept under 10 ms) and launch to the logo screen's first frame (platform,
 // progress load, host questions, atlas, logo image, first drawing).
 #include <benchmark/benchmark.h>
 

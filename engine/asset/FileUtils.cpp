@@ -5,12 +5,14 @@
 #include "core/AtomicFile.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <mutex>
 #include <set>
 
@@ -70,6 +72,35 @@ std::string defaultWritablePath() {
     // than losing them.
     return "./tilecrafter-data/";
 }
+
+// Over a file-size limit a write raises SIGXFSZ, whose default is to end the process in the
+// middle of a save. Held back while a file is written, the write fails instead (EFBIG) and
+// the save reports it; the signal the limit raised is then taken back so it never lands.
+class FileSizeSignalHold {
+public:
+    FileSizeSignalHold() {
+        sigemptyset(&only_);
+        sigaddset(&only_, SIGXFSZ);
+        pthread_sigmask(SIG_BLOCK, &only_, &previous_);
+        sigset_t pending;
+        wasPending_ = sigpending(&pending) == 0 && sigismember(&pending, SIGXFSZ) == 1;
+    }
+    ~FileSizeSignalHold() {
+        sigset_t pending;
+        if (!wasPending_ && sigpending(&pending) == 0 && sigismember(&pending, SIGXFSZ) == 1) {
+            timespec now{};
+            sigtimedwait(&only_, nullptr, &now);
+        }
+        pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    }
+    FileSizeSignalHold(const FileSizeSignalHold&) = delete;
+    FileSizeSignalHold& operator=(const FileSizeSignalHold&) = delete;
+
+private:
+    sigset_t only_{};
+    sigset_t previous_{};
+    bool wasPending_ = false;
+};
 
 }  // namespace
 
@@ -192,8 +223,15 @@ void FileUtils::setWritablePath(const std::string& path) {
     writable_ = withSlash(path);
 }
 
-bool FileUtils::writeFileAtomically(const std::string& path, const void* data, std::size_t size) {
-    if (!tc::file::writeAtomically(path, data, size)) return false;
+bool FileUtils::writeFileAtomically(const std::string& path, const void* data, std::size_t size,
+                                    bool syncFolder) {
+    std::string temp;
+    {
+        FileSizeSignalHold hold;
+        if (!tc::file::writeBeside(path, data, size, temp)) return false;
+    }
+    if (!tc::file::replace(temp, path, nullptr, syncFolder)) return false;
+    if (!syncFolder) return true;
     // Saves go to the player's folder again and again; a writer killed mid-save must not
     // leave its temporary there for good.
     tc::file::removeDeadWritersTemporaries(path);

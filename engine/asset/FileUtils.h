@@ -41,8 +41,11 @@ public:
 
     // Writes beside the target, flushes it to disk, then renames it over the target, so a
     // crash leaves either the old or the new file whole. False on any failure (the old file
-    // is then untouched).
-    static bool writeFileAtomically(const std::string& path, const void* data, std::size_t size);
+    // is then untouched). With `syncFolder` false the rename is not yet made durable and
+    // earlier writers' temp files are not swept: for a caller that writes several files
+    // into one folder and syncs it once, with the last of them.
+    static bool writeFileAtomically(const std::string& path, const void* data, std::size_t size,
+                                    bool syncFolder = true);
     static bool writeFileAtomically(const std::string& path, std::string_view data) {
         return writeFileAtomically(path, data.data(), data.size());
     }

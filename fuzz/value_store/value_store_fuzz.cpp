@@ -161,7 +161,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& entry : std::filesystem::directory_iterator(scratch.path())) {
         std::string name = entry.path().filename().string();
         bool known = false;
-        for (const auto& kind : kFiles) known = known || name == kind.name;
+        for (const auto& kind : kFiles)
+            known = known || name == kind.name || name == std::string(kind.name) + ".damaged";
+        known = known || name == DataSaveManager::kCommitFile;
         check(known, "no temporary file left beside the store");
     }
     return 0;

@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 #include "game/bridge/Adapter.h"
 #include "game/persist/DataSaveManager.h"
@@ -39,6 +40,12 @@ constexpr int kFirstTipMode = 3;
 constexpr int kNoTipCount = 99;
 constexpr int kUnlockLevel = 10;
 constexpr int kManyWins = 100;
+
+// Codes 59..74 carry the confirmation flags 1..16.
+bool isFlagCode(int code) {
+    return code >= PlayerInfo::kFirstAchievementCode &&
+           code < PlayerInfo::kFirstAchievementCode + PlayerInfo::kAchievementFlags;
+}
 
 }  // namespace
 
@@ -144,8 +151,8 @@ bool PlayerInfo::isAchievementConfirmed(int flag) const {
     return flag >= 1 && flag <= kAchievementFlags && achievements_[flag - 1];
 }
 
-void PlayerInfo::load() {
-    store_->load();
+bool PlayerInfo::load() {
+    bool ok = store_->load();
     const DataSaveManager& s = *store_;
     hintItemTime_ = s.getLong(kIdHintItemTime, 0);
     hintItem_ = s.getInt(kIdHintItems, 2);
@@ -163,6 +170,17 @@ void PlayerInfo::load() {
     afk_ = s.getBool(kIdAFK, false);
     for (int k = 0; k < kAchievementFlags; ++k)
         achievements_[k] = s.getBool(kIdFirstAchievement + k, false);
+
+    bool waiting = false;
+    {
+        std::lock_guard<std::mutex> lock(waitingMutex_);
+        loaded_ = true;
+        waiting = std::exchange(confirmationsWaiting_, false);
+        for (int k = 0; k < kAchievementFlags; ++k)
+            achievements_[k] = achievements_[k] || std::exchange(waitingFlags_[k], false);
+    }
+    if (waiting) save();
+    return ok;
 }
 
 bool PlayerInfo::save() {
@@ -227,8 +245,15 @@ void PlayerInfo::sendAchievement() {
 }
 
 void PlayerInfo::callback_Achievement(int code) {
-    if (code >= kFirstAchievementCode && code < kFirstAchievementCode + kAchievementFlags)
-        achievements_[code - kFirstAchievementCode] = true;
+    {
+        std::lock_guard<std::mutex> lock(waitingMutex_);
+        if (!loaded_) {
+            if (isFlagCode(code)) waitingFlags_[code - kFirstAchievementCode] = true;
+            confirmationsWaiting_ = true;
+            return;
+        }
+    }
+    if (isFlagCode(code)) achievements_[code - kFirstAchievementCode] = true;
     save();
 }
 

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 
 namespace tc {
@@ -76,11 +77,17 @@ public:
     bool isAchievementConfirmed(int flag) const;
 
     // --- store and host --------------------------------------------------------------
-    void load();
+    // Reads the record from the store, then runs the host's confirmations that arrived
+    // before it. False when a store file is there but could not be read (it is then never
+    // written over).
+    bool load();
     // Puts every stored field into the store and flushes it; false when a file could not
     // be written.
     bool save();
     void sendAchievement();
+    // Before load() the confirmation waits for it: setting the flag now would be lost to
+    // the load, and saving would write defaults over the stored progress. (The host is the
+    // one caller that can come in before the launch has loaded.)
     void callback_Achievement(int code);
     // The host's cloud text: read as JSON (comments allowed) and otherwise ignored.
     void load_cloud(const char* text);
@@ -115,6 +122,12 @@ private:
     std::array<int, 3> tipShown_{};
     std::array<std::string, kLastAchievementCode - kFirstAchievementCode + 1> achievementIds_;
     std::function<std::int64_t()> clock_;
+    // Hosts may call in on their own thread before the launch has told the bridge which
+    // thread is the engine's: the waiting list is the one thing they then share with it.
+    std::mutex waitingMutex_;
+    bool loaded_ = false;
+    bool confirmationsWaiting_ = false;
+    std::array<bool, kAchievementFlags> waitingFlags_{};
 };
 
 }  // namespace tc

@@ -33,33 +33,6 @@ long long localWeight(const Button* button, int skipParentZ) {
     return value;
 }
 
-template <class Owner>
-eng::EventListenerTouchOneByOne* makeTouchListener(Owner* owner, bool swallow) {
-    auto* listener = eng::EventListenerTouchOneByOne::create();
-    listener->setSwallowTouches(swallow);
-    listener->onTouchBegan = [owner](eng::Touch* t, eng::Event* e) {
-        return owner->onTouchBegan(t, e);
-    };
-    listener->onTouchMoved = [owner](eng::Touch* t, eng::Event* e) { owner->onTouchMoved(t, e); };
-    listener->onTouchEnded = [owner](eng::Touch* t, eng::Event* e) { owner->onTouchEnded(t, e); };
-    listener->onTouchCancelled = [owner](eng::Touch* t, eng::Event* e) {
-        owner->onTouchCancelled(t, e);
-    };
-    listener->retain();
-    return listener;
-}
-
-template <class Owner>
-eng::EventListenerKeyboard* makeKeyListener(Owner* owner) {
-    auto* listener = eng::EventListenerKeyboard::create();
-    listener->onKeyPressed = [owner](eng::KeyCode k, eng::Event* e) { owner->onKeyPressed(k, e); };
-    listener->onKeyReleased = [owner](eng::KeyCode k, eng::Event* e) {
-        owner->onKeyReleased(k, e);
-    };
-    listener->retain();
-    return listener;
-}
-
 template <class Listener>
 void drop(Listener*& listener) {
     if (!listener) return;
@@ -68,33 +41,56 @@ void drop(Listener*& listener) {
     listener = nullptr;
 }
 
-void releasePressed(ButtonSet& set, eng::Touch* touch) {
-    Button* button = set.pressed;
-    if (!button) return;
-    button->setClick(false);
-    set.pressed = nullptr;
-    // Kept alive through the callback, which may remove the button or the whole screen.
-    eng::RefPtr<Button> hold(button);
-    if (button->getRect().containsPoint(touch->getLocation())) button->callback();
-}
-
-void movePressed(ButtonSet& set, eng::Touch* touch) {
-    if (set.pressed)
-        set.pressed->setClick(set.pressed->getRect().containsPoint(touch->getLocation()));
-}
-
 }  // namespace
 
-// --- ButtonSet ----------------------------------------------------------------------
+// --- the shared base ---------------------------------------------------------------
 
-void ButtonSet::remove(Button* button) {
-    if (!button) return;
-    eng::RefPtr<Button> hold(button);
-    if (buttons_.eraseObject(button) && pressed == button && !buttons_.contains(button))
-        pressed = nullptr;
+ButtonLayerBase::~ButtonLayerBase() {
+    removeListeners();
 }
 
-Button* ButtonSet::pick(eng::Vec2 point, int skipParentZ) const {
+bool ButtonLayerBase::init() {
+    if (!eng::Layer::init()) return false;
+    holder_ = eng::Node::create();
+    addChild(holder_, kHolderZ);
+    return true;
+}
+
+void ButtonLayerBase::addListeners(int keyPriority) {
+    removeListeners();
+    touchListener_ = eng::EventListenerTouchOneByOne::create();
+    touchListener_->setSwallowTouches(rules_.swallow);
+    touchListener_->onTouchBegan = [this](eng::Touch* t, eng::Event* e) {
+        return onTouchBegan(t, e);
+    };
+    touchListener_->onTouchMoved = [this](eng::Touch* t, eng::Event* e) { onTouchMoved(t, e); };
+    touchListener_->onTouchEnded = [this](eng::Touch* t, eng::Event* e) { onTouchEnded(t, e); };
+    touchListener_->onTouchCancelled = [this](eng::Touch* t, eng::Event* e) {
+        onTouchCancelled(t, e);
+    };
+    touchListener_->retain();
+    keyListener_ = eng::EventListenerKeyboard::create();
+    keyListener_->onKeyPressed = [this](eng::KeyCode k, eng::Event* e) { onKeyPressed(k, e); };
+    keyListener_->onKeyReleased = [this](eng::KeyCode k, eng::Event* e) { onKeyReleased(k, e); };
+    keyListener_->retain();
+
+    dispatcher()->addEventListenerWithSceneGraphPriority(touchListener_, this);
+    if (keyPriority == 0)
+        dispatcher()->addEventListenerWithSceneGraphPriority(keyListener_, this);
+    else
+        dispatcher()->addEventListenerWithFixedPriority(keyListener_, keyPriority);
+}
+
+bool ButtonLayerBase::removeListeners() {
+    // A finger still down will not be heard lifting: its button goes back to its look.
+    if (touchListener_) cancelTouch();
+    bool hadKeys = keyListener_ != nullptr;
+    drop(touchListener_);
+    drop(keyListener_);
+    return hadKeys;
+}
+
+Button* ButtonLayerBase::pick(eng::Vec2 point) const {
     Button* candidate = nullptr;
     for (Button* button : buttons_) {
         if (!button->isVisible() || !button->getRect().containsPoint(point)) continue;
@@ -103,8 +99,9 @@ Button* ButtonSet::pick(eng::Vec2 point, int skipParentZ) const {
             continue;
         }
         int z = globalZ(button), candidateZ = globalZ(candidate);
-        bool wins = z > candidateZ || (z == candidateZ && localWeight(button, skipParentZ) >
-                                                              localWeight(candidate, skipParentZ));
+        bool wins =
+            z > candidateZ || (z == candidateZ && localWeight(button, rules_.skipParentZ) >
+                                                      localWeight(candidate, rules_.skipParentZ));
         if (wins) {
             candidate->setClick(false);
             candidate = button;
@@ -113,152 +110,114 @@ Button* ButtonSet::pick(eng::Vec2 point, int skipParentZ) const {
     return candidate;
 }
 
-// --- SBLayer ------------------------------------------------------------------------
-
-SBLayer::~SBLayer() {
-    removeListeners();
+bool ButtonLayerBase::ownsPress(const eng::Touch* touch) const {
+    return pressed_ && touch && touch->getId() == pressedTouch_;
 }
 
-bool SBLayer::init() {
-    if (!eng::Layer::init()) return false;
-    holder_ = eng::Node::create();
-    addChild(holder_, kHolderZ);
-    return true;
-}
-
-void SBLayer::onEnterTransitionDidFinish() {
-    eng::Layer::onEnterTransitionDidFinish();
-    removeListeners();
-    touchListener_ = makeTouchListener(this, false);
-    keyListener_ = makeKeyListener(this);
-    dispatcher()->addEventListenerWithSceneGraphPriority(touchListener_, this);
-    dispatcher()->addEventListenerWithSceneGraphPriority(keyListener_, this);
-}
-
-void SBLayer::onExitTransitionDidStart() {
-    removeListeners();
-    eng::Layer::onExitTransitionDidStart();
-}
-
-void SBLayer::removeListeners() {
-    drop(touchListener_);
-    drop(keyListener_);
-}
-
-bool SBLayer::onTouchBegan(eng::Touch* touch, eng::Event*) {
-    Button* candidate = set_.pick(touch->getLocation(), kNoSkippedParentZ);
-    set_.pressed = candidate;
-    set_.touchProcessing = candidate != nullptr;
+bool ButtonLayerBase::onTouchBegan(eng::Touch* touch, eng::Event*) {
+    // A second finger while a button is held: the press stays with the first finger until it
+    // lifts, whatever the second one lands on.
+    if (pressed_) return rules_.claimEveryTouch;
+    Button* candidate = pick(touch->getLocation());
+    pressed_ = candidate;
+    pressedTouch_ = touch->getId();
+    touchProcessing_ = candidate != nullptr;
     if (candidate) candidate->setClick(true);
-    return candidate != nullptr;
+    return candidate != nullptr || rules_.claimEveryTouch;
 }
 
-void SBLayer::onTouchMoved(eng::Touch* touch, eng::Event*) {
-    movePressed(set_, touch);
+void ButtonLayerBase::onTouchMoved(eng::Touch* touch, eng::Event*) {
+    if (ownsPress(touch))
+        pressed_->setClick(pressed_->getRect().containsPoint(touch->getLocation()));
 }
-void SBLayer::onTouchEnded(eng::Touch* touch, eng::Event*) {
-    releasePressed(set_, touch);
-}
-void SBLayer::onTouchCancelled(eng::Touch* touch, eng::Event*) {
-    releasePressed(set_, touch);
-}
-void SBLayer::onKeyPressed(eng::KeyCode, eng::Event*) {}
 
-void SBLayer::onKeyReleased(eng::KeyCode key, eng::Event* event) {
+void ButtonLayerBase::onTouchEnded(eng::Touch* touch, eng::Event*) {
+    releasePress(touch);
+}
+
+void ButtonLayerBase::releasePress(eng::Touch* touch) {
+    if (!ownsPress(touch)) return;
+    Button* button = pressed_;
+    button->setClick(false);
+    pressed_ = nullptr;
+    // Kept alive through the callback, which may remove the button or the whole screen.
+    eng::RefPtr<Button> hold(button);
+    if (button->getRect().containsPoint(touch->getLocation())) button->callback();
+}
+
+void ButtonLayerBase::onKeyPressed(eng::KeyCode, eng::Event*) {}
+
+void ButtonLayerBase::onKeyReleased(eng::KeyCode key, eng::Event* event) {
     if (key == eng::KeyCode::Back) callback_btn(nullptr, TAG_BTN_BACK);
     if (event) event->stopPropagation();
 }
 
-void SBLayer::callback_btn(Button*, TAG_BTN) {}
+void ButtonLayerBase::callback_btn(Button*, TAG_BTN) {}
 
-void SBLayer::addButton(Button* button) {
-    set_.add(button);
-}
-void SBLayer::removeButton(Button* button) {
-    set_.remove(button);
+void ButtonLayerBase::addButton(Button* button) {
+    if (button) buttons_.pushBack(button);
 }
 
-void SBLayer::cancelTouch() {
-    if (set_.pressed) set_.pressed->setClick(false);
-    set_.pressed = nullptr;
-    set_.touchProcessing = false;
+void ButtonLayerBase::removeButton(Button* button) {
+    if (!button) return;
+    eng::RefPtr<Button> hold(button);
+    if (buttons_.eraseObject(button) && pressed_ == button && !buttons_.contains(button))
+        pressed_ = nullptr;
+}
+
+void ButtonLayerBase::cancelTouch() {
+    if (pressed_) pressed_->setClick(false);
+    pressed_ = nullptr;
+    touchProcessing_ = false;
+}
+
+// --- SBLayer ------------------------------------------------------------------------
+
+SBLayer::SBLayer() : ButtonLayerBase({false, false, kNoSkippedParentZ}) {}
+
+void SBLayer::onEnterTransitionDidFinish() {
+    ButtonLayerBase::onEnterTransitionDidFinish();
+    addListeners(0);
+}
+
+void SBLayer::onExitTransitionDidStart() {
+    removeListeners();
+    ButtonLayerBase::onExitTransitionDidStart();
+}
+
+void SBLayer::onTouchCancelled(eng::Touch* touch, eng::Event*) {
+    releasePress(touch);
 }
 
 // --- SBPopup ------------------------------------------------------------------------
 
 int SBPopup::_popupGravity = 0;
 
-SBPopup::~SBPopup() {
-    removeListeners();
-}
+// Nothing under a popup may be touched through it; its holder's z-order is its own affair.
+SBPopup::SBPopup() : ButtonLayerBase({true, true, kHolderZ}) {}
 
-bool SBPopup::init() {
-    if (!eng::Layer::init()) return false;
-    holder_ = eng::Node::create();
-    addChild(holder_, kHolderZ);
-    return true;
+SBPopup::~SBPopup() {
+    leave();
 }
 
 void SBPopup::onEnter() {
-    eng::Layer::onEnter();
-    removeListeners();
-    touchListener_ = makeTouchListener(this, true);
-    keyListener_ = makeKeyListener(this);
+    ButtonLayerBase::onEnter();
+    leave();
     keyPriority_ = --_popupGravity;
-    dispatcher()->addEventListenerWithSceneGraphPriority(touchListener_, this);
-    dispatcher()->addEventListenerWithFixedPriority(keyListener_, keyPriority_);
+    addListeners(keyPriority_);
 }
 
 void SBPopup::onExit() {
-    removeListeners();
-    eng::Layer::onExit();
+    leave();
+    ButtonLayerBase::onExit();
 }
 
-void SBPopup::removeListeners() {
-    drop(touchListener_);
-    if (keyListener_) {
-        drop(keyListener_);
-        ++_popupGravity;
-        keyPriority_ = 0;
-    }
+void SBPopup::leave() {
+    if (!removeListeners()) return;
+    ++_popupGravity;
+    keyPriority_ = 0;
 }
 
-bool SBPopup::onTouchBegan(eng::Touch* touch, eng::Event*) {
-    Button* candidate = set_.pick(touch->getLocation(), kHolderZ);
-    set_.pressed = candidate;
-    set_.touchProcessing = candidate != nullptr;
-    if (candidate) candidate->setClick(true);
-    // Nothing under a popup may be touched through it.
-    return true;
-}
-
-void SBPopup::onTouchMoved(eng::Touch* touch, eng::Event*) {
-    movePressed(set_, touch);
-}
-void SBPopup::onTouchEnded(eng::Touch* touch, eng::Event*) {
-    releasePressed(set_, touch);
-}
 void SBPopup::onTouchCancelled(eng::Touch*, eng::Event*) {}
-void SBPopup::onKeyPressed(eng::KeyCode, eng::Event*) {}
-
-void SBPopup::onKeyReleased(eng::KeyCode key, eng::Event* event) {
-    if (key == eng::KeyCode::Back) callback_btn(nullptr, TAG_BTN_BACK);
-    if (event) event->stopPropagation();
-}
-
-void SBPopup::callback_btn(Button*, TAG_BTN) {}
-
-void SBPopup::addButton(Button* button) {
-    set_.add(button);
-}
-void SBPopup::removeButton(Button* button) {
-    set_.remove(button);
-}
-
-void SBPopup::cancelTouch() {
-    if (set_.pressed) set_.pressed->setClick(false);
-    set_.pressed = nullptr;
-    set_.touchProcessing = false;
-}
 
 }  // namespace tc

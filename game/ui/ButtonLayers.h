@@ -14,36 +14,16 @@ class EventListenerTouchOneByOne;
 
 namespace tc {
 
-// What SBLayer and SBPopup share: the registered buttons, the pressed one and the search for
-// the button under a finger.
-class ButtonSet {
+// What SBLayer and SBPopup share: the holder, the registered buttons, the search for the
+// button under a finger, its pressed look until that finger lifts, and the back key.
+class ButtonLayerBase : public eng::Layer {
 public:
-    void add(Button* button) { buttons_.pushBack(button); }
-    void remove(Button* button);
-    // The button under `point`: the highest by global z-order, then by local z-order plus
-    // 10000 times its parent's (the parent term left out for parents at `skipParentZ`);
-    // ties keep the one registered first. Losing candidates get their released look.
-    Button* pick(eng::Vec2 point, int skipParentZ) const;
-    std::size_t size() const { return buttons_.size(); }
+    ~ButtonLayerBase() override;
 
-    Button* pressed = nullptr;
-    bool touchProcessing = false;
-
-private:
-    eng::RefList<Button> buttons_;
-};
-
-class SBLayer : public eng::Layer {
-public:
-    ~SBLayer() override;
-
-    void onEnterTransitionDidFinish() override;
-    void onExitTransitionDidStart() override;
     bool init() override;
     bool onTouchBegan(eng::Touch* touch, eng::Event* event) override;
     void onTouchMoved(eng::Touch* touch, eng::Event* event) override;
     void onTouchEnded(eng::Touch* touch, eng::Event* event) override;
-    void onTouchCancelled(eng::Touch* touch, eng::Event* event) override;
     void onKeyPressed(eng::KeyCode key, eng::Event* event) override;
     void onKeyReleased(eng::KeyCode key, eng::Event* event) override;
 
@@ -53,53 +33,71 @@ public:
     void addButton(Button* button);
     void removeButton(Button* button);
     void cancelTouch();
-    bool isTouchProcessing() const { return set_.touchProcessing; }
+    bool isTouchProcessing() const { return touchProcessing_; }
     eng::Node* getHolder() const { return holder_; }
 
-private:
-    void removeListeners();
+protected:
+    // Where the two kinds differ.
+    struct Rules {
+        bool swallow;          // the touch listener swallows what it claims
+        bool claimEveryTouch;  // also a touch on no button stops here
+        int skipParentZ;       // a parent at this local z-order adds nothing when picking
+    };
+    explicit ButtonLayerBase(Rules rules) : rules_(rules) {}
 
+    // keyPriority 0: the key listener goes by scene-graph order, like the touch listener.
+    void addListeners(int keyPriority);
+    // True when a key listener was registered (and is now gone).
+    bool removeListeners();
+    // Ends the press of `touch`, giving the callback when it lifts over the button.
+    void releasePress(eng::Touch* touch);
+
+private:
+    // The button under `point`: the highest by global z-order, then by local z-order plus
+    // 10000 times its parent's; ties keep the one registered first. Losing candidates get
+    // their released look.
+    Button* pick(eng::Vec2 point) const;
+    bool ownsPress(const eng::Touch* touch) const;
+
+    Rules rules_;
     eng::Node* holder_ = nullptr;
-    ButtonSet set_;
+    eng::RefList<Button> buttons_;
+    Button* pressed_ = nullptr;
+    // The finger that pressed it: other fingers neither press nor release while it is down.
+    int pressedTouch_ = 0;
+    bool touchProcessing_ = false;
     eng::EventListenerTouchOneByOne* touchListener_ = nullptr;
     eng::EventListenerKeyboard* keyListener_ = nullptr;
 };
 
-class SBPopup : public eng::Layer {
+class SBLayer : public ButtonLayerBase {
+public:
+    SBLayer();
+
+    void onEnterTransitionDidFinish() override;
+    void onExitTransitionDidStart() override;
+    void onTouchCancelled(eng::Touch* touch, eng::Event* event) override;
+};
+
+class SBPopup : public ButtonLayerBase {
 public:
     // Lowered by each popup's key listener while it is registered, so the newest popup gets
     // the lowest fixed priority and hears the back key first.
     static int _popupGravity;
 
+    SBPopup();
     ~SBPopup() override;
 
     void onEnter() override;
     void onExit() override;
-    bool init() override;
-    bool onTouchBegan(eng::Touch* touch, eng::Event* event) override;
-    void onTouchMoved(eng::Touch* touch, eng::Event* event) override;
-    void onTouchEnded(eng::Touch* touch, eng::Event* event) override;
     void onTouchCancelled(eng::Touch* touch, eng::Event* event) override;
-    void onKeyPressed(eng::KeyCode key, eng::Event* event) override;
-    void onKeyReleased(eng::KeyCode key, eng::Event* event) override;
 
-    virtual void callback_btn(Button* button, TAG_BTN tag);
-
-    void addButton(Button* button);
-    void removeButton(Button* button);
-    void cancelTouch();
-    bool isTouchProcessing() const { return set_.touchProcessing; }
-    eng::Node* getHolder() const { return holder_; }
     // The fixed priority of this popup's key listener while registered (0 when not).
     int getKeyPriority() const { return keyPriority_; }
 
 private:
-    void removeListeners();
+    void leave();
 
-    eng::Node* holder_ = nullptr;
-    ButtonSet set_;
-    eng::EventListenerTouchOneByOne* touchListener_ = nullptr;
-    eng::EventListenerKeyboard* keyListener_ = nullptr;
     int keyPriority_ = 0;
 };
 

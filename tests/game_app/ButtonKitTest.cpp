@@ -283,6 +283,50 @@ TEST_F(ButtonKit, PopupsClaimEveryTouchAndStackTheirKeyPriorities) {
     eng::Director::getInstance()->getEventDispatcher()->removeEventListener(listener);
 }
 
+// A second finger, on no button or on another one, leaves the first finger's press alone:
+// the first button stays pressed until its own finger lifts, and that release calls back.
+template <class Kind>
+void secondFingerKeepsTheFirstPress(eng::test::Harness& harness, eng::Scene* scene) {
+    Kind* layer = Kind::create();
+    scene->addChild(layer);
+    Button* first = layer->add(1, 240, 400);
+    Button* other = layer->add(2, 240, 150);
+    for (eng::Vec2 second : {eng::Vec2(20, 780), eng::Vec2(240, 150)}) {
+        SCOPED_TRACE(testing::Message() << "second finger at " << second.x << "," << second.y);
+        layer->presses.clear();
+        harness.touchDown(0, 240, 400);
+        ASSERT_EQ(first->getNormal()->getOpacity(), 130);
+        harness.touchDown(1, second.x, second.y);
+        EXPECT_EQ(first->getNormal()->getOpacity(), 130);
+        EXPECT_EQ(other->getNormal()->getOpacity(), 255);
+        EXPECT_TRUE(layer->isTouchProcessing());
+        harness.touchMove(1, 230, 410);  // even over the first button
+        harness.touchUp(1, 230, 410);
+        EXPECT_EQ(first->getNormal()->getOpacity(), 130);
+        EXPECT_TRUE(layer->presses.empty());
+
+        harness.touchUp(0, 240, 400);
+        EXPECT_EQ(first->getNormal()->getOpacity(), 255);
+        EXPECT_EQ(layer->presses, (std::vector<Press>{{first, 1}}));
+    }
+    // Once the first finger is up, the next touch presses as usual.
+    layer->presses.clear();
+    harness.tap(240, 150);
+    EXPECT_EQ(layer->presses, (std::vector<Press>{{other, 2}}));
+    layer->removeFromParent();
+}
+
+TEST_F(ButtonKit, ASecondFingerLeavesTheFirstFingersPressAlone) {
+    {
+        SCOPED_TRACE("SBLayer");
+        secondFingerKeepsTheFirstPress<LayerRecorder>(harness(), scene);
+    }
+    {
+        SCOPED_TRACE("SBPopup");
+        secondFingerKeepsTheFirstPress<PopupRecorder>(harness(), scene);
+    }
+}
+
 TEST_F(ButtonKit, RegistrationRemovalAndCancel) {
     LayerRecorder* layer = LayerRecorder::create();
     scene->addChild(layer);

@@ -52,6 +52,8 @@ class Bridge : public ::testing::Test {
 protected:
     void SetUp() override {
         files->setWritablePath(writable.path());
+        // As at launch: the progress is loaded before the host can confirm anything.
+        PlayerInfo::getInstance()->load();
         files->addSearchPath(assets.path(), true);
         testsupport::writeText(assets.file("txt/en.txt"), "[BR_HELLO]Hello");
         testsupport::writeText(assets.file("txt/ko.txt"), "[BR_HELLO]안녕하세요");

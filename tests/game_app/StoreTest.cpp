@@ -2,9 +2,7 @@
 // rules, restart survival and crash safety.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "StoreChild.h"
 #include "TestSupport.h"
 #include "game/persist/DataSaveManager.h"
 #include "game/persist/PlayerInfo.h"
@@ -20,14 +19,13 @@
 
 using namespace tc;
 
-extern char** environ;
-
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 using testsupport::readBytes;
 using testsupport::TempDir;
 using testsupport::writeBytes;
+using namespace testsupport::storechild;
 
 Bytes le64(std::uint64_t v) {
     Bytes b;
@@ -100,37 +98,54 @@ struct DamagedFile {
     const char* what;
     Bytes bytes;
     std::vector<std::pair<int, int>> expected;  // id, value read back
+    bool keptBeside;                            // not what a save writes: copied aside
 };
 
-TEST(ValueStoreFiles, DamagedIntFilesLoadWhatIsWhole) {
+TEST(ValueStoreFiles, DamagedIntFilesLoadWhatIsWholeAndAreKeptBeside) {
     Bytes three =
         cat({{1, 0, 0, 0, 10, 0, 0, 0}, {2, 0, 0, 0, 20, 0, 0, 0}, {3, 0, 0, 0, 30, 0, 0, 0}});
     const std::vector<DamagedFile> cases = {
         {"count 10, three whole entries and part of a fourth",
          cat({le64(10), three, {4, 0, 0, 0, 40, 0}}),
-         {{1, 10}, {2, 20}, {3, 30}}},
-        {"a huge count", cat({le64(0xFFFFFFFFFFFFFFFFull), three}), {{1, 10}, {2, 20}, {3, 30}}},
-        {"count smaller than the entries", cat({le64(1), three}), {{1, 10}}},
+         {{1, 10}, {2, 20}, {3, 30}},
+         true},
+        {"a huge count",
+         cat({le64(0xFFFFFFFFFFFFFFFFull), three}),
+         {{1, 10}, {2, 20}, {3, 30}},
+         true},
+        {"count smaller than the entries", cat({le64(1), three}), {{1, 10}}, true},
         {"the same id twice: the first wins",
          cat({le64(2), {5, 0, 0, 0, 1, 0, 0, 0}, {5, 0, 0, 0, 2, 0, 0, 0}}),
-         {{5, 1}}},
-        {"shorter than the count", {1, 0, 0}, {}},
-        {"empty", {}, {}},
+         {{5, 1}},
+         false},
+        {"shorter than the count", {1, 0, 0}, {}, true},
+        {"empty", {}, {}, true},
     };
     for (const DamagedFile& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
         writeBytes(dir.file("intData.dat"), c.bytes);
         DataSaveManager store(dir.path());
-        store.load();
+        EXPECT_TRUE(store.load());
         for (int id = 0; id < 8; ++id) {
             int expected = -99;
             for (auto [i, v] : c.expected)
                 if (i == id) expected = v;
             EXPECT_EQ(store.getInt(id, -99), expected) << "id " << id;
         }
-        // The damaged file itself is left as it was.
+        // Loading leaves the file itself as it was.
         EXPECT_EQ(readBytes(dir.file("intData.dat")), c.bytes);
+
+        // The next save replaces it with what was readable; the original stays beside.
+        store.saveInt(7, 70);
+        ASSERT_TRUE(store.flush());
+        EXPECT_EQ(std::filesystem::exists(dir.file("intData.dat.damaged")), c.keptBeside);
+        if (c.keptBeside) {
+            EXPECT_EQ(readBytes(dir.file("intData.dat.damaged")), c.bytes);
+        }
+        DataSaveManager reread(dir.path());
+        reread.load();
+        EXPECT_EQ(reread.encodeInts(), store.encodeInts());
     }
 }
 
@@ -285,6 +300,7 @@ TEST_F(Progress, ClearLevelNeverFallsButStillReportsAndSaves) {
 }
 
 TEST_F(Progress, CurrentLevelTipCountsAndCloudText) {
+    player.load();
     player.setCurrentLevel(1500);
     EXPECT_EQ(player.getCurrentLevel(), 1000);
     player.setCurrentLevel(-3);
@@ -389,47 +405,6 @@ TEST_F(Progress, AchievementConfirmationSetsOnlyFlagsAndAlwaysSaves) {
 
 // --- other processes ----------------------------------------------------------------
 
-struct Child {
-    pid_t pid = -1;
-    int out = -1;
-};
-
-Child spawnStoreChild(const std::string& mode, const std::string& folder) {
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0) return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    std::string exe = TC_STORE_CHILD;
-    char* argv[] = {exe.data(), const_cast<char*>(mode.c_str()), const_cast<char*>(folder.c_str()),
-                    nullptr};
-    Child child;
-    if (posix_spawn(&child.pid, exe.c_str(), &actions, nullptr, argv, environ) != 0) child.pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipeFds[1]);
-    child.out = pipeFds[0];
-    return child;
-}
-
-std::string readLine(int fd) {
-    std::string line;
-    char c;
-    while (::read(fd, &c, 1) == 1 && c != '\n') line.push_back(c);
-    return line;
-}
-
-int runStoreChild(const std::string& mode, const std::string& folder, std::string* output) {
-    Child child = spawnStoreChild(mode, folder);
-    if (child.pid < 0) return -1;
-    std::string line = readLine(child.out);
-    ::close(child.out);
-    int status = 0;
-    ::waitpid(child.pid, &status, 0);
-    if (output) *output = line;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 TEST(ProgressAcrossProcesses, SurvivesARestartByteExact) {
     TempDir dir;
     ASSERT_EQ(runStoreChild("save", dir.path(), nullptr), 0);
@@ -442,9 +417,7 @@ TEST(ProgressAcrossProcesses, SurvivesARestartByteExact) {
 
     std::string state;
     ASSERT_EQ(runStoreChild("load", dir.path(), &state), 0);
-    EXPECT_EQ(state,
-              "clear=37,0,0,12,0,0 hint=0 time=1700000000 win=3 lose=4 day=19723 sound=0 "
-              "tips=0,1,0 afk=1 ach1=1 ach2=0 fb=1 review=0");
+    EXPECT_EQ(state, kSavedState);
 
     // A load and a save with nothing changed rewrites the same bytes.
     DataSaveManager store(dir.path());

@@ -1,10 +1,24 @@
-// A second process for the progress tests: "save DIR" stores a known set of progress,
-// "load DIR" prints what a fresh start reads back, "loop DIR" saves without end (printing
-// each generation) until it is killed.
+// A second process for the progress tests. DIR "-" means the engine's own writable folder.
+//   save DIR          first start, then stores a known set of progress
+//   load DIR          prints what a fresh start reads back
+//   loop DIR          saves without end (printing each generation) until it is killed
+//   churn DIR         the same through every one of the four files: each save changes every
+//                     value in each of them, all derived from the generation it prints
+//   early DIR         the host confirms an achievement before the launch loads the progress
+//   limited DIR N     saves other progress under a file-size limit of N bytes
+//   starved DIR       loads while no file can be opened, then saves other progress
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "engine/asset/FileUtils.h"
+#include "game/bridge/HostEntryPoints.h"
 #include "game/persist/DataSaveManager.h"
 #include "game/persist/PlayerInfo.h"
 
@@ -15,6 +29,7 @@ namespace {
 constexpr std::int64_t kFixedNow = 1700000000;
 
 int save(PlayerInfo& player) {
+    player.load();
     player.setClearLevel(0, 37);
     player.setClearLevel(3, 12);
     player.setHintItem(-2);  // 2 -> 0: starts the recharge wait at kFixedNow
@@ -29,8 +44,7 @@ int save(PlayerInfo& player) {
     return player.save() ? 0 : 1;
 }
 
-int load(PlayerInfo& player) {
-    player.load();
+void print(const PlayerInfo& player) {
     std::printf(
         "clear=%d,%d,%d,%d,%d,%d hint=%d time=%lld win=%d lose=%d day=%d sound=%d "
         "tips=%d,%d,%d afk=%d ach1=%d ach2=%d fb=%d review=%d\n",
@@ -41,10 +55,11 @@ int load(PlayerInfo& player) {
         player.getGameTipShownTime(3), player.getGameTipShownTime(4), player.getGameTipShownTime(5),
         player.isAFK(), player.isAchievementConfirmed(1), player.isAchievementConfirmed(2),
         player.isFacebookLikePopup(), player.isReviewPopup());
-    return 0;
+    std::fflush(stdout);
 }
 
 int loop(PlayerInfo& player) {
+    player.load();
     for (int generation = 1;; ++generation) {
         player.setAttendanceDay(generation);
         player.setSound(generation % 2 == 0);
@@ -53,18 +68,95 @@ int loop(PlayerInfo& player) {
     }
 }
 
+// The values of one generation, in all four files (the kill test reads them back the same
+// way): every id of every map changes from one generation to the next.
+void putGeneration(DataSaveManager& store, int g) {
+    store.saveLong(211, std::int64_t{g} * 7919 + 1);
+    store.saveLong(300, -std::int64_t{g});
+    for (int id : {0, 1, 2, 3, 4, 5, 6, 7, 8, 201, 206, 208, 209, 210}) store.saveInt(id, g + id);
+    store.saveFloat(1, static_cast<float>(g));
+    store.saveFloat(2, -static_cast<float>(g));
+    for (int bit = 0; bit < 16; ++bit) store.saveBool(101 + bit, (g >> bit) & 1);
+    store.saveBool(205, g & 1);
+}
+
+int churn(DataSaveManager& store) {
+    store.load();
+    for (int g = store.getInt(201, 201) - 201 + 1;; ++g) {
+        putGeneration(store, g);
+        if (!store.flush()) return 1;
+        std::printf("%d\n", g);
+        std::fflush(stdout);
+    }
+}
+
+int early(PlayerInfo& player) {
+    // The host's thread, before the launch has attached the engine's thread: the call runs
+    // where it is.
+    host_entry::callbackAchievement(60);
+    player.load();
+    print(player);
+    return 0;
+}
+
+// Other progress than `save` stores, so a reader can tell which one the files hold.
+bool saveOther(PlayerInfo& player) {
+    player.setClearLevel(1, 55);
+    player.setHintItem(+5);
+    return player.save();
+}
+
+int limited(PlayerInfo& player, long bytes) {
+    player.load();
+    rlimit limit{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
+    bool saved = saveOther(player);
+    std::printf("%s\n", saved ? "saved" : "not saved");
+    std::fflush(stdout);
+    return saved ? 0 : 1;
+}
+
+int starved(PlayerInfo& player) {
+    // Every descriptor taken, as in a process that leaks them: nothing can be opened.
+    std::vector<int> held;
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY)) >= 0;) held.push_back(fd);
+    bool loaded = player.load();
+    for (int fd : held) ::close(fd);
+    bool saved = saveOther(player);
+    std::printf("loaded=%d saved=%d\n", loaded, saved);
+    std::fflush(stdout);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s save|load|loop DIR\n", argv[0]);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s save|load|loop|churn|early|limited|starved DIR [N]\n",
+                     argv[0]);
         return 2;
     }
-    DataSaveManager store(argv[2]);
+    std::string mode = argv[1];
+    std::string folder = std::strcmp(argv[2], "-") == 0 ? std::string() : argv[2];
+    if (mode == "early") {
+        // The game's own record, over the given folder as the engine's writable one.
+        if (!folder.empty()) eng::FileUtils::getInstance()->setWritablePath(folder);
+        PlayerInfo* player = PlayerInfo::getInstance();
+        player->setClock([] { return kFixedNow; });
+        return early(*player);
+    }
+    DataSaveManager store(folder);
     PlayerInfo player(&store);
     player.setClock([] { return kFixedNow; });
-    if (std::strcmp(argv[1], "save") == 0) return save(player);
-    if (std::strcmp(argv[1], "load") == 0) return load(player);
-    if (std::strcmp(argv[1], "loop") == 0) return loop(player);
+    if (mode == "save") return save(player);
+    if (mode == "load") {
+        player.load();
+        print(player);
+        return 0;
+    }
+    if (mode == "loop") return loop(player);
+    if (mode == "churn") return churn(store);
+    if (mode == "limited" && argc == 4) return limited(player, std::atol(argv[3]));
+    if (mode == "starved") return starved(player);
     return 2;
 }

@@ -188,7 +188,11 @@ TEST_F(TwoPrograms, KillingTheJoinerMidMatchGivesTheOtherTheWin) {
     ASSERT_TRUE(listener.saw("match won", &won)) << listener.output();
     double seconds = std::chrono::duration<double>(won - killed).count();
     RecordProperty("seconds_to_win", std::to_string(seconds));
-    EXPECT_LT(seconds, 3.0) << "the win came " << seconds << " s after the kill";
+    // 2 s of silence ends the match, the screen's next clear check shows the result: under
+    // 3 s. A sanitized build runs the game several times slower, which is not the game's
+    // timing, so it gets a second more.
+    const double budget = TC_SANITIZED_BUILD ? 4.0 : 3.0;
+    EXPECT_LT(seconds, budget) << "the win came " << seconds << " s after the kill";
 }
 
 }  // namespace
