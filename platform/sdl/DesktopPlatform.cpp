@@ -128,6 +128,16 @@ bool DesktopPlatform::Impl::openWindow(const std::string& title) {
     int w = options.width > 0 ? options.width : 480;
     int h = options.height > 0 ? options.height : 800;
     fitToDisplay(w, h);
+    // What the app asked of its surface reaches the accelerated renderer's GL context.
+    eng::ContextAttributes asked = eng::View::getContextAttributes();
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, asked.red);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, asked.green);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, asked.blue);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, asked.alpha);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, asked.depth);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, asked.stencil);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, asked.multisampleCount > 0 ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, asked.multisampleCount);
     window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                               SDL_WINDOW_RESIZABLE);
     if (!window) {

@@ -161,6 +161,8 @@ TEST_F(Launch, MissingAtlasAndLogoDoNotStopTheLaunch) {
 }
 
 TEST_F(Launch, ViewAndFrameSetUp) {
+    // Something else asked of the surface before: the launch must put the game's own.
+    eng::View::setContextAttributes({5, 6, 5, 0, 16, 0, 4});
     ASSERT_TRUE(harness().boot(app));
     eng::Director* director = eng::Director::getInstance();
     eng::View* view = director->getView();
@@ -172,10 +174,9 @@ TEST_F(Launch, ViewAndFrameSetUp) {
     EXPECT_DOUBLE_EQ(director->getAnimationInterval(), 1.0 / 60);
     EXPECT_FALSE(director->isDisplayStats());
     eng::ContextAttributes attributes = eng::View::getContextAttributes();
-    EXPECT_EQ(attributes.depth, 24);
-    EXPECT_EQ(attributes.stencil, 8);
-    EXPECT_EQ(attributes.alpha, 8);
-    EXPECT_EQ(attributes.multisampleCount, 0);
+    EXPECT_EQ((std::vector<int>{attributes.red, attributes.green, attributes.blue, attributes.alpha,
+                                attributes.depth, attributes.stencil, attributes.multisampleCount}),
+              (std::vector<int>{8, 8, 8, 8, 24, 8, 0}));
 }
 
 TEST_F(Launch, AnExistingViewIsKept) {
