@@ -128,7 +128,7 @@ bool StageScene::init() {
 void StageScene::onEnter() {
     eng::ColorLayer::onEnter();
     // Not swallowing: the overlay behind the list hears the same touches.
-    listeners_.add(this, false, false);
+    listeners_.add(this, false, LayerListeners::kNoKeys);
 }
 
 void StageScene::onExit() {

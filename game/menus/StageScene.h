@@ -8,7 +8,7 @@
 
 #include "engine/base/Geometry.h"
 #include "engine/scene/ColorLayer.h"
-#include "game/menus/LayerListeners.h"
+#include "game/ui/LayerListeners.h"
 
 namespace eng {
 class Renderer;

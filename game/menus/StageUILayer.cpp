@@ -70,7 +70,7 @@ bool StageUILayer::init() {
 
 void StageUILayer::onEnter() {
     eng::ColorLayer::onEnter();
-    listeners_.add(this, true, true);
+    listeners_.add(this, true, LayerListeners::kKeysAtSceneGraphPriority);
 }
 
 void StageUILayer::onExit() {

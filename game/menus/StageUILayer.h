@@ -6,7 +6,7 @@
 #include <map>
 
 #include "engine/scene/ColorLayer.h"
-#include "game/menus/LayerListeners.h"
+#include "game/ui/LayerListeners.h"
 
 namespace eng {
 class Sprite;

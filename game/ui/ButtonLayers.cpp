@@ -1,9 +1,6 @@
 #include "game/ui/ButtonLayers.h"
 
 #include "engine/input/Event.h"
-#include "engine/input/EventDispatcher.h"
-#include "engine/input/EventListenerKeyboard.h"
-#include "engine/input/EventListenerTouchOneByOne.h"
 #include "engine/input/Touch.h"
 #include "engine/scene/Director.h"
 
@@ -14,10 +11,6 @@ namespace {
 constexpr int kHolderZ = 100;
 constexpr int kParentZWeight = 10000;
 constexpr int kNoSkippedParentZ = -0x7fffffff;
-
-eng::EventDispatcher* dispatcher() {
-    return eng::Director::getInstance()->getEventDispatcher();
-}
 
 // Our nodes carry no global z-order of their own, so every button stands at 0 there and the
 // local order decides.
@@ -31,14 +24,6 @@ long long localWeight(const Button* button, int skipParentZ) {
     if (parent && parent->getLocalZOrder() != skipParentZ)
         value += static_cast<long long>(kParentZWeight) * parent->getLocalZOrder();
     return value;
-}
-
-template <class Listener>
-void drop(Listener*& listener) {
-    if (!listener) return;
-    dispatcher()->removeEventListener(listener);
-    listener->release();
-    listener = nullptr;
 }
 
 }  // namespace
@@ -58,35 +43,14 @@ bool ButtonLayerBase::init() {
 
 void ButtonLayerBase::addListeners(int keyPriority) {
     removeListeners();
-    touchListener_ = eng::EventListenerTouchOneByOne::create();
-    touchListener_->setSwallowTouches(rules_.swallow);
-    touchListener_->onTouchBegan = [this](eng::Touch* t, eng::Event* e) {
-        return onTouchBegan(t, e);
-    };
-    touchListener_->onTouchMoved = [this](eng::Touch* t, eng::Event* e) { onTouchMoved(t, e); };
-    touchListener_->onTouchEnded = [this](eng::Touch* t, eng::Event* e) { onTouchEnded(t, e); };
-    touchListener_->onTouchCancelled = [this](eng::Touch* t, eng::Event* e) {
-        onTouchCancelled(t, e);
-    };
-    touchListener_->retain();
-    keyListener_ = eng::EventListenerKeyboard::create();
-    keyListener_->onKeyPressed = [this](eng::KeyCode k, eng::Event* e) { onKeyPressed(k, e); };
-    keyListener_->onKeyReleased = [this](eng::KeyCode k, eng::Event* e) { onKeyReleased(k, e); };
-    keyListener_->retain();
-
-    dispatcher()->addEventListenerWithSceneGraphPriority(touchListener_, this);
-    if (keyPriority == 0)
-        dispatcher()->addEventListenerWithSceneGraphPriority(keyListener_, this);
-    else
-        dispatcher()->addEventListenerWithFixedPriority(keyListener_, keyPriority);
+    listeners_.add(this, rules_.swallow, keyPriority);
 }
 
 bool ButtonLayerBase::removeListeners() {
     // A finger still down will not be heard lifting: its button goes back to its look.
-    if (touchListener_) cancelTouch();
-    bool hadKeys = keyListener_ != nullptr;
-    drop(touchListener_);
-    drop(keyListener_);
+    if (listeners_.hasTouch()) cancelTouch();
+    bool hadKeys = listeners_.hasKeys();
+    listeners_.remove();
     return hadKeys;
 }
 

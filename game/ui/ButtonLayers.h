@@ -6,11 +6,7 @@
 #include "engine/base/RefList.h"
 #include "engine/scene/Layer.h"
 #include "game/ui/Button.h"
-
-namespace eng {
-class EventListenerKeyboard;
-class EventListenerTouchOneByOne;
-}  // namespace eng
+#include "game/ui/LayerListeners.h"
 
 namespace tc {
 
@@ -66,8 +62,7 @@ private:
     // The finger that pressed it: other fingers neither press nor release while it is down.
     int pressedTouch_ = 0;
     bool touchProcessing_ = false;
-    eng::EventListenerTouchOneByOne* touchListener_ = nullptr;
-    eng::EventListenerKeyboard* keyListener_ = nullptr;
+    LayerListeners listeners_;
 };
 
 class SBLayer : public ButtonLayerBase {

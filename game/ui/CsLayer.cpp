@@ -1,8 +1,5 @@
 #include "game/ui/CsLayer.h"
 
-#include "engine/input/EventDispatcher.h"
-#include "engine/input/EventListenerKeyboard.h"
-#include "engine/input/EventListenerTouchOneByOne.h"
 #include "engine/input/Touch.h"
 #include "engine/scene/Director.h"
 
@@ -29,45 +26,15 @@ void CsLayer::onExit() {
 
 void CsLayer::addInputListeners(int keyPriority) {
     removeInputListeners();
-    eng::EventDispatcher* events = eng::Director::getInstance()->getEventDispatcher();
-
-    touchListener_ = eng::EventListenerTouchOneByOne::create();
-    touchListener_->setSwallowTouches(true);
-    touchListener_->onTouchBegan = [this](eng::Touch* t, eng::Event* e) {
-        return onTouchBegan(t, e);
-    };
-    touchListener_->onTouchMoved = [this](eng::Touch* t, eng::Event* e) { onTouchMoved(t, e); };
-    touchListener_->onTouchEnded = [this](eng::Touch* t, eng::Event* e) { onTouchEnded(t, e); };
-    touchListener_->onTouchCancelled = [this](eng::Touch* t, eng::Event* e) {
-        onTouchCancelled(t, e);
-    };
-    touchListener_->retain();
-    events->addEventListenerWithSceneGraphPriority(touchListener_, this);
-
-    if (keyPriority == kNoKeyListener) return;
-    keyListener_ = eng::EventListenerKeyboard::create();
-    keyListener_->onKeyPressed = [this](eng::KeyCode k, eng::Event* e) { onKeyPressed(k, e); };
-    keyListener_->onKeyReleased = [this](eng::KeyCode k, eng::Event* e) { onKeyReleased(k, e); };
-    keyListener_->retain();
-    if (keyPriority == kKeysAtSceneGraphPriority)
-        events->addEventListenerWithSceneGraphPriority(keyListener_, this);
-    else
-        events->addEventListenerWithFixedPriority(keyListener_, keyPriority);
+    listeners_.add(this, true, keyPriority);
 }
 
 void CsLayer::removeInputListeners() {
-    auto drop = [](auto*& listener) {
-        if (!listener) return;
-        eng::Director::getInstance()->getEventDispatcher()->removeEventListener(listener);
-        listener->release();
-        listener = nullptr;
-    };
-    drop(touchListener_);
-    drop(keyListener_);
+    listeners_.remove();
 }
 
 void CsLayer::setTouchListenerEnabled(bool enabled) {
-    if (touchListener_) touchListener_->setEnabled(enabled);
+    listeners_.setTouchEnabled(enabled);
 }
 
 eng::Rect CsLayer::touchBox(const eng::Node* node) const {

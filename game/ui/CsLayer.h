@@ -7,11 +7,7 @@
 #include <map>
 
 #include "engine/scene/Layer.h"
-
-namespace eng {
-class EventListenerKeyboard;
-class EventListenerTouchOneByOne;
-}  // namespace eng
+#include "game/ui/LayerListeners.h"
 
 namespace tc {
 
@@ -46,8 +42,8 @@ public:
 
 protected:
     // Key listener priorities for addInputListeners: the scene-graph order, or none at all.
-    static constexpr int kKeysAtSceneGraphPriority = 0;
-    static constexpr int kNoKeyListener = INT_MIN;
+    static constexpr int kKeysAtSceneGraphPriority = LayerListeners::kKeysAtSceneGraphPriority;
+    static constexpr int kNoKeyListener = LayerListeners::kNoKeys;
 
     // Registers the swallowing touch listener at scene-graph priority and the key listener
     // (scene-graph priority, a fixed priority, or none). Screens call it when entered; the
@@ -67,8 +63,7 @@ protected:
     int _pressedId = 0;
 
 private:
-    eng::EventListenerTouchOneByOne* touchListener_ = nullptr;
-    eng::EventListenerKeyboard* keyListener_ = nullptr;
+    LayerListeners listeners_;
 };
 
 }  // namespace tc

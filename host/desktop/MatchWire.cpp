@@ -1,29 +1,19 @@
 #include "host/desktop/MatchWire.h"
 
+#include "core/Utf8.h"
+
 namespace host::wire {
 
 namespace {
 
 // Length of the well-formed UTF-8 character at `s[i]`, or 0.
 std::size_t characterLength(std::string_view s, std::size_t i) {
-    auto b = static_cast<unsigned char>(s[i]);
-    std::size_t len = b < 0x80         ? 1
-                      : (b >> 5) == 6  ? 2
-                      : (b >> 4) == 14 ? 3
-                      : (b >> 3) == 30 ? 4
-                                       : 0;
-    if (len == 0 || i + len > s.size()) return 0;
-    char32_t cp = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-    for (std::size_t k = 1; k < len; ++k) {
-        auto c = static_cast<unsigned char>(s[i + k]);
-        if ((c & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (c & 0x3F);
-    }
-    static constexpr char32_t kLeast[5] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kLeast[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    char32_t cp = 0;
+    int len = tc::utf8::decodeOne(s, i, cp);
+    if (len == 0) return 0;
     // Control characters have no business in a name on a label.
     if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0)) return 0;
-    return len;
+    return std::size_t(len);
 }
 
 void putCount(std::vector<std::uint8_t>& out, std::int32_t value) {

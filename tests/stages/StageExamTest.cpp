@@ -2,6 +2,8 @@
 // found and named.
 #include <gtest/gtest.h>
 
+#include "FaultList.h"
+
 #include <filesystem>
 #include <fstream>
 
@@ -34,17 +36,8 @@ StageFiles smallStage() {
     return s;
 }
 
-bool hasFault(const std::vector<std::string>& faults, const std::string& part) {
-    for (const auto& f : faults)
-        if (f.find(part) != std::string::npos) return true;
-    return false;
-}
-
-std::string join(const std::vector<std::string>& faults) {
-    std::string out;
-    for (const auto& f : faults) out += f + "\n";
-    return out;
-}
+using stagetest::hasFault;
+using stagetest::join;
 
 }  // namespace
 

@@ -2,6 +2,8 @@
 // rule showing the fault it catches, and the same fixture put right passing.
 #include <gtest/gtest.h>
 
+#include "FaultList.h"
+
 #include "tools/stages/lib/StageRules.h"
 
 using namespace tc::stagetools;
@@ -31,17 +33,8 @@ StageFiles drawn(const std::vector<std::string>& rows, int left, int bottom) {
     return s;
 }
 
-bool hasFault(const std::vector<std::string>& faults, const std::string& part) {
-    for (const auto& f : faults)
-        if (f.find(part) != std::string::npos) return true;
-    return false;
-}
-
-std::string join(const std::vector<std::string>& faults) {
-    std::string out;
-    for (const auto& f : faults) out += f + "\n";
-    return out;
-}
+using stagetest::hasFault;
+using stagetest::join;
 
 // An arrangement with no symmetry of its own, so that each of its images is a new layout.
 const std::vector<std::string> kLopsided = {

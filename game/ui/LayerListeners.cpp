@@ -1,4 +1,4 @@
-#include "game/menus/LayerListeners.h"
+#include "game/ui/LayerListeners.h"
 
 #include "engine/input/EventDispatcher.h"
 #include "engine/input/EventListenerKeyboard.h"
@@ -8,7 +8,7 @@
 
 namespace tc {
 
-void LayerListeners::add(eng::Layer* layer, bool swallow, bool keys) {
+void LayerListeners::add(eng::Layer* layer, bool swallow, int keyPriority) {
     eng::EventDispatcher* events = eng::Director::getInstance()->getEventDispatcher();
     if (!touch_) {
         touch_ = eng::EventListenerTouchOneByOne::create();
@@ -24,15 +24,22 @@ void LayerListeners::add(eng::Layer* layer, bool swallow, bool keys) {
         touch_->retain();
         events->addEventListenerWithSceneGraphPriority(touch_, layer);
     }
-    if (keys && !keys_) {
+    if (keyPriority != kNoKeys && !keys_) {
         keys_ = eng::EventListenerKeyboard::create();
         keys_->onKeyPressed = [layer](eng::KeyCode k, eng::Event* e) { layer->onKeyPressed(k, e); };
         keys_->onKeyReleased = [layer](eng::KeyCode k, eng::Event* e) {
             layer->onKeyReleased(k, e);
         };
         keys_->retain();
-        events->addEventListenerWithSceneGraphPriority(keys_, layer);
+        if (keyPriority == kKeysAtSceneGraphPriority)
+            events->addEventListenerWithSceneGraphPriority(keys_, layer);
+        else
+            events->addEventListenerWithFixedPriority(keys_, keyPriority);
     }
+}
+
+void LayerListeners::setTouchEnabled(bool enabled) {
+    if (touch_) touch_->setEnabled(enabled);
 }
 
 void LayerListeners::remove() {
