@@ -225,12 +225,23 @@ void FileUtils::setWritablePath(const std::string& path) {
 
 bool FileUtils::writeFileAtomically(const std::string& path, const void* data, std::size_t size,
                                     bool syncFolder) {
-    std::string temp;
+    std::string temp, why;
+    // The game writes no log, so the one place every save goes through says when one fails
+    // (a read-only folder, a full disk), once per file, instead of the progress quietly
+    // staying unsaved.
+    auto failed = [&] {
+        static std::mutex lock;
+        static std::set<std::string> reported;
+        std::lock_guard<std::mutex> guard(lock);
+        if (reported.insert(path).second)
+            std::fprintf(stderr, "files: cannot save %s\n", why.c_str());
+        return false;
+    };
     {
         FileSizeSignalHold hold;
-        if (!tc::file::writeBeside(path, data, size, temp)) return false;
+        if (!tc::file::writeBeside(path, data, size, temp, &why)) return failed();
     }
-    if (!tc::file::replace(temp, path, nullptr, syncFolder)) return false;
+    if (!tc::file::replace(temp, path, &why, syncFolder)) return failed();
     if (!syncFolder) return true;
     // Saves go to the player's folder again and again; a writer killed mid-save must not
     // leave its temporary there for good.

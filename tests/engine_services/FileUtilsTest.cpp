@@ -283,3 +283,19 @@ TEST_F(FileUtilsTest, AMissingAssetIsReportedOnceByName) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FileUtilsTest, AFailedSaveIsSaidOncePerFile) {
+    ASSERT_TRUE(svc_test::writeRaw(dir_.file("plain"), "a file where a folder should be"));
+    const std::string target = dir_.file("plain") + "/progress.dat";
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(FileUtils::writeFileAtomically(target, "1"));
+    EXPECT_FALSE(FileUtils::writeFileAtomically(target, "2"));
+    std::string said = ::testing::internal::GetCapturedStderr();
+    std::size_t first = said.find("files: cannot save " + target);
+    EXPECT_NE(first, std::string::npos) << said;
+    EXPECT_EQ(said.find("files: cannot save", first + 1), std::string::npos) << said;
+}
+
+}  // namespace
