@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/ProcessSingleton.h"
 #include "core/Utf8.h"
 #include "game/persist/PlayerInfo.h"
 #include "game/text/StringUtil.h"
@@ -25,8 +26,7 @@ bool startsWith(const char* text, const char* prefix) {
 }  // namespace
 
 GameManager* GameManager::getInstance() {
-    static GameManager* instance = new GameManager();
-    return instance;
+    return singleton::Slot<GameManager>::get([] { return new GameManager(); });
 }
 
 GameManager::GameManager() {
