@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/game_app/TestSupport.h"
+#include "tests/app_frame/TestSupport.h"
 
 extern char** environ;
 
