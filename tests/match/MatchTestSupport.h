@@ -8,6 +8,7 @@
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "engine/time/Scheduler.h"
+#include "game/bridge/HostEntryPoints.h"
 #include "game/match/GameManager.h"
 #include "host/recording/RecordingHost.h"
 #include "tests/harness/HarnessTest.h"
@@ -40,6 +41,7 @@ protected:
     }
     void TearDown() override {
         eng::Director::getInstance()->getScheduler()->clearFunctionsQueuedForMainThread();
+        tc::host_entry::discardQueuedWork();
         HarnessTest::TearDown();
         resetGameState();
     }
