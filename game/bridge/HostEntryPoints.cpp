@@ -307,10 +307,10 @@ int getMode() {
     return GameManager::getInstance()->getGameMode();
 }
 int getWinCount() {
-    return PlayerInfo::getInstance()->getWinCount();
+    return PlayerInfo::getInstance()->storedWinCount();
 }
 int getLoseCount() {
-    return PlayerInfo::getInstance()->getLoseCount();
+    return PlayerInfo::getInstance()->storedLoseCount();
 }
 int getNetworkVersion() {
     return 0;

@@ -153,7 +153,7 @@ bool PlayerInfo::isAchievementConfirmed(int flag) const {
     return flag >= 1 && flag <= kAchievementFlags && achievements_[flag - 1];
 }
 
-int PlayerInfo::getWinCount() const {
+int PlayerInfo::storedWinCount() const {
     if (!recordLoaded_) {
         peekRecord();
         std::lock_guard<std::mutex> lock(peekMutex_);
@@ -162,7 +162,7 @@ int PlayerInfo::getWinCount() const {
     return winCount_;
 }
 
-int PlayerInfo::getLoseCount() const {
+int PlayerInfo::storedLoseCount() const {
     if (!recordLoaded_) {
         peekRecord();
         std::lock_guard<std::mutex> lock(peekMutex_);

@@ -56,11 +56,14 @@ public:
     std::int64_t getHintRechargeRemaining() const;
 
     // --- matches ---------------------------------------------------------------------
-    // Before load() (a host asking early) both answer what the store holds.
-    int getWinCount() const;
+    int getWinCount() const { return winCount_; }
     // Kept within 0 and kMaxRecord (also what the files hold).
     void setWinCount(int count);
-    int getLoseCount() const;
+    int getLoseCount() const { return loseCount_; }
+    // The record as the host may ask for it at any time, from any thread: before load()
+    // (a host asking early) what the store holds, the record itself after.
+    int storedWinCount() const;
+    int storedLoseCount() const;
     void setLoseCount(int count);
     bool isAFK() const { return afk_; }
     void setAFK(bool away);

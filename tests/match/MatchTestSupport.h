@@ -38,6 +38,8 @@ protected:
         HarnessTest::SetUp();
         resetGameState();
         host.install();
+        // As the launch does: this thread is the engine's, host calls from it run at once.
+        tc::host_entry::attachEngineThread();
     }
     void TearDown() override {
         eng::Director::getInstance()->getScheduler()->clearFunctionsQueuedForMainThread();

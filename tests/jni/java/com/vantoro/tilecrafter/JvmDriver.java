@@ -164,11 +164,11 @@ public final class JvmDriver {
 
         // Ready, the opponent's rounds, the loss, a host-decided win, an achievement.
         JNIManager.receive(7);
+        expectEqual("1", field(JvmEngine.state(), "ready"), "ready after 7");
         JNIManager.receiveDataII(9, 2);
         JNIManager.receive(4);
         waitFor(() -> stateHas("finished", "1"), "the opponent's 4");
         state = JvmEngine.state();
-        expectEqual("1", field(state, "ready"), "ready after 7");
         expectEqual("2", field(state, "step"), "opponent rounds after 9");
         expectEqual("0", field(state, "win"), "a loss after 4");
         JNIManager.receive(2);
