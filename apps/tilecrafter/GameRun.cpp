@@ -284,6 +284,8 @@ int runGame(const ProgramOptions& options, bool headless) {
             delegate.launched = [p] {
                 eng::Director::getInstance()->getScheduler()->scheduleUpdate(
                     [p](float) {
+                        // Its clock counts frames: the window must not sleep under it.
+                        eng::Director::getInstance()->requestNextFrame();
                         p->tick();
                         if (p->isDone()) eng::Director::getInstance()->end();
                     },
