@@ -309,6 +309,8 @@ int runGame(const ProgramOptions& options, bool headless) {
                     [p, n, link](float) {
                         if (n) n->refresh();
                         if (!p) return;
+                        // Its clock counts frames: the window must not sleep under it.
+                        eng::Director::getInstance()->requestNextFrame();
                         if (link && link->gaveUp() && !p->isDone()) p->fail(link->notice());
                         p->tick();
                         if (p->isDone()) eng::Director::getInstance()->end();
