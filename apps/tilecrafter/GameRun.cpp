@@ -228,6 +228,8 @@ int runGame(const ProgramOptions& options, bool headless) {
     sites.contentHost = options.contentHost.empty() ? TC_CONTENT_HOST_URL : options.contentHost;
     sites.caFile = options.caFile;
     AgreeManager::setSites(sites);
+    tc::host_entry::setDroppedCallsNotice(
+        [](const std::string& text) { std::fprintf(stderr, "tilecrafter: %s\n", text.c_str()); });
     // This thread runs the engine: what the network hands over before the first frame
     // waits for it.
     tc::host_entry::attachEngineThread();
