@@ -1,4 +1,4 @@
-// Shared by the files-and-clock tests (with the app-frame tests' folders and file reads):
+// Shared by the files-and-clock tests: whole-file reads and writes,
 // sparse files of any size, an asset folder made of links to the built one with some names
 // replaced, and the program run as a child with its output collected.
 #pragma once
@@ -18,15 +18,25 @@
 #include <string>
 #include <vector>
 
-#include "tests/game_app/TestSupport.h"
+#include "tests/support/TempDir.h"
 
 namespace files_clock {
 
 namespace fs = std::filesystem;
 
-using testsupport::readBytes;
-using testsupport::TempDir;
-using testsupport::writeBytes;
+using tc::test::TempDir;
+
+inline std::vector<std::uint8_t> readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+}
 
 // A file of `size` bytes that takes no disk space (as `truncate -s` makes one).
 inline bool makeSparse(const std::string& path, std::uint64_t size) {
