@@ -55,6 +55,8 @@ bool parseProgramOptions(int argc, const char* const* argv, ProgramOptions& out,
             out.showcase = true;
         } else if (arg == "--help" || arg == "-h") {
             out.help = true;
+        } else if (arg == "--version") {
+            out.version = true;
         } else if (arg == "--frames") {
             if (!value(v)) return false;
             if (!parseFrames(v, out.frames)) {
@@ -182,9 +184,14 @@ bool hasDisplay() {
     return (x11 && *x11) || (wayland && *wayland);
 }
 
+std::string usageErrorLine(const std::string& error) {
+    return "tilecrafter: " + error + " (run tilecrafter --help for the options)\n";
+}
+
 const char* programUsage() {
-    return "usage: tilecrafter [--headless] [--frames N] [--screenshots DIR] [--lang CODE]\n"
-           "                   [--assets DIR] [--data DIR] [--showcase]\n"
+    return "usage: tilecrafter [--help] [--version] [--headless] [--frames N] [--screenshots DIR]\n"
+           "                   [--lang CODE]"
+           " [--assets DIR] [--data DIR] [--showcase]\n"
            "                   [--mode NAME [--stage N]] [--autoplay [--stages K]]\n"
            "                   [--policy-site URL] [--content-host URL] [--ca-file FILE]\n"
            "                   [--match-listen PORT | --match-connect HOST:PORT] [--name NAME]\n"
@@ -197,7 +204,9 @@ const char* programUsage() {
            "  1), printing \"cleared <mode> <stage>\" for each, then ends. Without --stage it\n"
            "  starts at the menu, taps the mode, the next unlocked stage in the list, plays\n"
            "  on, and after K clears goes back to the menu and quits through the quit dialog.\n"
-           "  --data DIR keeps the progress and settings in DIR.\n"
+           "  --data DIR keeps the progress and settings in DIR. --assets DIR reads the game's\n"
+           "  content from DIR (default: share/tilecrafter beside an installed program, else\n"
+           "  the build's assets folder).\n"
            "  --policy-site URL, --content-host URL and --ca-file FILE point the Korean terms\n"
            "  agreement at other sites and the authority that verifies them.\n"
            "  --match-listen waits on PORT for an opponent; --match-connect invites the one\n"

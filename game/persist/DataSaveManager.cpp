@@ -7,6 +7,7 @@
 #include <system_error>
 #include <type_traits>
 
+#include "core/ProcessSingleton.h"
 #include "engine/asset/FileUtils.h"
 
 namespace tc {
@@ -129,8 +130,7 @@ bool parseCommit(const std::vector<std::uint8_t>& bytes, std::uint64_t& generati
 }  // namespace
 
 DataSaveManager* DataSaveManager::Instance() {
-    static DataSaveManager* instance = new DataSaveManager();
-    return instance;
+    return singleton::Slot<DataSaveManager>::get([] { return new DataSaveManager(); });
 }
 
 DataSaveManager::DataSaveManager(std::string folder) : folder_(std::move(folder)) {

@@ -100,10 +100,15 @@ bool PuzzleDriver::recognises(const eng::Scene* scene) const {
 void PuzzleDriver::onScreenShown(Context& ctx) {
     reported_ = refreshed_ = resultShot_ = false;
     nextTaps_ = moves_ = tipTaps_ = reviewTaps_ = 0;
-    if (GameScene* gs = screen(ctx)) {
-        char name[48];
-        std::snprintf(name, sizeof name, "puzzle-%s-%d", modeName(gs->mode()), gs->stage());
+    screenShotPending_ = true;
+    // A match's screen opens under the versus card, which stays for seconds: its picture is
+    // taken at once and says so.
+    if (GameScene* gs = screen(ctx); gs && gs->getChildByTag(GameScene::kTagVersus)) {
+        char name[56];
+        std::snprintf(name, sizeof name, "puzzle-%s-%d-versus", modeName(gs->mode()),
+                      gs->stage());
         ctx.screenshot(name);
+        screenShotPending_ = false;
     }
     ctx.wait(0.4);
 }
@@ -130,6 +135,12 @@ void PuzzleDriver::plan(Context& ctx) {
         ctx.tap(kModeTipOk);
         ctx.wait(0.5);
         return;
+    }
+    if (screenShotPending_) {
+        char name[48];
+        std::snprintf(name, sizeof name, "puzzle-%s-%d", modeName(gs->mode()), gs->stage());
+        ctx.screenshot(name);
+        screenShotPending_ = false;
     }
     if (gs->getChildByTag(GameScene::kTagResult)) return onResult(ctx, gs);
     if (!gs->hasStage() || gs->usedSlots() == 0) {
