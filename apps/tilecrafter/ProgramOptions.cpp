@@ -3,6 +3,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include "game/puzzle/format/GameMode.h"
 
 namespace app {
 
@@ -31,8 +34,6 @@ bool parsePort(const std::string& text, int& out) {
 bool parseFrames(const char* text, int& out) {
     return parseWhole(text, 1, 1000000, out);
 }
-
-const char* const kModeNames[] = {"classic", "double", "shape", "spin", "trick", "fusion"};
 
 }  // namespace
 
@@ -134,9 +135,9 @@ bool parseProgramOptions(int argc, const char* const* argv, ProgramOptions& out,
             }
         } else if (arg == "--stage") {
             if (!value(v)) return false;
-            if (!parseWhole(v, 1, 1000, out.stage)) {
-                error =
-                    std::string("--stage wants a stage number from 1 to 1000, not \"") + v + "\"";
+            if (!parseWhole(v, 1, tc::kMostStages, out.stage)) {
+                error = std::string("--stage wants a stage number from 1 to ") +
+                        std::to_string(tc::kMostStages) + ", not \"" + v + "\"";
                 return false;
             }
         } else if (arg == "--stages") {
@@ -161,8 +162,9 @@ bool parseProgramOptions(int argc, const char* const* argv, ProgramOptions& out,
     }
     // The built-in player without a stage walks from the menu to the next unlocked one.
     if (out.modeNumber >= 0 && out.stage == 0 && !out.autoplay) out.stage = 1;
-    if (out.modeNumber > 0 && out.stage > 400) {
-        error = "--stage: " + out.mode + " has stages 1 to 400";
+    if (out.modeNumber >= 0 && out.stage > tc::stageCount(out.modeNumber)) {
+        error = "--stage: " + out.mode + " has stages 1 to " +
+                std::to_string(tc::stageCount(out.modeNumber));
         return false;
     }
     if (out.autoplay && out.modeNumber < 0 && !out.inMatchMode()) {
@@ -173,9 +175,7 @@ bool parseProgramOptions(int argc, const char* const* argv, ProgramOptions& out,
 }
 
 int modeNumberOf(const std::string& name) {
-    for (int i = 0; i < 6; ++i)
-        if (name == kModeNames[i]) return i;
-    return -1;
+    return tc::modeNamed(name);
 }
 
 bool hasDisplay() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/base/Ref.h"
+#include "game/bridge/PopupTags.h"
 
 namespace tc {
 
@@ -38,7 +39,7 @@ public:
     void showInvitePopup(float);
 
     // Tag of the invitation dialog on the running scene.
-    static constexpr int kInviteTag = 111;
+    static constexpr int kInviteTag = popup_tag::kInvitation;
 
 private:
     Adapter() = default;

@@ -8,6 +8,7 @@
 
 #include "engine/base/Geometry.h"
 #include "engine/scene/ColorLayer.h"
+#include "game/puzzle/format/GameMode.h"
 #include "game/ui/LayerListeners.h"
 
 namespace eng {
@@ -107,7 +108,7 @@ private:
     float scrollOffset_ = 0;
     int rowBase_ = 4;
     bool dragging_ = false;
-    int stageCount_ = 400;
+    int stageCount_ = stageCount(kDouble);
     int lastRowBaseOffset_ = 94;
     int halfRowThreshold_ = 380;
     int mode_ = 0;
