@@ -59,7 +59,6 @@ public:
 
     bool hasPopup() const;
     bool isTouchEnabled() const { return touchEnabled_; }
-    const char* getCrossBannerName() const { return crossBannerName_; }
 
 protected:
     MainLayer() = default;

@@ -72,7 +72,6 @@ public:
     int getRowBase() const { return rowBase_; }
     float getScrollOffset() const { return scrollOffset_; }
     float getVelocity() const { return velocity_; }
-    bool isDragging() const { return dragging_; }
     int getStageCount() const { return stageCount_; }
     int getLastRowBaseOffset() const { return lastRowBaseOffset_; }
     const Item& getItem(int index) const { return items_[index]; }

@@ -88,7 +88,6 @@ public:
     int selectedPiece() const { return selectedPiece_; }
     int rotatingPiece() const { return rotatingPiece_; }
     float rotateAngle() const { return rotateAngle_; }
-    bool isTouching() const { return touching_; }
     bool isAboveTop() const { return aboveTop_; }
     bool isIndicatorShown() const { return indicatorShown_; }
     bool isNextBlinking() const { return nextBlinking_; }
