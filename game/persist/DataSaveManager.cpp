@@ -1,6 +1,6 @@
 #include "game/persist/DataSaveManager.h"
 
-#include <bit>
+#include <cstring>
 #include <charconv>
 #include <filesystem>
 #include <string_view>
@@ -21,7 +21,8 @@ using Bits = std::conditional_t<sizeof(T) == 8, std::uint64_t,
 
 template <class T>
 void putLE(std::vector<std::uint8_t>& out, T value) {
-    auto bits = std::bit_cast<Bits<T>>(value);
+    Bits<T> bits;
+    std::memcpy(&bits, &value, sizeof bits);
     for (std::size_t i = 0; i < sizeof(T); ++i)
         out.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
 }
@@ -31,7 +32,9 @@ T getLE(const std::uint8_t* p) {
     Bits<T> bits = 0;
     for (std::size_t i = 0; i < sizeof(T); ++i)
         bits |= static_cast<Bits<T>>(Bits<T>{p[i]} << (8 * i));
-    return std::bit_cast<T>(bits);
+    T value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
 }
 
 template <class Map>

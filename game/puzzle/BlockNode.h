@@ -9,10 +9,9 @@
 #include "engine/base/Ref.h"
 #include "engine/base/RefList.h"
 #include "engine/scene/Node.h"
-
-namespace eng {
-class Sprite;
-}  // namespace eng
+// Whole, not declared: every file that destroys a Board destroys its RefPtr<Sprite>, and
+// clang 14 (the web build's) wants the type complete there.
+#include "engine/scene/Sprite.h"
 
 namespace tc {
 

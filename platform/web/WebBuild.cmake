@@ -1,0 +1,71 @@
+# The page: the program linked for the browser, its content packed into one file system
+# image, the fonts cut to what the text tables use, and every file also gzipped beside
+# itself for the server (platform/web/serve.py). Everything the page needs lands in
+# ${CMAKE_BINARY_DIR}/site.
+set(TC_WEB_CONTENT_DIR "${PROJECT_SOURCE_DIR}/build/release/assets" CACHE PATH
+    "The built content (a native build's assets folder) the page packs")
+set(web_dir "${PROJECT_SOURCE_DIR}/platform/web")
+set(site "${CMAKE_BINARY_DIR}/site")
+set(stage "${CMAKE_BINARY_DIR}/web-content")
+file(MAKE_DIRECTORY "${site}")
+
+# fonttools comes with Debian's own Python, which may not be the first python3 on PATH.
+find_program(TC_FONT_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
+if(NOT TC_FONT_PYTHON)
+  find_program(TC_FONT_PYTHON NAMES python3 REQUIRED)
+endif()
+find_package(Python3 COMPONENTS Interpreter REQUIRED)
+set(packager "$ENV{EMSCRIPTEN}/tools/file_packager.py")
+if(NOT EXISTS "${packager}")
+  set(packager "/usr/share/emscripten/tools/file_packager.py")
+endif()
+
+# The program. No ASYNCIFY and no threads: the frame loop is the browser's callback.
+target_link_options(tilecrafter PRIVATE
+  "-sALLOW_MEMORY_GROWTH=1" "-sINITIAL_MEMORY=67108864" "-sTOTAL_STACK=1048576"
+  "-sFETCH=1" "-sFORCE_FILESYSTEM=1" "-lidbfs.js"
+  "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=[tc_web_runtime_deps]" "--js-library=${web_dir}/library.js"
+  "-sEXPORTED_RUNTIME_METHODS=[callMain]"
+  "--pre-js=${web_dir}/pre.js")
+set_target_properties(tilecrafter PROPERTIES
+  RUNTIME_OUTPUT_DIRECTORY "${site}" LINK_DEPENDS "${web_dir}/pre.js;${web_dir}/library.js")
+
+# The content: the native build's assets without the desktop-only extras, plus the cut fonts.
+file(GLOB web_tables "${PROJECT_SOURCE_DIR}/assets/txt/*.txt")
+set(fonts_stamp "${CMAKE_BINARY_DIR}/web-fonts.stamp")
+add_custom_command(OUTPUT "${fonts_stamp}"
+  COMMAND "${TC_FONT_PYTHON}" "${web_dir}/subset_fonts.py" "${PROJECT_SOURCE_DIR}/assets/txt"
+          "${CMAKE_BINARY_DIR}/web-fonts"
+  COMMAND ${CMAKE_COMMAND} -E touch "${fonts_stamp}"
+  DEPENDS "${web_dir}/subset_fonts.py" ${web_tables}
+  COMMENT "Cutting the fonts to the text tables' characters"
+  VERBATIM)
+set(content_stamp "${CMAKE_BINARY_DIR}/web-content.stamp")
+add_custom_command(OUTPUT "${site}/tilecrafter.data" "${site}/tilecrafter-data.js"
+  COMMAND ${CMAKE_COMMAND} -E rm -rf "${stage}"
+  COMMAND ${CMAKE_COMMAND} -E copy_directory "${TC_WEB_CONTENT_DIR}" "${stage}"
+  COMMAND ${CMAKE_COMMAND} -E rm -rf "${stage}/showcase"
+  COMMAND ${CMAKE_COMMAND} -E copy_directory "${CMAKE_BINARY_DIR}/web-fonts" "${stage}/fonts"
+  COMMAND "${Python3_EXECUTABLE}" "${packager}" "${site}/tilecrafter.data"
+          "--preload" "${stage}@/assets" "--js-output=${site}/tilecrafter-data.js"
+          "--no-node"
+  DEPENDS "${fonts_stamp}" "${TC_WEB_CONTENT_DIR}/pack.plist" "${TC_WEB_CONTENT_DIR}/pack.png"
+  COMMENT "Packing the content for the page"
+  VERBATIM)
+add_custom_command(OUTPUT "${site}/index.html"
+  COMMAND ${CMAKE_COMMAND} -E copy "${web_dir}/index.html" "${site}/index.html"
+  DEPENDS "${web_dir}/index.html"
+  VERBATIM)
+add_custom_target(tc_web_content ALL
+  DEPENDS "${site}/tilecrafter.data" "${site}/tilecrafter-data.js" "${site}/index.html")
+
+# Gzipped copies beside the files, made once per build, so the server sends them as they are.
+set(gzip_stamp "${CMAKE_BINARY_DIR}/web-gzip.stamp")
+add_custom_command(OUTPUT "${gzip_stamp}"
+  COMMAND "${Python3_EXECUTABLE}" "${web_dir}/serve.py" --compress "${site}"
+  COMMAND ${CMAKE_COMMAND} -E touch "${gzip_stamp}"
+  DEPENDS tilecrafter tc_web_content "${web_dir}/serve.py"
+          "${site}/tilecrafter.data" "${site}/index.html"
+  COMMENT "Compressing the page's files"
+  VERBATIM)
+add_custom_target(tc_web_site ALL DEPENDS "${gzip_stamp}")
