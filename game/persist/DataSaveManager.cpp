@@ -1,12 +1,13 @@
 #include "game/persist/DataSaveManager.h"
 
-#include <cstring>
 #include <charconv>
+#include <cstring>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
 #include <type_traits>
 
+#include "core/ProcessSingleton.h"
 #include "engine/asset/FileUtils.h"
 
 namespace tc {
@@ -22,7 +23,7 @@ using Bits = std::conditional_t<sizeof(T) == 8, std::uint64_t,
 template <class T>
 void putLE(std::vector<std::uint8_t>& out, T value) {
     Bits<T> bits;
-    std::memcpy(&bits, &value, sizeof bits);
+    std::memcpy(&bits, &value, sizeof(T));  // std::bit_cast is missing from older libc++
     for (std::size_t i = 0; i < sizeof(T); ++i)
         out.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
 }
@@ -33,7 +34,7 @@ T getLE(const std::uint8_t* p) {
     for (std::size_t i = 0; i < sizeof(T); ++i)
         bits |= static_cast<Bits<T>>(Bits<T>{p[i]} << (8 * i));
     T value;
-    std::memcpy(&value, &bits, sizeof value);
+    std::memcpy(&value, &bits, sizeof(T));
     return value;
 }
 
@@ -129,8 +130,7 @@ bool parseCommit(const std::vector<std::uint8_t>& bytes, std::uint64_t& generati
 }  // namespace
 
 DataSaveManager* DataSaveManager::Instance() {
-    static DataSaveManager* instance = new DataSaveManager();
-    return instance;
+    return singleton::Slot<DataSaveManager>::get([] { return new DataSaveManager(); });
 }
 
 DataSaveManager::DataSaveManager(std::string folder) : folder_(std::move(folder)) {

@@ -9,8 +9,7 @@
 #include "engine/base/Ref.h"
 #include "engine/base/RefList.h"
 #include "engine/scene/Node.h"
-// Whole, not declared: every file that destroys a Board destroys its RefPtr<Sprite>, and
-// clang 14 (the web build's) wants the type complete there.
+// Complete here: every file that destroys a Board destroys its RefPtr<Sprite>.
 #include "engine/scene/Sprite.h"
 
 namespace tc {
