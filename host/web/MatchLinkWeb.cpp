@@ -18,6 +18,11 @@ bool MatchLink::start(std::string& error) {
     return false;
 }
 
+std::string MatchLink::notice(int* serial) const {
+    if (serial) *serial = 0;
+    return {};
+}
+
 void MatchLink::stop() {}
 void MatchLink::vanish() {}
 void MatchLink::gameCanAsk() {}

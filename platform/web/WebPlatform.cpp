@@ -33,6 +33,10 @@ EM_JS(void, tc_web_sync_storage, (), { Module.tcSyncStorage(); });
 EM_JS(void, tc_web_watch_page, (), { Module.tcWatchPage(); });
 EM_JS(void, tc_web_ended, (), { Module.tcEnded(); });
 EM_JS(void, tc_web_frame_drawn, (), { Module.tcFrameDrawn(); });
+// How long a frame's work took, kept only while the page asks (tests/web/measure.mjs).
+EM_JS(void, tc_web_frame_time, (double ms), {
+    if (Module.tcFrameTimes) Module.tcFrameTimes.push(ms);
+});
 
 struct WebLoop {
     std::unique_ptr<DesktopPlatform> platform;
@@ -61,7 +65,9 @@ void frame(void*) {
     }
     float dt = AppLifecycle::clampFrameStep(now - loop.last);
     loop.last = now;
+    double started = emscripten_get_now();
     director->mainLoop(dt);
+    tc_web_frame_time(emscripten_get_now() - started);
     if (!loop.drawnOnce) {
         loop.drawnOnce = true;
         tc_web_frame_drawn();
