@@ -22,6 +22,7 @@
 #include "game/match/GameManager.h"
 #include "game/persist/PlayerInfo.h"
 #include "game/puzzle/GameScene.h"
+#include "game/puzzle/format/GameMode.h"
 #include "host/desktop/DesktopAgreeLink.h"
 #include "host/desktop/DesktopHost.h"
 #include "host/desktop/MatchLink.h"
@@ -62,11 +63,9 @@ private:
     int stage_;
 };
 
-const char* const kModeNames[] = {"classic", "double", "shape", "spin", "trick", "fusion"};
-
 autoplay::Settings settingsFor(int mode, int stage, int stages, bool headless) {
     autoplay::Settings s;
-    s.modeName = kModeNames[mode];
+    s.modeName = tc::modeName(mode);
     s.mode = mode;
     s.stage = stage;
     s.stages = stages;

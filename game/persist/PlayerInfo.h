@@ -10,6 +10,8 @@
 #include <mutex>
 #include <string>
 
+#include "game/puzzle/format/GameMode.h"
+
 namespace tc {
 
 class DataSaveManager;
@@ -21,8 +23,8 @@ public:
     // A record over another store (tests, tools). The game uses getInstance().
     explicit PlayerInfo(DataSaveManager* store);
 
-    static constexpr int kModeCount = 6;
-    static constexpr int kMaxLevel = 1000;
+    static constexpr int kModeCount = ::tc::kModeCount;
+    static constexpr int kMaxLevel = kMostStages;
     static constexpr int kMaxHintItems = 5;
     static constexpr int kHintRechargeSeconds = 300;
     static constexpr int kAchievementFlags = 16;
