@@ -39,7 +39,8 @@ export async function startServer(site) {
   return { url, stop: () => server.kill("SIGTERM") };
 }
 
-export async function startBrowser() {
+// `home`: the HOME Chromium runs with (its certificate store lives there).
+export async function startBrowser({ home } = {}) {
   const profile = mkdtempSync(path.join(tmpdir(), "tilecrafter-chromium-"));
   const args = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
@@ -48,6 +49,7 @@ export async function startBrowser() {
   if (process.getuid?.() === 0) args.push("--no-sandbox");
   const browser = await puppeteer.launch({
     executablePath: findChromium(), headless: false, args, ignoreDefaultArgs: true,
+    env: home ? { ...process.env, HOME: home } : process.env,
     defaultViewport: { width: 480, height: 800, deviceScaleFactor: 1 },
   });
   return {

@@ -10,6 +10,7 @@ import path from "node:path";
 import { test, after, before } from "node:test";
 import { root, startServer, startBrowser, openPage } from "./browser.mjs";
 import { colours, compareWithGolden, isGreen, isYellow, toPage } from "./pixels.mjs";
+import { makeAuthority, startContentHost } from "./contenthost.mjs";
 
 const site = process.argv[2] || path.join(root, "build/web/site");
 const modes = ["classic", "double", "shape", "spin", "trick", "fusion"];
@@ -155,6 +156,59 @@ test("a stage opened from the address looks as on the desktop", async () => {
   await waitForPicture(page, [[68, 630]], ([piece]) => piece[1] > 150, "classic stage 25");
   await new Promise((r) => setTimeout(r, 1000));
   assertLike(await compareWithGolden(page, golden("puzzle_classic_25.png")), "classic stage 25");
+});
+
+// A file of the data folder as stored in IndexedDB (not as the page holds it in memory).
+async function storedFile(page, name) {
+  return page.evaluate((file) => new Promise((resolve, reject) => {
+    const open = indexedDB.open("/data");
+    open.onerror = () => reject(open.error);
+    open.onsuccess = () => {
+      const get = open.result.transaction("FILE_DATA").objectStore("FILE_DATA").get(file);
+      get.onsuccess = () => resolve(get.result ? new TextDecoder().decode(get.result.contents) : null);
+      get.onerror = () => reject(get.error);
+    };
+  }), `/data/${name}`);
+}
+
+test("a Korean first start: the terms from an HTTPS content host, agreed once", async () => {
+  const authority = makeAuthority();
+  const host = await startContentHost(authority, {
+    "/policy_ver_check/policy.json": JSON.stringify({ version: 20261224, chkday: 7 }),
+  });
+  const own = await startBrowser({ home: authority.home });
+  try {
+    const page = await openPage(own.browser);
+    pages.push(page);
+    await page.goto(`${server.url}?lang=ko&content-host=${encodeURIComponent(host.url)}`);
+    // The terms screen; its title bar is light blue, its boxes white.
+    await waitForPicture(page, [[240, 50], [60, 325]],
+                         ([title, box]) => title[2] > 200 && title[0] < 150 && box[0] > 200,
+                         "the terms screen");
+    await click(page, 60, 325);
+    await new Promise((r) => setTimeout(r, 500));
+    assertLike(await compareWithGolden(page, golden("agree_screen.png")), "the terms screen");
+    await click(page, 60, 414);
+    await new Promise((r) => setTimeout(r, 300));
+    await click(page, 240, 750);
+    await waitForPicture(page, [[318, 640]], ([get]) => isGreen(get), "the menu after the terms");
+    await storageSettled(page);
+    // The page asked the host across origins, over the authority's certificate.
+    assert.deepEqual(host.requests.map((r) => [r.path, r.origin]),
+                     [["/policy_ver_check/policy.json", server.url.replace(/\/$/, "")]]);
+    const settings = await storedFile(page, "UserDefault.txt");
+    assert.match(settings || "", /POLICY_VER\D+20261224/, `stored settings: ${settings}`);
+
+    // Once agreed, the next start goes straight to the menu (its card already seen today):
+    // the classic button's blue, and the dark sky where the terms' title bar would be.
+    await page.reload();
+    await waitForPicture(page, [[60, 170], [240, 50]],
+                         ([classic, sky]) => classic[2] > 200 && classic[2] > classic[0] + 60 && sky[2] < 150,
+                         "the menu on the next start");
+  } finally {
+    await own.close();
+    host.stop();
+  }
 });
 
 test("no page logged an error", () => {
