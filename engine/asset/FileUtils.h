@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,7 @@ public:
     static std::vector<std::uint8_t> readFile(const std::string& path, bool* ok = nullptr);
 
     // Per user on desktop, per test in tests; always ends with '/', created on first use.
+    // Safe from any thread.
     std::string getWritablePath() const;
     void setWritablePath(const std::string& path);
 
@@ -58,6 +60,9 @@ public:
 private:
     FileUtils();
     std::vector<std::string> searchPaths_;
+    // The writable folder is also asked for from a host's thread (the stored record before
+    // the launch has loaded it).
+    mutable std::mutex writableMutex_;
     mutable std::string writable_;
 };
 
