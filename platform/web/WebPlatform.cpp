@@ -5,24 +5,23 @@
 
 #include <SDL.h>
 #include <emscripten.h>
+#include <emscripten/eventloop.h>
 #include <emscripten/html5.h>
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <utility>
 
-#include "engine/app/AppLifecycle.h"
 #include "engine/asset/FileUtils.h"
-#include "engine/input/EventDispatcher.h"
 #include "engine/scene/Director.h"
+#include "engine/time/Scheduler.h"
 
 namespace plat {
 
-using eng::AppLifecycle;
 using eng::Director;
 using eng::FileUtils;
-using eng::KeyCode;
 
 namespace {
 
@@ -41,36 +40,62 @@ EM_JS(void, tc_web_frame_time, (double ms), {
 struct WebLoop {
     std::unique_ptr<DesktopPlatform> platform;
     std::function<void()> ended;
-    double last = 0;  // seconds, the previous frame's start
     bool running = false;
+    bool paused = false;  // the browser's frame callback is off while nothing is due
+    long wakeTimer = 0;   // the timeout that ends the pause when a frame falls due
     bool drawnOnce = false;
 };
 
 WebLoop* gLoop = nullptr;
 
+// Longer waits than this pause the frame callback; shorter ones are a frame or two, which
+// the callback's own pace covers.
+constexpr double kPauseAfterSeconds = 0.05;
+
+void wake() {
+    WebLoop& loop = *gLoop;
+    if (loop.wakeTimer) {
+        emscripten_clear_timeout(loop.wakeTimer);
+        loop.wakeTimer = 0;
+    }
+    if (loop.paused && loop.running) {
+        loop.paused = false;
+        emscripten_resume_main_loop();
+    }
+}
+
 void frame(void*) {
     WebLoop& loop = *gLoop;
     Director* director = Director::getInstance();
-    if (!loop.platform->pumpEvents()) {
+    unsigned long long drawnBefore = director->getDrawnFrames();
+    double started = emscripten_get_now();
+    double waitSeconds = 0;
+    if (!loop.platform->step(waitSeconds)) {
         emscripten_cancel_main_loop();
         loop.running = false;
         if (loop.ended) loop.ended();
         tc_web_ended();
         return;
     }
-    double now = emscripten_get_now() / 1000.0;
-    if (!director->isAnimating()) {
-        loop.last = now;  // the time away is not a frame step
-        return;
+    if (director->getDrawnFrames() != drawnBefore) {
+        tc_web_frame_time(emscripten_get_now() - started);
+        if (!loop.drawnOnce) {
+            loop.drawnOnce = true;
+            tc_web_frame_drawn();
+        }
     }
-    float dt = AppLifecycle::clampFrameStep(now - loop.last);
-    loop.last = now;
-    double started = emscripten_get_now();
-    director->mainLoop(dt);
-    tc_web_frame_time(emscripten_get_now() - started);
-    if (!loop.drawnOnce) {
-        loop.drawnOnce = true;
-        tc_web_frame_drawn();
+    // Nothing moves for a while: no frame callbacks (and no CPU) until an event from the
+    // page (pre.js wakes us), queued work or the next due frame.
+    if (waitSeconds > kPauseAfterSeconds) {
+        loop.paused = true;
+        emscripten_pause_main_loop();
+        if (std::isfinite(waitSeconds))
+            loop.wakeTimer = emscripten_set_timeout(
+                [](void*) {
+                    gLoop->wakeTimer = 0;
+                    wake();
+                },
+                waitSeconds * 1000.0, nullptr);
     }
 }
 
@@ -87,12 +112,21 @@ void pushAppEvent(Uint32 type) {
 // Called by the page (pre.js). Extern "C" so the page finds them by their plain names.
 extern "C" {
 
+// Any input on the page: the paused frame loop runs again to handle it.
+EMSCRIPTEN_KEEPALIVE void tc_web_wake() {
+    if (plat::gLoop) plat::wake();
+}
+
 // The browser's back button or gesture: the phone's back key, pressed and released.
 EMSCRIPTEN_KEEPALIVE void tc_web_back() {
     if (!plat::gLoop || !plat::gLoop->running) return;
-    eng::EventDispatcher* events = eng::Director::getInstance()->getEventDispatcher();
-    events->dispatchKey(eng::KeyCode::Back, true);
-    events->dispatchKey(eng::KeyCode::Back, false);
+    for (Uint32 type : {Uint32(SDL_KEYDOWN), Uint32(SDL_KEYUP)}) {
+        SDL_Event event{};
+        event.type = type;
+        event.key.keysym.sym = SDLK_AC_BACK;
+        SDL_PushEvent(&event);
+    }
+    plat::wake();
 }
 
 // The tab was hidden or shown again: the app goes to the background and comes back, as on
@@ -100,6 +134,7 @@ EMSCRIPTEN_KEEPALIVE void tc_web_back() {
 EMSCRIPTEN_KEEPALIVE void tc_web_visible(int visible) {
     if (!plat::gLoop || !plat::gLoop->running) return;
     plat::pushAppEvent(visible ? SDL_APP_DIDENTERFOREGROUND : SDL_APP_WILLENTERBACKGROUND);
+    plat::wake();
 }
 
 }  // extern "C"
@@ -131,8 +166,15 @@ int runWeb(eng::ApplicationDelegate& delegate, const DesktopOptions& options,
                      loop.platform->error().empty() ? "" : ": ", loop.platform->error().c_str());
         return 1;
     }
+    // Work queued for the frame (an HTTP answer) reaches a paused loop through the desktop's
+    // wake event, which makes the next step run a frame, and the page's frame callback.
+    Director::getInstance()->getScheduler()->setWakeHook([] {
+        SDL_Event event{};
+        event.type = SDL_USEREVENT;
+        SDL_PushEvent(&event);
+        plat::wake();
+    });
     loop.running = true;
-    loop.last = emscripten_get_now() / 1000.0;
     tc_web_watch_page();
     // The browser's animation frames pace the loop. The caller's stack stays as it is (no
     // return from here), so what it made on its stack lives on with the page.

@@ -22,12 +22,12 @@ Module.tcSyncsDone = 0;
 Module.tcSyncing = false;
 Module.tcFirstFrameAt = 0;
 
+// A line on the page above the game; each different text is said once, in order.
 Module.tcNote = function (text) {
   var note = document.getElementById("note");
-  if (note) {
-    note.textContent = text;
-    note.hidden = false;
-  }
+  if (!note || note.textContent.indexOf(text) >= 0) return;
+  note.textContent = note.textContent ? note.textContent + " " + text : text;
+  note.hidden = false;
 };
 
 Module.preRun = Module.preRun || [];
@@ -154,6 +154,13 @@ Module.tcWatchPage = function () {
   window.addEventListener("popstate", function () {
     history.pushState({ tilecrafter: 1 }, "");
     Module._tc_web_back();
+  });
+  // The frame loop pauses while nothing moves; whatever the player does wakes it (SDL's own
+  // listeners have queued the event by then).
+  ["mousedown", "mouseup", "mousemove", "wheel", "touchstart", "touchmove", "touchend",
+   "touchcancel", "keydown", "keyup", "resize", "focus", "blur"].forEach(function (type) {
+    window.addEventListener(type, function () { Module._tc_web_wake(); },
+                            { passive: true, capture: true });
   });
   document.addEventListener("visibilitychange", function () {
     Module._tc_web_visible(document.visibilityState === "visible" ? 1 : 0);

@@ -98,12 +98,18 @@ const figures = {};
     await sleep(50);
   }
   figures.navigationToMenuMs = Date.now() - started;
-  await sleep(3000);  // the card's arrival settles
+  // The card turns its rays for as long as it is up: take the reward, then the menu rests.
+  await sleep(1000);
+  const get = await toPage(page, 240, 622);
+  await page.mouse.click(get.x, get.y);
+  await sleep(3000);
+  await page.evaluate(() => { Module.tcFrameTimes = []; });
   const pid = chromium.browser.process().pid;
   const before = treeCpuSeconds(pid);
   const seconds = 10;
   await sleep(seconds * 1000);
   figures.idleMenuCpuPercentOfOneCore = (100 * (treeCpuSeconds(pid) - before)) / seconds;
+  figures.idleMenuFramesDrawn = await page.evaluate(() => Module.tcFrameTimes.length);
   await page.close();
 }
 

@@ -150,6 +150,38 @@ test("the mouse opens classic stage 1 from the menu and plays it to the result",
                        "the result popup");
 });
 
+test("Escape and the browser's back button are the phone's back key", async () => {
+  const page = await freshPage();
+  await page.goto(server.url);
+  await waitForPicture(page, [[318, 640]], ([get]) => isGreen(get), "the daily card");
+  await click(page, 240, 622);
+  await waitForPicture(page, [[318, 640]], ([get]) => !isGreen(get), "the menu without the card");
+  await click(page, 135, 190);
+  await waitForPicture(page, [[105, 760]], ([one]) => isYellow(one), "the stage list");
+  await page.keyboard.press("Escape");
+  const menu = [[60, 170], [105, 760]];
+  await waitForPicture(page, menu, ([classic, one]) => classic[2] > 200 && !isYellow(one),
+                       "the menu after Escape");
+  await page.evaluate(() => history.back());
+  await waitForPicture(page, [[330, 735]], ([yes]) => isGreen(yes), "the quit dialog");
+  await new Promise((r) => setTimeout(r, 800));
+  assertLike(await compareWithGolden(page, golden("menus_quit_dialog.png")), "the quit dialog");
+  // The back entry is put back each time: the page is still the game's.
+  assert.equal(new URL(page.url()).pathname, "/");
+});
+
+test("without IndexedDB (a private window) the page says progress is not kept", async () => {
+  const page = await freshPage();
+  await page.evaluateOnNewDocument(() => {
+    Object.defineProperty(window, "indexedDB", { get() { throw new Error("denied"); } });
+  });
+  await page.goto(`${server.url}?mode=classic&stage=1&autoplay=1&stages=1`);
+  await runToEnd(page);  // the game itself plays on, in memory
+  assert.ok(page.lines.includes("cleared classic 1"));
+  const note = await page.$eval("#note", (n) => (n.hidden ? "" : n.textContent));
+  assert.match(note, /progress is not kept/);
+});
+
 test("a stage opened from the address looks as on the desktop", async () => {
   const page = await freshPage();
   await page.goto(`${server.url}?mode=classic&stage=25`);
