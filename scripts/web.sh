@@ -3,7 +3,8 @@
 #
 #   bash scripts/web.sh            build, then serve on http://127.0.0.1:8000/ (Ctrl-C stops)
 #   bash scripts/web.sh build      build only
-#   bash scripts/web.sh test       build, then the page tests in headless Chromium
+#   bash scripts/web.sh test       build, then the engine's unit tests under node and the page
+#                                  tests in headless Chromium
 #
 # Installs what is missing (scripts/deps.txt and scripts/deps-web.txt), builds the wasm
 # libraries from Debian's source packages once (cached in build/wasm-libs, rebuilt when their
@@ -39,6 +40,8 @@ echo "web: the page is in $site" >&2
 case $what in
   build) ;;
   test)
+    # The engine's unit tests as wasm under node, then the page in headless Chromium.
+    ctest --test-dir build/web --output-on-failure --parallel "$jobs"
     (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
     node tests/web/page.test.mjs "$site"
     ;;
