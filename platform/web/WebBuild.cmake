@@ -40,8 +40,9 @@ add_custom_command(OUTPUT "${fonts_stamp}"
   DEPENDS "${web_dir}/subset_fonts.py" ${web_tables}
   COMMENT "Cutting the fonts to the text tables' characters"
   VERBATIM)
-set(content_stamp "${CMAKE_BINARY_DIR}/web-content.stamp")
-add_custom_command(OUTPUT "${site}/tilecrafter.data" "${site}/tilecrafter-data.js"
+# The native build's content folder is another build's output, so its changes cannot be
+# followed file by file: it is packed again at every build (a few seconds).
+add_custom_target(tc_web_content ALL
   COMMAND ${CMAKE_COMMAND} -E rm -rf "${stage}"
   COMMAND ${CMAKE_COMMAND} -E copy_directory "${TC_WEB_CONTENT_DIR}" "${stage}"
   COMMAND ${CMAKE_COMMAND} -E rm -rf "${stage}/showcase"
@@ -49,26 +50,18 @@ add_custom_command(OUTPUT "${site}/tilecrafter.data" "${site}/tilecrafter-data.j
   COMMAND "${Python3_EXECUTABLE}" "${packager}" "${site}/tilecrafter.data"
           "--preload" "${stage}@/assets" "--js-output=${site}/tilecrafter-data.js"
           "--no-node"
-  DEPENDS "${fonts_stamp}" "${TC_WEB_CONTENT_DIR}/pack.plist" "${TC_WEB_CONTENT_DIR}/pack.png"
+  COMMAND ${CMAKE_COMMAND} -E copy "${web_dir}/index.html" "${site}/index.html"
+  BYPRODUCTS "${site}/tilecrafter.data" "${site}/tilecrafter-data.js" "${site}/index.html"
+  DEPENDS "${fonts_stamp}"
   COMMENT "Packing the content for the page"
   VERBATIM)
-add_custom_command(OUTPUT "${site}/index.html"
-  COMMAND ${CMAKE_COMMAND} -E copy "${web_dir}/index.html" "${site}/index.html"
-  DEPENDS "${web_dir}/index.html"
-  VERBATIM)
-add_custom_target(tc_web_content ALL
-  DEPENDS "${site}/tilecrafter.data" "${site}/tilecrafter-data.js" "${site}/index.html")
 
-# Gzipped copies beside the files, made once per build, so the server sends them as they are.
-set(gzip_stamp "${CMAKE_BINARY_DIR}/web-gzip.stamp")
-add_custom_command(OUTPUT "${gzip_stamp}"
+# Gzipped copies beside the files, so the server sends them as they are.
+add_custom_target(tc_web_site ALL
   COMMAND "${Python3_EXECUTABLE}" "${web_dir}/serve.py" --compress "${site}"
-  COMMAND ${CMAKE_COMMAND} -E touch "${gzip_stamp}"
-  DEPENDS tilecrafter tc_web_content "${web_dir}/serve.py"
-          "${site}/tilecrafter.data" "${site}/index.html"
   COMMENT "Compressing the page's files"
   VERBATIM)
-add_custom_target(tc_web_site ALL DEPENDS "${gzip_stamp}")
+add_dependencies(tc_web_site tilecrafter tc_web_content)
 
 # The engine's unit tests also run as wasm under node (CTest's cross-compiling emulator),
 # so the browser's compiler and C++ library pass the same checks as the desktop's. They

@@ -103,8 +103,8 @@ async function drag(page, from, to) {
 }
 
 function assertLike(result, what) {
-  // The floating squares behind every screen drift with time, and the desktop's golden menu
-  // shows another link button: a few per cent of pixels may differ, the rest must match.
+  // The floating squares behind every screen drift with time: a few per cent of pixels may
+  // differ, the rest must match.
   assert.ok(result.offShare < 0.03 && result.meanDiff < 4,
             `${what} differs from the desktop's golden: ${JSON.stringify(result)}`);
 }
@@ -125,7 +125,10 @@ test("the mouse opens classic stage 1 from the menu and plays it to the result",
   await click(page, 240, 622);
   await waitForPicture(page, [[318, 640]], ([get]) => !isGreen(get), "the menu without the card");
   await new Promise((r) => setTimeout(r, 1000));  // the card's closing animation
-  assertLike(await compareWithGolden(page, golden("menus_main_menu.png")), "the menu");
+  // The links along the bottom (the other games, the page) follow the host's deployment
+  // settings, which the golden's test host has and this build is not given.
+  assertLike(await compareWithGolden(page, golden("menus_main_menu.png"), { bottom: 620 }),
+             "the menu");
 
   await click(page, 135, 190);
   await waitForPicture(page, [[105, 760]], ([one]) => isYellow(one), "the stage list's stage 1");

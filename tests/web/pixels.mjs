@@ -41,11 +41,13 @@ export async function colours(page, points) {
 }
 
 // Compares the canvas, scaled to 480 x 800, with a golden: the share of pixels whose largest
-// channel difference exceeds `threshold`, and the mean absolute difference per channel.
-export async function compareWithGolden(page, goldenPath, threshold = 64) {
+// channel difference exceeds `threshold`, and the mean absolute difference per channel,
+// over the design rows from `top` up to `bottom`.
+export async function compareWithGolden(page, goldenPath,
+                                        { threshold = 64, top = 0, bottom = 800 } = {}) {
   const shot = await canvasShot(page);
   const golden = readFileSync(goldenPath).toString("base64");
-  return page.evaluate(async (a64, b64, limit) => {
+  return page.evaluate(async (a64, b64, limit, y0, y1) => {
     async function load(b) {
       const img = new Image();
       img.src = "data:image/png;base64," + b;
@@ -60,7 +62,7 @@ export async function compareWithGolden(page, goldenPath, threshold = 64) {
     const [a, b] = [await load(a64), await load(b64)];
     let off = 0;
     let sum = 0;
-    for (let i = 0; i < a.length; i += 4) {
+    for (let i = y0 * 480 * 4; i < y1 * 480 * 4; i += 4) {
       let worst = 0;
       for (let k = 0; k < 3; ++k) {
         const d = Math.abs(a[i + k] - b[i + k]);
@@ -69,9 +71,9 @@ export async function compareWithGolden(page, goldenPath, threshold = 64) {
       }
       if (worst > limit) ++off;
     }
-    const n = a.length / 4;
+    const n = (y1 - y0) * 480;
     return { offShare: off / n, meanDiff: sum / (3 * n) };
-  }, shot, golden, threshold);
+  }, shot, golden, threshold, top, bottom);
 }
 
 export const isGreen = ([r, g, b]) => g > 150 && g > r + 40 && g > b + 30;
