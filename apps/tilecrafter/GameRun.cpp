@@ -24,6 +24,7 @@
 #include "host/desktop/DesktopAgreeLink.h"
 #include "host/desktop/DesktopHost.h"
 #include "host/desktop/MatchLink.h"
+#include "host/desktop/ServiceLink.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "platform/sdl/DesktopPlatform.h"
 
@@ -183,7 +184,7 @@ namespace {
 // could not be.
 std::unique_ptr<host::MatchLink> startMatchLink(const ProgramOptions& options, bool& failed) {
     failed = false;
-    if (!options.inMatchMode()) return nullptr;
+    if (!options.matchListenPort && !options.matchConnectPort) return nullptr;
     host::MatchLink::Options link;
     link.listen = options.matchListenPort != 0;
     link.port = static_cast<std::uint16_t>(link.listen ? options.matchListenPort
@@ -208,6 +209,46 @@ std::unique_ptr<host::MatchLink> startMatchLink(const ProgramOptions& options, b
     return match;
 }
 
+// The match through the match service the options ask for, started; every change of what
+// it is doing is printed for the player. Null (with the reason printed) when it could not be.
+std::unique_ptr<host::ServiceLink> startServiceLink(const ProgramOptions& options, bool& failed) {
+    failed = false;
+    if (!options.matchServicePort) return nullptr;
+    host::ServiceLink::Options link;
+    link.host = options.matchServiceHost;
+    link.port = static_cast<std::uint16_t>(options.matchServicePort);
+    link.networkVersion = tc::host_entry::getNetworkVersion();
+    if (options.quickMatch) {
+        link.pairing = host::service::Pairing::Quick;
+    } else if (options.room == "new") {
+        link.pairing = host::service::Pairing::NewRoom;
+    } else {
+        link.pairing = host::service::Pairing::JoinRoom;
+        link.room = host::service::normalRoomCode(options.room);
+        if (link.room.empty()) {
+            std::fprintf(stderr, "tilecrafter: \"%s\" is not a room code (%zu letters and digits)\n",
+                         options.room.c_str(), host::service::kRoomCodeLength);
+            failed = true;
+            return nullptr;
+        }
+    }
+    const char* user = std::getenv("USER");
+    link.name =
+        !options.playerName.empty() ? options.playerName : (user && *user ? user : "Player");
+    auto service = std::make_unique<host::ServiceLink>(link);
+    service->onStatus = [](const std::string& text) {
+        std::printf("%s\n", text.c_str());
+        std::fflush(stdout);
+    };
+    std::string error;
+    if (!service->start(error)) {
+        std::fprintf(stderr, "tilecrafter: %s\n", error.c_str());
+        failed = true;
+        return nullptr;
+    }
+    return service;
+}
+
 }  // namespace
 
 int runGame(const ProgramOptions& options, bool headless) {
@@ -228,11 +269,14 @@ int runGame(const ProgramOptions& options, bool headless) {
     tc::host_entry::attachEngineThread();
     bool matchFailed = false;
     std::unique_ptr<host::MatchLink> match = startMatchLink(options, matchFailed);
+    std::unique_ptr<host::ServiceLink> service;
+    if (!matchFailed) service = startServiceLink(options, matchFailed);
     if (matchFailed) {
         tc::HostLink::install(nullptr);
         return 2;
     }
     host.setMatchLink(match.get());
+    host.setServiceLink(service.get());
     std::string dataDir;
     if (!options.dataDir.empty()) {
         std::error_code ec;
@@ -255,7 +299,7 @@ int runGame(const ProgramOptions& options, bool headless) {
         code = runAutoplayHeadless(
             delegate, options, dataDir,
             {settingsFor(std::max(options.modeNumber, 0), options.stage, options.stages, true)},
-            false, match != nullptr);
+            false, match != nullptr || service != nullptr);
     } else if (demo) {
         code = runAutoplayHeadless(delegate, options, dataDir, demoParts(), true, false);
     } else if (headless) {
@@ -263,7 +307,7 @@ int runGame(const ProgramOptions& options, bool headless) {
         run.frames = options.frames;
         run.screenshotDir = options.screenshotDir;
         run.prefix = "tilecrafter";
-        run.wallClock = match != nullptr;
+        run.wallClock = match != nullptr || service != nullptr;
         run.writableDir = dataDir;
         code = runHeadless(delegate, gameScreenshotScript(), run);
     } else {
@@ -278,7 +322,7 @@ int runGame(const ProgramOptions& options, bool headless) {
             player = std::make_unique<autoplay::Autoplayer>(
                 settingsFor(std::max(options.modeNumber, 0), options.stage, options.stages, false),
                 autoplay::Autoplayer::Shooter());
-            if (match) player->addDriver(std::make_unique<autoplay::MatchDriver>());
+            if (match || service) player->addDriver(std::make_unique<autoplay::MatchDriver>());
             player->addStandardDrivers();
             autoplay::Autoplayer* p = player.get();
             delegate.launched = [p] {
@@ -295,7 +339,9 @@ int runGame(const ProgramOptions& options, bool headless) {
     }
     // The other side sees this one close before the host goes.
     if (match) match->stop();
+    if (service) service->stop();
     host.setMatchLink(nullptr);
+    host.setServiceLink(nullptr);
     tc::HostLink::install(nullptr);
     return code;
 }

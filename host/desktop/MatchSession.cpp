@@ -166,7 +166,7 @@ void MatchSession::fromPeer(const wire::Message& message, double now) {
 void MatchSession::peerGone() {
     if (!wantsPeer()) return;
     // A match still being played is won by the one who stayed.
-    if (state_ == State::Playing) core_.receive(in::kMatchWon);
+    if (state_ == State::Playing && !refereed_) core_.receive(in::kMatchWon);
     state_ = State::PeerGone;
 }
 

@@ -63,6 +63,9 @@ public:
     void tick(double now);
 
     State state() const { return state_; }
+    // Through the match service the service referees: the other side going away or falling
+    // silent wins nothing here, the service's verdict decides.
+    void setRefereed(bool refereed) { refereed_ = refereed; }
     // Whether the other side may still be sent to (false after it left or this side did).
     bool wantsPeer() const;
 
@@ -83,6 +86,7 @@ private:
     bool ownReady_ = false, peerReady_ = false;
     bool ownRematch_ = false, peerRematch_ = false;
     bool canAsk_ = false, invitationShown_ = false;
+    bool refereed_ = false;
     double lastHeard_ = 0, lastSent_ = 0, now_ = 0;
 };
 
