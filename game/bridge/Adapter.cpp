@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/ProcessSingleton.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "game/bridge/HostLink.h"
@@ -39,8 +40,7 @@ eng::Scene* sceneForHostWork() {
 }  // namespace
 
 Adapter* Adapter::getInstance() {
-    static Adapter* instance = new Adapter();
-    return instance;
+    return singleton::Slot<Adapter>::get([] { return new Adapter(); });
 }
 
 void Adapter::send(int code) {

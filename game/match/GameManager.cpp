@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/ProcessSingleton.h"
 #include "core/Utf8.h"
 #include "game/text/StringUtil.h"
 
@@ -23,8 +24,7 @@ bool startsWith(const char* text, const char* prefix) {
 }  // namespace
 
 GameManager* GameManager::getInstance() {
-    static GameManager* instance = new GameManager();
-    return instance;
+    return singleton::Slot<GameManager>::get([] { return new GameManager(); });
 }
 
 GameManager::GameManager() {

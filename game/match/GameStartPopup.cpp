@@ -88,7 +88,7 @@ bool GameStartPopup::init() {
     eng::Sprite* dim = eng::Sprite::create();
     if (!dim) return false;
     dim->setTextureRect(eng::Rect(0, 0, 480, 800));
-    dim->setColor(eng::Color3B(0, 0, 0));
+    dim->setColor(eng::Color3B{0, 0, 0});
     dim->setOpacity(kDimOpacity);
     eng::Vec2 bgScale = SafeareaManager::getInstance()->getBgScale();
     dim->setScale(bgScale.x, bgScale.y);

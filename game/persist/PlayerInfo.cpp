@@ -9,6 +9,7 @@
 #include <string_view>
 #include <utility>
 
+#include "core/ProcessSingleton.h"
 #include "game/bridge/Adapter.h"
 #include "game/persist/DataSaveManager.h"
 
@@ -50,8 +51,8 @@ bool isFlagCode(int code) {
 }  // namespace
 
 PlayerInfo* PlayerInfo::getInstance() {
-    static PlayerInfo* instance = new PlayerInfo(DataSaveManager::Instance());
-    return instance;
+    return singleton::Slot<PlayerInfo>::get(
+        [] { return new PlayerInfo(DataSaveManager::Instance()); });
 }
 
 PlayerInfo::PlayerInfo(DataSaveManager* store) : store_(store) {

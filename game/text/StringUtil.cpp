@@ -5,8 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "engine/asset/FileUtils.h"
+#include "core/ProcessSingleton.h"
 #include "core/Utf8.h"
+#include "engine/asset/FileUtils.h"
 
 namespace tc {
 
@@ -84,8 +85,7 @@ bool isPlainLanguageCode(const char* code) {
 }  // namespace
 
 StringUtil* StringUtil::Instance() {
-    static StringUtil* instance = new StringUtil();
-    return instance;
+    return singleton::Slot<StringUtil>::get([] { return new StringUtil(); });
 }
 
 StringUtil::StringUtil() : texts_(std::make_shared<const Dictionary>()) {}

@@ -18,7 +18,7 @@ eng::Sprite* PopupLayer::addDimmer(int tag) {
     eng::Sprite* dimmer = eng::Sprite::create();
     if (!dimmer) return nullptr;
     dimmer->setTextureRect(eng::Rect(0, 0, kScreenWidth, kScreenHeight));
-    dimmer->setColor(eng::Color3B(0, 0, 0));
+    dimmer->setColor(eng::Color3B{0, 0, 0});
     dimmer->setOpacity(kDimmerOpacity);
     dimmer->setPosition(kScreenWidth / 2, kScreenHeight / 2);
     eng::Vec2 scale = SafeareaManager::getInstance()->getBgScale();
