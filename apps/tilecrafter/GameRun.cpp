@@ -8,9 +8,12 @@
 #include <memory>
 #include <vector>
 
+#include "MatchNotice.h"
 #include "ProgramOptions.h"
 #include "autoplay/Autoplayer.h"
 #include "autoplay/MatchDriver.h"
+#include "engine/input/EventDispatcher.h"
+#include "engine/input/EventListenerKeyboard.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
@@ -88,7 +91,7 @@ void openStage(const autoplay::Settings& part) {
 // program opens each part's first stage, as --mode and --stage do, and the player plays it.
 int runAutoplayHeadless(AppDelegate& delegate, const ProgramOptions& options,
                         const std::string& dataDir, std::vector<autoplay::Settings> parts,
-                        bool demo, bool match) {
+                        bool demo, host::MatchLink* match, host::ServiceLink* service = nullptr) {
     plat::HeadlessPlatform* platform = nullptr;
     const std::function<void(const std::string&)>* take = nullptr;
     auto shoot = [&](const std::string& name) {
@@ -97,6 +100,11 @@ int runAutoplayHeadless(AppDelegate& delegate, const ProgramOptions& options,
         (*take)(name);
     };
     std::unique_ptr<autoplay::Autoplayer> player;
+    std::unique_ptr<MatchNotice> notice;
+    if (match) notice = std::make_unique<MatchNotice>(*match);
+    if (service)
+        notice = std::make_unique<MatchNotice>(
+            [service](int* serial) { return service->notice(serial); });
     std::size_t part = 0;
     int status = 1;
     bool intro = demo;
@@ -104,7 +112,7 @@ int runAutoplayHeadless(AppDelegate& delegate, const ProgramOptions& options,
     int introShots = 0;
     auto startPart = [&](int firstShot) {
         player = std::make_unique<autoplay::Autoplayer>(parts[part], shoot, firstShot);
-        if (match) player->addDriver(std::make_unique<autoplay::MatchDriver>());
+        if (match || service) player->addDriver(std::make_unique<autoplay::MatchDriver>());
         player->addStandardDrivers();
         if (demo) openStage(parts[part]);
     };
@@ -116,13 +124,18 @@ int runAutoplayHeadless(AppDelegate& delegate, const ProgramOptions& options,
     run.prefix = "tilecrafter";
     run.writableDir = dataDir;
     run.notesToStderr = true;
-    run.wallClock = match;
+    run.wallClock = match != nullptr || service != nullptr;
     HeadlessScript script = [&](plat::HeadlessPlatform& p, int frame, int lastFrame,
                                 const std::function<void(const std::string&)>& shootFrame) {
         platform = &p;
         take = &shootFrame;
         eng::Director* director = eng::Director::getInstance();
         director->setRenderDevice(nullptr);
+        if (notice) notice->refresh();
+        // An invitation nobody could take ends the run with what the player was told.
+        if (match && match->gaveUp() && player && !player->isDone()) player->fail(match->notice());
+        if (service && service->gaveUp() && player && !player->isDone())
+            player->fail(service->statusText());
         if (intro) {
             const void* scene = director->getRunningScene();
             if (scene && scene != lastScene) {
@@ -299,9 +312,9 @@ int runGame(const ProgramOptions& options, bool headless) {
         code = runAutoplayHeadless(
             delegate, options, dataDir,
             {settingsFor(std::max(options.modeNumber, 0), options.stage, options.stages, true)},
-            false, match != nullptr || service != nullptr);
+            false, match.get(), service.get());
     } else if (demo) {
-        code = runAutoplayHeadless(delegate, options, dataDir, demoParts(), true, false);
+        code = runAutoplayHeadless(delegate, options, dataDir, demoParts(), true, nullptr);
     } else if (headless) {
         HeadlessRunOptions run;
         run.frames = options.frames;
@@ -309,7 +322,20 @@ int runGame(const ProgramOptions& options, bool headless) {
         run.prefix = "tilecrafter";
         run.wallClock = match != nullptr || service != nullptr;
         run.writableDir = dataDir;
-        code = runHeadless(delegate, gameScreenshotScript(), run);
+        HeadlessScript shots = gameScreenshotScript();
+        std::shared_ptr<MatchNotice> notice;
+        if (match) notice = std::make_shared<MatchNotice>(*match);
+        if (service)
+            notice = std::make_shared<MatchNotice>(
+                [link = service.get()](int* serial) { return link->notice(serial); });
+        code = runHeadless(
+            delegate,
+            [shots, notice](plat::HeadlessPlatform& p, int frame, int lastFrame,
+                            const std::function<void(const std::string&)>& shoot) {
+                if (notice) notice->refresh();
+                shots(p, frame, lastFrame, shoot);
+            },
+            run);
     } else {
         plat::DesktopOptions desktop;
         desktop.screenshotDir = options.screenshotDir;
@@ -317,6 +343,11 @@ int runGame(const ProgramOptions& options, bool headless) {
         if (options.framesGiven)
             desktop.maxFrames = static_cast<unsigned long long>(options.frames);
         std::unique_ptr<autoplay::Autoplayer> player;
+        std::unique_ptr<MatchNotice> notice;
+        if (match) notice = std::make_unique<MatchNotice>(*match);
+        if (service)
+            notice = std::make_unique<MatchNotice>(
+                [link = service.get()](int* serial) { return link->notice(serial); });
         if (options.autoplay) {
             // In a window the player paces itself to be followed and is ticked every frame.
             player = std::make_unique<autoplay::Autoplayer>(
@@ -324,14 +355,31 @@ int runGame(const ProgramOptions& options, bool headless) {
                 autoplay::Autoplayer::Shooter());
             if (match || service) player->addDriver(std::make_unique<autoplay::MatchDriver>());
             player->addStandardDrivers();
+        }
+        if (player || notice) {
             autoplay::Autoplayer* p = player.get();
-            delegate.launched = [p] {
+            MatchNotice* n = notice.get();
+            host::MatchLink* link = match.get();
+            host::ServiceLink* serviceLink = service.get();
+            delegate.launched = [p, n, link, serviceLink] {
+                // C gives up waiting for an opponent (the back key stays the game's own).
+                if (serviceLink) {
+                    eng::EventListenerKeyboard* keys = eng::EventListenerKeyboard::create();
+                    keys->onKeyPressed = [serviceLink](eng::KeyCode key, eng::Event*) {
+                        if (key == eng::KeyCode::C) serviceLink->cancel();
+                    };
+                    eng::Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(
+                        keys, -1);
+                }
                 eng::Director::getInstance()->getScheduler()->scheduleUpdate(
-                    [p](float) {
+                    [p, n, link](float) {
+                        if (n) n->refresh();
+                        if (!p) return;
+                        if (link && link->gaveUp() && !p->isDone()) p->fail(link->notice());
                         p->tick();
                         if (p->isDone()) eng::Director::getInstance()->end();
                     },
-                    p, 0, false);
+                    n ? static_cast<void*>(n) : static_cast<void*>(p), 0, false);
             };
         }
         code = plat::runDesktop(delegate, desktop);

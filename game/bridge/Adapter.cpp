@@ -44,8 +44,10 @@ Adapter* Adapter::getInstance() {
 }
 
 void Adapter::send(int code) {
-    // Whichever screen leaves a match, a ready the host sent for it is void from now on.
-    if (code == msg::out::kLeaveMatch) GameManager::getInstance()->leaveMatch();
+    // Whichever screen leaves a match (or asks for the next one), a ready the host sent for
+    // it is void from now on.
+    if (code == msg::out::kLeaveMatch || code == msg::out::kRematch)
+        GameManager::getInstance()->leaveMatch();
     if (HostLink* link = HostLink::current()) link->sendData(code);
 }
 
@@ -96,10 +98,9 @@ void Adapter::gameStart(float) {
     if (!sceneForHostWork()) return;
     GameManager* game = GameManager::getInstance();
     // This order is part of the contract: the new screen must never see a stale win, finish
-    // flag or opponent progress. Nor a stale ready: the host's ready of a match comes only
-    // after this side's own, 4.5 s into it, so one held now is left from an earlier match
-    // (a rematch's, say) and would close the new versus screen at once.
-    game->leaveMatch();
+    // flag or opponent progress. The host's ready is not touched here: one that came after
+    // the host's start call is this match's (the versus screen remembers it); one of an
+    // earlier match was forgotten when that match was left or the start was called.
     game->setNetwork(true);
     game->setEnemyStep(0);
     game->resetStatus();

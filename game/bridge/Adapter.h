@@ -11,7 +11,8 @@ class Adapter : public eng::Ref {
 public:
     static Adapter* getInstance();
 
-    // Sending 22 (leaving a match) also forgets the host's ready for it.
+    // Sending 22 (leaving a match) or 3 (asking for a rematch) also forgets the host's ready
+    // for the match that is over.
     void send(int code);
     void send(int code, int first, int second);
     // A store page is always asked for with 33; the host is given 35.

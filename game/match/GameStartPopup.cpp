@@ -27,6 +27,7 @@ constexpr float kFlagMoveTime = 0.5f;
 constexpr float kFlagEaseRate = 0.3f;
 constexpr float kRowY = 370;
 constexpr const char* kReadyCheckKey = "versus_ready_check";
+constexpr const char* kDecidedCheckKey = "versus_decided_check";
 
 // Shows at once after `delay`, then moves by `lift` in 0.05 s (names and records).
 eng::FiniteTimeAction* appearAndLift(float delay, eng::Vec2 lift) {
@@ -114,6 +115,7 @@ bool GameStartPopup::init() {
     // same moment it could run first and close the screen before the host ever heard 7.
     scheduleOnce([this](float dt) { sendReadyForGame(dt); }, kReadyDelay, "versus_ready");
     scheduleOnce([this](float dt) { showCancelBtn(dt); }, kCancelDelay, "versus_cancel");
+    schedule([this](float dt) { checkMatchDecided(dt); }, kReadyCheckInterval, kDecidedCheckKey);
     return true;
 }
 
@@ -136,6 +138,17 @@ void GameStartPopup::checkReadyForStart(float) {
     PlayerInfo::getInstance()->setAFK(true);
     game->setReadyForStart(false);
     unschedule(kReadyCheckKey);
+    unschedule(kDecidedCheckKey);
+    removeFromParent();
+}
+
+void GameStartPopup::checkMatchDecided(float) {
+    GameManager* game = GameManager::getInstance();
+    if (!game->isGameFinish()) return;
+    // The outcome is known before the race began: the puzzle screen shows it as soon as this
+    // screen is gone. Whatever ready the host still sends belongs to this match.
+    game->leaveMatch();
+    unscheduleAllCallbacks();
     removeFromParent();
 }
 

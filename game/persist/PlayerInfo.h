@@ -28,6 +28,9 @@ public:
     static constexpr int kAchievementFlags = 16;
     static constexpr int kFirstAchievementCode = 59;
     static constexpr int kLastAchievementCode = 76;
+    // The largest match record kept (own or an opponent's): one below the largest int, so
+    // adding a result to it never overflows.
+    static constexpr int kMaxRecord = 2147483646;
 
     // --- progress --------------------------------------------------------------------
     int getCurrentLevel() const { return currentLevel_; }
@@ -52,6 +55,7 @@ public:
 
     // --- matches ---------------------------------------------------------------------
     int getWinCount() const { return winCount_; }
+    // Kept within 0 and kMaxRecord (also what the files hold).
     void setWinCount(int count);
     int getLoseCount() const { return loseCount_; }
     void setLoseCount(int count);

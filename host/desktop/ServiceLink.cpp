@@ -104,6 +104,23 @@ std::string ServiceLink::roomCode() const {
     return room_;
 }
 
+std::string ServiceLink::notice(int* serial) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (serial) *serial = serial_;
+    Status s = status_.load();
+    if (s == Status::Paired || s == Status::Over) return {};
+    if (s == Status::Waiting || s == Status::RoomOpen || s == Status::Connecting ||
+        s == Status::Unreachable)
+        return statusText_ + " (C: cancel)";
+    return statusText_;
+}
+
+bool ServiceLink::gaveUp() const {
+    Status s = status_.load();
+    return s == Status::Refused || s == Status::Cancelled || s == Status::Lost ||
+           s == Status::NoResult;
+}
+
 std::optional<service::Outcome> ServiceLink::verdict() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return verdict_;
@@ -114,8 +131,9 @@ void ServiceLink::setStatus(Status status, std::string text) {
         std::lock_guard<std::mutex> lock(mutex_);
         if (status_ == status && statusText_ == text) return;
         statusText_ = text;
+        ++serial_;
+        status_ = status;
     }
-    status_ = status;
     if (onStatus) onStatus(text);
 }
 

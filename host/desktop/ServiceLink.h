@@ -62,6 +62,12 @@ public:
     // A line for the player about the status ("waiting for an opponent", "room code ...").
     std::string statusText() const;
     std::string roomCode() const;
+    // The status line for the screen (empty once the match is on), with how many there
+    // were so far.
+    std::string notice(int* serial = nullptr) const;
+    // The link has ended before or without a verdict for the game (refused, cancelled,
+    // service lost, no result): there is nothing left to wait for.
+    bool gaveUp() const;
     // The verdict, once the service gave it.
     std::optional<service::Outcome> verdict() const;
     // Called on the link's thread each time the status text changes.
@@ -94,6 +100,7 @@ private:
     mutable std::mutex mutex_;  // text, room code, verdict, queue
     std::condition_variable verdictCame_;
     std::string statusText_, room_;
+    int serial_ = 0;
     std::optional<service::Outcome> verdict_;
     std::vector<std::function<void(MatchSession&)>> queue_;
     std::atomic<bool> canAsk_{false};
