@@ -16,6 +16,7 @@
 #include "server/EmbeddedDirectory.h"
 #include "server/EnetListener.h"
 #include "server/Options.h"
+#include "server/RedisLink.h"
 #include "server/Service.h"
 #include "server/WsListener.h"
 
@@ -45,16 +46,19 @@ int main(int argc, char** argv) {
         std::fputs(serverUsage(), stdout);
         return 0;
     }
-    if (!options.redisHost.empty()) {
-        std::fprintf(stderr, "tilecrafter-matchd: this build runs on its own only (no --redis)\n");
-        return 2;
-    }
     ::signal(SIGPIPE, SIG_IGN);
     boost::asio::io_context io(1);
 
     EmbeddedDirectory embedded;
-    std::string instance = "m";
-    Service service(options.limits, embedded, nullptr, instance);
+    std::unique_ptr<RedisLink> redis;
+    std::string instance = options.redisHost.empty() ? std::string("m") : RedisLink::newInstanceId();
+    Directory* directory = &embedded;
+    if (!options.redisHost.empty()) {
+        redis = std::make_unique<RedisLink>(io, options.redisHost, options.redisPort, instance);
+        directory = redis.get();
+    }
+    Service service(options.limits, *directory, redis.get(), instance);
+    if (redis) redis->attach(service);
 
     EnetListener enet(io, service);
     if (!enet.start(static_cast<std::uint16_t>(options.enetPort), options.enetPeers, error)) {
@@ -70,8 +74,12 @@ int main(int argc, char** argv) {
         }
     }
 
+    if (redis) redis->start();
     std::printf("matchd %s: enet port %u\n", instance.c_str(), unsigned(enet.port()));
     if (ws) std::printf("matchd %s: websocket port %u\n", instance.c_str(), unsigned(ws->port()));
+    if (redis)
+        std::printf("matchd %s: redis %s:%d\n", instance.c_str(), options.redisHost.c_str(),
+                    options.redisPort);
     std::fflush(stdout);
 
     boost::asio::steady_timer ticker(io);
@@ -79,6 +87,7 @@ int main(int argc, char** argv) {
     boost::asio::signal_set stop(io, SIGINT, SIGTERM);
     stop.async_wait([&io](const boost::system::error_code&, int) { io.stop(); });
     io.run();
+    if (redis) redis->stop();
     std::printf("matchd %s: stopped\n", instance.c_str());
     return 0;
 }

@@ -152,10 +152,13 @@ public:
     int wsPort() const { return wsPort_; }
     std::string address() const { return "127.0.0.1:" + std::to_string(enetPort_); }
     // Result lines of the referee ("result <match> winner side<N> <why>" or "... none ...").
+    // The lines are read as they come: one the service has just printed is waited for.
     int results(const std::string& kind = "") {
-        return process->count([&](const std::string& l) {
+        auto matches = [&](const std::string& l) {
             return startsWith(l, "result ") && l.find(kind) != std::string::npos;
-        });
+        };
+        process->waitFor(matches, 2);
+        return process->count(matches);
     }
     std::unique_ptr<Process> process;
 
