@@ -3,6 +3,7 @@
 // the service relaying and refereeing. Alone it keeps everything in memory; with --redis it
 // shares the queue, the rooms and the forwarding with the other instances.
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
@@ -47,6 +48,12 @@ int main(int argc, char** argv) {
         return 0;
     }
     ::signal(SIGPIPE, SIG_IGN);
+    // Every WebSocket client is a descriptor: take all the system allows this process.
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
     boost::asio::io_context io(1);
 
     EmbeddedDirectory embedded;
