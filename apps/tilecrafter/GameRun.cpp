@@ -24,6 +24,7 @@
 #include "game/match/GameManager.h"
 #include "game/persist/PlayerInfo.h"
 #include "game/puzzle/GameScene.h"
+#include "game/puzzle/format/GameMode.h"
 #include "host/desktop/DesktopAgreeLink.h"
 #include "host/desktop/DesktopHost.h"
 #include "host/desktop/MatchLink.h"
@@ -61,11 +62,9 @@ private:
     int stage_;
 };
 
-const char* const kModeNames[] = {"classic", "double", "shape", "spin", "trick", "fusion"};
-
 autoplay::Settings settingsFor(int mode, int stage, int stages, bool headless) {
     autoplay::Settings s;
-    s.modeName = kModeNames[mode];
+    s.modeName = tc::modeName(mode);
     s.mode = mode;
     s.stage = stage;
     s.stages = stages;
@@ -277,6 +276,8 @@ int runGame(const ProgramOptions& options, bool headless) {
     sites.contentHost = options.contentHost.empty() ? TC_CONTENT_HOST_URL : options.contentHost;
     sites.caFile = options.caFile;
     AgreeManager::setSites(sites);
+    tc::host_entry::setDroppedCallsNotice(
+        [](const std::string& text) { std::fprintf(stderr, "tilecrafter: %s\n", text.c_str()); });
     // This thread runs the engine: what the network hands over before the first frame
     // waits for it.
     tc::host_entry::attachEngineThread();
@@ -375,6 +376,8 @@ int runGame(const ProgramOptions& options, bool headless) {
                     [p, n, link](float) {
                         if (n) n->refresh();
                         if (!p) return;
+                        // Its clock counts frames: the window must not sleep under it.
+                        eng::Director::getInstance()->requestNextFrame();
                         if (link && link->gaveUp() && !p->isDone()) p->fail(link->notice());
                         p->tick();
                         if (p->isDone()) eng::Director::getInstance()->end();

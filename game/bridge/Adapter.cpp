@@ -7,6 +7,7 @@
 #include "engine/scene/Scene.h"
 #include "game/bridge/HostLink.h"
 #include "game/bridge/MessageCodes.h"
+#include "game/bridge/PopupTags.h"
 #include "game/consent/AgreeLayer.h"
 #include "game/dialogs/ChoicePopup.h"
 #include "game/match/GameManager.h"
@@ -25,7 +26,6 @@ const char* orEmpty(const char* text) {
     return text ? text : "";
 }
 
-constexpr int kPopupZOrder = 100;
 
 // The scene host work may act on: null before the first scene and while the terms screen
 // is up.
@@ -118,7 +118,7 @@ void Adapter::showInvitePopup(float) {
     dialog->setType(ChoicePopup::POPUP_INVITE);
     // One invitation at a time: the newest inviter is the one a yes accepts.
     if (eng::Node* older = scene->getChildByTag(kInviteTag)) older->removeFromParent();
-    scene->addChild(dialog, kPopupZOrder, kInviteTag);
+    scene->addChild(dialog, popup_tag::kZOrder, kInviteTag);
 }
 
 }  // namespace tc

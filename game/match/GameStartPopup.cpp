@@ -9,19 +9,18 @@
 #include "engine/scene/Label.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
-#include "game/app/SafeareaManager.h"
 #include "game/bridge/Adapter.h"
 #include "game/bridge/MessageCodes.h"
 #include "game/match/GameManager.h"
 #include "game/menus/MainLayer.h"
 #include "game/persist/PlayerInfo.h"
+#include "game/ui/Dimmer.h"
 
 namespace tc {
 
 namespace {
 
 constexpr float kLabelFontSize = 18;
-constexpr std::uint8_t kDimOpacity = 165;
 constexpr float kFlagScale = 1.5f;
 constexpr float kFlagMoveTime = 0.5f;
 constexpr float kFlagEaseRate = 0.3f;
@@ -86,15 +85,7 @@ bool GameStartPopup::init() {
     GameManager* game = GameManager::getInstance();
     PlayerInfo* player = PlayerInfo::getInstance();
 
-    eng::Sprite* dim = eng::Sprite::create();
-    if (!dim) return false;
-    dim->setTextureRect(eng::Rect(0, 0, 480, 800));
-    dim->setColor(eng::Color3B{0, 0, 0});
-    dim->setOpacity(kDimOpacity);
-    eng::Vec2 bgScale = SafeareaManager::getInstance()->getBgScale();
-    dim->setScale(bgScale.x, bgScale.y);
-    dim->setPosition({240, 400});
-    addChild(dim);
+    if (!addDimmer(this)) return false;
 
     addFlag(this, game->getMyNationalCode(), -120, 188, 100);
     addFlag(this, game->getEnemyNationalCode(), 600, 292, 380);

@@ -4,6 +4,7 @@
 // while it is up (the opponent gone, say) closes it at once, so the result can follow.
 #pragma once
 
+#include "game/bridge/PopupTags.h"
 #include "game/ui/CsLayer.h"
 
 namespace tc {
@@ -13,8 +14,8 @@ public:
     static GameStartPopup* create();
 
     // Where the puzzle screen puts it.
-    static constexpr int kTag = 107;
-    static constexpr int kZOrder = 100;
+    static constexpr int kTag = popup_tag::kVersus;
+    static constexpr int kZOrder = popup_tag::kZOrder;
     // The cancel button's touch id, and the times the screen's steps come at.
     static constexpr int kCancelId = 2;
     static constexpr float kReadyDelay = 4.5f;

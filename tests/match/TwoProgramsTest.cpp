@@ -24,7 +24,7 @@
 
 #include "game/persist/DataSaveManager.h"
 #include "host/desktop/MatchWire.h"
-#include "tests/game_app/TestSupport.h"
+#include "tests/app_frame/TestSupport.h"
 
 extern char** environ;
 
