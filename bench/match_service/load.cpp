@@ -153,7 +153,9 @@ struct Shared {
     std::vector<std::shared_ptr<Bot>> bots;
     int steadySnapshots = 20;
     std::mutex mutex;
-    std::vector<std::vector<float>> delays;  // per thread, milliseconds
+    // Per thread, in milliseconds: between two players of one instance, and across the two
+    // (through Redis).
+    std::vector<std::vector<float>> delays, crossDelays;
     std::atomic<long> snapshotsReceived{0}, connectFailures{0}, refused{0};
     std::atomic<bool> measuring{false};
     thread_local static int thread;
@@ -261,7 +263,10 @@ void Bot::onPacket(const std::uint8_t* data, std::size_t size) {
             if (from < shared_.bots.size()) {
                 std::int64_t sent = shared_.bots[from]->sentAt_[seq % 64].load();
                 if (sent > 0 && shared_.measuring) {
-                    shared_.delays[Shared::thread].push_back(float(microsNow() - sent) / 1000.f);
+                    // Bots alternate between the instances by index.
+                    auto& into = (from % 2) == std::uint32_t(index_ % 2) ? shared_.delays
+                                                                          : shared_.crossDelays;
+                    into[Shared::thread].push_back(float(microsNow() - sent) / 1000.f);
                     ++shared_.snapshotsReceived;
                 }
             }
@@ -346,6 +351,7 @@ int main(int argc, char** argv) {
     Shared shared;
     shared.steadySnapshots = int(steady * 2);
     shared.delays.resize(std::size_t(threads));
+    shared.crossDelays.resize(std::size_t(threads));
     std::vector<std::unique_ptr<net::io_context>> ios;
     for (int t = 0; t < threads; ++t) ios.push_back(std::make_unique<net::io_context>(1));
     for (int i = 0; i < clients; ++i)
@@ -414,13 +420,20 @@ int main(int argc, char** argv) {
         noResult += o == int(svc::Outcome::NoResult);
         if (v && bot->inviter != (o == int(svc::Outcome::Won))) ++wrongWinner;
     }
-    std::vector<float> all;
-    for (auto& d : shared.delays) all.insert(all.end(), d.begin(), d.end());
+    std::vector<float> all, local, cross;
+    for (auto& d : shared.delays) local.insert(local.end(), d.begin(), d.end());
+    for (auto& d : shared.crossDelays) cross.insert(cross.end(), d.begin(), d.end());
+    all = local;
+    all.insert(all.end(), cross.begin(), cross.end());
     std::printf("load: %d of %d racing after %.1f s of connecting and pairing\n", racingAtStart,
                 clients, rampSeconds);
     std::printf("load: snapshot relay delay over %zu snapshots: p50 %.2f ms, p99 %.2f ms, "
                 "max %.2f ms\n",
                 all.size(), percentile(all, 0.5), percentile(all, 0.99), percentile(all, 1.0));
+    std::printf("load:   within one instance (%zu): p50 %.2f ms, p99 %.2f ms; across the two "
+                "through Redis (%zu): p50 %.2f ms, p99 %.2f ms\n",
+                local.size(), percentile(local, 0.5), percentile(local, 0.99), cross.size(),
+                percentile(cross, 0.5), percentile(cross, 0.99));
     std::printf("load: results: %d won, %d lost, %d without result, %d missing, %d doubled, "
                 "%d with the wrong winner\n",
                 won, lost, noResult, missing, doubled, wrongWinner);

@@ -13,7 +13,8 @@ namespace host {
 namespace {
 
 constexpr int kServiceMillis = 2;
-constexpr double kRetryInterval = 3.0;
+constexpr double kRetryInterval = 1.0;
+constexpr double kConnectWait = 3.0;
 constexpr double kPingInterval = 0.25;
 
 double secondsNow() {
@@ -220,6 +221,13 @@ void ServiceLink::run() {
         if (!net.peer && !finished && !session && now - lastAttempt > kRetryInterval) {
             lastAttempt = now;
             net.peer = enet_host_connect(net.host, &net.target, 1, 0);
+        }
+        // No answer within a few seconds: say so, and try again from scratch.
+        if (net.peer && !connected && now - lastAttempt > kConnectWait) {
+            enet_peer_reset(net.peer);
+            net.peer = nullptr;
+            setStatus(Status::Unreachable, "match service unreachable at " + options_.host + ":" +
+                                               std::to_string(options_.port));
         }
         if (cancelling_.exchange(false) && !session && !finished) {
             finished = true;

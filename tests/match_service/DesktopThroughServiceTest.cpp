@@ -7,7 +7,7 @@
 
 #include "Processes.h"
 #include "host/desktop/ServiceWire.h"
-#include "tests/game_app/TestSupport.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ protected:
         EXPECT_TRUE((aWon && bLost && !aLost && !bWon) || (bWon && aLost && !bLost && !aWon))
             << "first:\n" << a.output() << "second:\n" << b.output();
     }
-    testsupport::TempDir dir;
+    tc::test::TempDir dir{"matchd"};
 };
 
 TEST_F(ThroughService, QuickMatchPairsTwoProgramsAndTheRefereeDecidesOnce) {
@@ -72,6 +72,20 @@ TEST_F(ThroughService, ARoomCodeBringsTheSecondPlayerAndAWrongOneIsRefused) {
     EXPECT_EQ(bob->wait(), 0) << bob->output();
     expectOneWinner(*ann, *bob);
     EXPECT_EQ(service.results("winner"), 1) << service.process->output();
+}
+
+TEST_F(ThroughService, AServiceThatDoesNotAnswerIsSaidToBeUnreachable) {
+    // A port where nothing listens: the service of a test that has just ended.
+    int port = 0;
+    {
+        ServiceInstance gone;
+        ASSERT_TRUE(gone.ready());
+        port = gone.enetPort();
+    }
+    std::string address = "127.0.0.1:" + std::to_string(port);
+    auto ann = desktop(address, {"--quick"}, "Ann");
+    EXPECT_TRUE(ann->waitForLine("match service unreachable at " + address, 15)) << ann->output();
+    EXPECT_FALSE(ann->saw("waiting for an opponent"));
 }
 
 TEST_F(ThroughService, AProgramFrozenForFiveSecondsLosesAndTheOtherWins) {

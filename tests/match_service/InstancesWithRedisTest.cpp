@@ -11,7 +11,7 @@
 #include <filesystem>
 
 #include "Processes.h"
-#include "tests/game_app/TestSupport.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -109,7 +109,7 @@ protected:
     }
     int redisPort = 0;
     std::unique_ptr<Process> redis;
-    testsupport::TempDir dir;
+    tc::test::TempDir dir{"matchd"};
 };
 
 TEST_F(WithRedis, PlayersOnTwoInstancesArePairedAndRace) {
