@@ -335,6 +335,8 @@ bool DesktopPlatform::start() {
         }
         auto* view = new WindowView(name, self);
         view->autorelease();
+        // A window may take any shape; the picture keeps its own.
+        view->setLetterboxed(true);
         self->views.push_back(view);
         self->mainView = view;
         int w = 0, h = 0;
