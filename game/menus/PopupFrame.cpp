@@ -7,6 +7,7 @@
 #include "engine/scene/SpriteBatch.h"
 #include "game/app/SafeareaManager.h"
 #include "game/match/GameManager.h"
+#include "game/ui/Captions.h"
 
 namespace tc::popup {
 
@@ -57,6 +58,7 @@ eng::Sprite* addFrame(eng::Node* parent, const char* frameName, float x, float y
     if (!sprite) return nullptr;
     sprite->setPosition(x, y);
     parent->addChild(sprite, zOrder);
+    captions::dress(sprite, frameName);
     return sprite;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/asset/FileUtils.h"
+#include "engine/text/TextLayout.h"
 #include "core/Utf8.h"
 
 namespace tc {
@@ -81,6 +82,16 @@ bool isPlainLanguageCode(const char* code) {
     return true;
 }
 
+// Han characters are drawn differently in Japan, Korea and the two Chinese scripts; the
+// table's language picks the forms its readers expect.
+const char* cjkLanguageOf(const char* code) {
+    if (std::strcmp(code, "ja") == 0) return "ja";
+    if (std::strcmp(code, "ko") == 0) return "ko";
+    if (std::strcmp(code, "zhs") == 0) return "zh-Hans";
+    if (std::strcmp(code, "zht") == 0) return "zh-Hant";
+    return "";
+}
+
 }  // namespace
 
 StringUtil* StringUtil::Instance() {
@@ -136,8 +147,10 @@ bool StringUtil::loadTxt(const char* languageCode) {
     std::vector<std::uint8_t> data;
     if (isPlainLanguageCode(languageCode))
         data = files->getDataFromFile(std::string("txt/") + languageCode + ".txt", &ok);
+    const char* cjkLanguage = ok ? cjkLanguageOf(languageCode) : "";
     if (!ok) data = files->getDataFromFile("txt/en.txt", &ok);
     if (!ok) return false;
+    eng::TextLayout::getInstance()->setCjkLanguage(cjkLanguage);
 
     auto updated = std::make_shared<Dictionary>(*snapshot());
     int size = static_cast<int>(std::min<std::size_t>(data.size(), 0x7fffffff));
