@@ -24,7 +24,8 @@ constexpr Color4B kShadow{14, 20, 48, 170};
 constexpr TextHAlignment kCentre = TextHAlignment::Center;
 constexpr TextHAlignment kLeft = TextHAlignment::Left;
 
-// The boxes are those the art generator leaves free of drawing (its caption boxes).
+// The boxes are those the art generator leaves free of drawing (its caption boxes), clear of
+// the buttons the popups lay over their cards.
 const std::vector<Caption> kCaptions = {
     // Puzzle screen and stage list: the mode's name on its plate, in the mode's colour.
     {"mode0.png", "MODE_CLASSIC", 30, 4, 140, 36, 28, {169, 216, 251, 255}, true, kCentre},
@@ -50,24 +51,28 @@ const std::vector<Caption> kCaptions = {
     {"btn_fusion.png", "MODE_FUSION", 12, 64, 176, 30, 25, kWhite, true, kCentre},
     {"btn_achieve.png", "BTN_AWARDS", 56.2f, 9, 108.8f, 48, 24, kWhite, true, kCentre},
     {"btn_leader.png", "BTN_RANKING", 56.2f, 9, 108.8f, 48, 24, kWhite, true, kCentre},
-    {"btn_share.png", "BTN_SHARE", 44, 6.2f, 58, 33.6f, 18, kWhite, true, kCentre},
-    {"btn_face.png", "BTN_PAGE", 44, 6.2f, 58, 33.6f, 18, kWhite, true, kCentre},
+    {"btn_share.png", "BTN_SHARE", 32.5f, 6.2f, 69.5f, 33.6f, 18, kWhite, true, kCentre},
+    {"btn_face.png", "BTN_PAGE", 32.5f, 6.2f, 69.5f, 33.6f, 18, kWhite, true, kCentre},
     {"more/more_480.png", "BTN_MORE", 32.5f, 6.2f, 49.5f, 33.6f, 18, kWhite, true, kCentre},
-    {"res/etc/youtube_480x800.webp", "BTN_VIDEO", 44, 6.2f, 58, 33.6f, 18, kWhite, true, kCentre},
+    {"res/etc/youtube_480x800.webp", "BTN_VIDEO", 32.5f, 6.2f, 69.5f, 33.6f, 18, kWhite, true,
+     kCentre},
     {"more/callhome.png", "MORE_BANNER_TITLE", 62, 22, 336, 36, 25, kWhite, true, kCentre},
     {"more/callhome.png", "MORE_BANNER_TEXT", 62, 62, 336, 22, 16, kGold, true, kCentre},
     // The quit dialog's other-games button.
     {"more/more.png", "BTN_MORE", 50, 8, 63, 40, 22, kWhite, true, kCentre},
     // Settings card.
-    {"option_sound_on.png", "OPTION_SOUND_ON", 61.2f, 9.8f, 227.8f, 54.4f, 28, kWhite, true, kCentre},
-    {"option_sound_off.png", "OPTION_SOUND_OFF", 61.2f, 9.8f, 227.8f, 54.4f, 28, kWhite, true, kCentre},
+    {"option_sound_on.png", "OPTION_SOUND_ON", 61.2f, 9.8f, 227.8f, 54.4f, 28, kWhite, true,
+     kCentre},
+    {"option_sound_off.png", "OPTION_SOUND_OFF", 61.2f, 9.8f, 227.8f, 54.4f, 28, kWhite, true,
+     kCentre},
     {"option_review.png", "OPTION_RATE", 61.2f, 9.8f, 227.8f, 54.4f, 28, kWhite, true, kCentre},
     {"option_facebook.png", "OPTION_PAGE", 61.2f, 9.8f, 227.8f, 54.4f, 28, kWhite, true, kCentre},
     {"res/gdpr/bt_option_gdpr.png", "OPTION_PRIVACY", 61.2f, 9.8f, 227.8f, 54.4f, 28, kWhite, true,
      kCentre},
     // Games-service panel.
     {"slidemenu_bar.png", "SERVICE_TITLE", 30, 136, 300, 34, 24, kGold, true, kCentre},
-    {"mainmenu_side_signin.png", "SERVICE_SIGN_IN", 56.2f, 9, 192.8f, 48, 26, kWhite, true, kCentre},
+    {"mainmenu_side_signin.png", "SERVICE_SIGN_IN", 56.2f, 9, 192.8f, 48, 26, kWhite, true,
+     kCentre},
     {"mainmenu_side_signout.png", "SERVICE_SIGN_OUT", 56.2f, 9, 192.8f, 48, 26, kWhite, true,
      kCentre},
     // Daily attendance card.
@@ -76,11 +81,11 @@ const std::vector<Caption> kCaptions = {
     {"everyday_get.png", "BTN_GET", 57.4f, 9.2f, 131.6f, 49.6f, 28, kWhite, true, kCentre},
     // Mode tips: the title on the band, the rules on the card.
     {"tip_spin.png", "MODE_SPIN", 26, 20, 348, 44, 32, kWhite, true, kCentre},
-    {"tip_spin.png", "TIP_SPIN", 28, 274, 344, 146, 20, kInk, false, kCentre},
+    {"tip_spin.png", "TIP_SPIN", 28, 266, 344, 88, 20, kInk, false, kCentre},
     {"tip_trick.png", "MODE_TRICK", 26, 20, 348, 44, 32, kWhite, true, kCentre},
-    {"tip_trick.png", "TIP_TRICK", 28, 212, 344, 208, 20, kInk, false, kCentre},
+    {"tip_trick.png", "TIP_TRICK", 28, 204, 344, 150, 20, kInk, false, kCentre},
     {"tip_fusion.png", "MODE_FUSION", 26, 20, 348, 44, 32, kWhite, true, kCentre},
-    {"tip_fusion.png", "TIP_FUSION", 28, 212, 344, 208, 20, kInk, false, kCentre},
+    {"tip_fusion.png", "TIP_FUSION", 28, 204, 344, 150, 20, kInk, false, kCentre},
     // Item guide: three ways to a free hint, a headline and a note each.
     {"getfree.png", "GUIDE_TITLE", 26, 20, 348, 44, 30, kWhite, true, kCentre},
     {"getfree.png", "GUIDE_DAILY", 98, 105, 284, 26, 19, kInk, false, kLeft},
@@ -90,7 +95,7 @@ const std::vector<Caption> kCaptions = {
     {"getfree.png", "GUIDE_RECHARGE", 98, 249, 284, 26, 19, kInk, false, kLeft},
     {"getfree.png", "GUIDE_RECHARGE_NOTE", 98, 275, 284, 24, 16, kMuted, false, kLeft},
     // Page-visit prompt.
-    {"getitem.png", "GUIDE_TITLE", 26, 20, 328, 44, 30, kWhite, true, kCentre},
+    {"getitem.png", "GUIDE_TITLE", 52, 20, 276, 44, 30, kWhite, true, kCentre},
     {"getitem.png", "PAGE_GIFT_VISIT", 28, 194, 324, 34, 25, kInk, false, kCentre},
     {"getitem.png", "PAGE_GIFT_GET", 28, 230, 324, 26, 19, kMuted, false, kCentre},
 };
@@ -136,7 +141,8 @@ bool fits(const std::string& text, int fontSize, float width, float height) {
     if (block.width > wrap || float(block.height) > height) return false;
     std::string word;
     auto wordFits = [&] {
-        bool ok = word.empty() || mayBreakInside(word) || layout->layout(word, fontSize, 0).width <= wrap;
+        bool ok =
+            word.empty() || mayBreakInside(word) || layout->layout(word, fontSize, 0).width <= wrap;
         word.clear();
         return ok;
     };

@@ -21,9 +21,9 @@ struct Language {
 };
 
 inline constexpr Language kLanguages[] = {
-    {"en", "en_US"}, {"ko", "ko_KR"}, {"ja", "ja_JP"}, {"de", "de_DE"},
-    {"es", "es_ES"}, {"fr", "fr_FR"}, {"hi", "hi_IN"}, {"in", "in_ID"},
-    {"it", "it_IT"}, {"pt", "pt_BR"}, {"ru", "ru_RU"}, {"th", "th_TH"},
+    {"en", "en_US"}, {"ko", "ko_KR"}, {"ja", "ja_JP"},  {"de", "de_DE"},
+    {"es", "es_ES"}, {"fr", "fr_FR"}, {"hi", "hi_IN"},  {"in", "in_ID"},
+    {"it", "it_IT"}, {"pt", "pt_BR"}, {"ru", "ru_RU"},  {"th", "th_TH"},
     {"tr", "tr_TR"}, {"vi", "vi_VN"}, {"zhs", "zh_CN"}, {"zht", "zh_TW"},
 };
 

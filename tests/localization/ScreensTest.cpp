@@ -2,11 +2,13 @@
 // caption holds its language's text, every character has a glyph in the face chosen for it,
 // and the text fits the box its picture leaves for it (no line wider, no lines taller, no
 // word cut). Each group of screens leaves a contact sheet, a row per language, under
-// <build>/test-output/localization/.
+// <build>/test-output/localization/ (with TC_L10N_FULL_SHOTS=1 also every screen at full
+// size, under full/).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -81,7 +83,7 @@ protected:
         GameManager* game = GameManager::getInstance();
         game->setNetwork(false);
         game->setGoogleSignIn(false);
-        fs::create_directories(eng::test::Harness::outputPath("localization"));
+        fs::create_directories(eng::test::Harness::outputPath("localization/full"));
     }
     void TearDown() override {
         HarnessTest::TearDown();
@@ -134,13 +136,21 @@ protected:
                 std::vector<std::uint8_t> rgba;
                 ASSERT_TRUE(harness().platform().readPixels(w, h, rgba));
                 paste(w, h, rgba, sheet, sheetW, column * cellW, row * cellH);
+                // Full-size pictures of every screen on request, to look at the glyphs.
+                if (std::getenv("TC_L10N_FULL_SHOTS"))
+                    harness().screenshot(eng::test::Harness::outputPath(
+                        "localization/full/" + std::string(language.code) + "-" + screen.name +
+                        ".png"));
                 ++column;
             }
             // The language's own row, to look at closely.
-            const auto begin = sheet.begin() + std::ptrdiff_t(std::size_t(row) * cellH * sheetW * 4);
-            const std::vector<std::uint8_t> strip(begin, begin + std::ptrdiff_t(cellH) * sheetW * 4);
+            const auto begin =
+                sheet.begin() + std::ptrdiff_t(std::size_t(row) * cellH * sheetW * 4);
+            const std::vector<std::uint8_t> strip(begin,
+                                                  begin + std::ptrdiff_t(cellH) * sheetW * 4);
             EXPECT_TRUE(tc::png::writeAtomically(
-                eng::test::Harness::outputPath("localization/" + group + "-" + language.code + ".png"),
+                eng::test::Harness::outputPath("localization/" + group + "-" + language.code +
+                                               ".png"),
                 sheetW, cellH, 4, strip));
             ++row;
         }
@@ -262,47 +272,56 @@ TEST_F(Localization, MainMenuAndItsCards) {
         firstLayer()->addChild(popup, 100, tag);
         harness().advance(0.5);
     };
-    checkAll("menu", {
-        {"menu-page", [&] {
-             // The page button and the video button take turns from one menu to the next.
-             while (GameManager::getInstance()->getSocialBtnindex() % 2 == 0)
-                 GameManager::getInstance()->increateSocialBtnIndex();
-             menu();
-         }},
-        {"menu-video", [&] {
-             while (GameManager::getInstance()->getSocialBtnindex() % 2 != 0)
-                 GameManager::getInstance()->increateSocialBtnIndex();
-             menu();
-         }},
-        {"settings-on", [&] {
-             PlayerInfo::getInstance()->setSound(true);
-             onMenu([] { return tc::SettingPopup::create(); }, tc::SettingPopup::kTag);
-         }},
-        {"settings-off", [&] {
-             PlayerInfo::getInstance()->setSound(false);
-             onMenu([] { return tc::SettingPopup::create(); }, tc::SettingPopup::kTag);
-             PlayerInfo::getInstance()->setSound(true);
-         }},
-        {"service-in", [&] {
-             GameManager::getInstance()->setGoogleSignIn(false);
-             onMenu([] { return tc::GPlusPopup::create(); }, tc::GPlusPopup::kTag);
-         }},
-        {"service-out", [&] {
-             GameManager::getInstance()->setGoogleSignIn(true);
-             onMenu([] { return tc::GPlusPopup::create(); }, tc::GPlusPopup::kTag);
-             GameManager::getInstance()->setGoogleSignIn(false);
-         }},
-        {"attendance", [&] { openOnBareScreen([=] { return tc::AttendancePopup::create(); }, 112); }},
-        {"quit", [&] {
-             openOnBareScreen(
-                 [] {
-                     tc::ChoicePopup* quit = tc::ChoicePopup::create();
-                     if (quit) quit->setType(tc::ChoicePopup::POPUP_QUIT_APP);
-                     return quit;
-                 },
-                 tc::ChoicePopup::POPUP_QUIT_APP);
-         }},
-    });
+    checkAll("menu",
+             {
+                 {"menu-page",
+                  [&] {
+                      // The page button and the video button take turns from one menu to the next.
+                      while (GameManager::getInstance()->getSocialBtnindex() % 2 == 0)
+                          GameManager::getInstance()->increateSocialBtnIndex();
+                      menu();
+                  }},
+                 {"menu-video",
+                  [&] {
+                      while (GameManager::getInstance()->getSocialBtnindex() % 2 != 0)
+                          GameManager::getInstance()->increateSocialBtnIndex();
+                      menu();
+                  }},
+                 {"settings-on",
+                  [&] {
+                      PlayerInfo::getInstance()->setSound(true);
+                      onMenu([] { return tc::SettingPopup::create(); }, tc::SettingPopup::kTag);
+                  }},
+                 {"settings-off",
+                  [&] {
+                      PlayerInfo::getInstance()->setSound(false);
+                      onMenu([] { return tc::SettingPopup::create(); }, tc::SettingPopup::kTag);
+                      PlayerInfo::getInstance()->setSound(true);
+                  }},
+                 {"service-in",
+                  [&] {
+                      GameManager::getInstance()->setGoogleSignIn(false);
+                      onMenu([] { return tc::GPlusPopup::create(); }, tc::GPlusPopup::kTag);
+                  }},
+                 {"service-out",
+                  [&] {
+                      GameManager::getInstance()->setGoogleSignIn(true);
+                      onMenu([] { return tc::GPlusPopup::create(); }, tc::GPlusPopup::kTag);
+                      GameManager::getInstance()->setGoogleSignIn(false);
+                  }},
+                 {"attendance",
+                  [&] { openOnBareScreen([=] { return tc::AttendancePopup::create(); }, 112); }},
+                 {"quit",
+                  [&] {
+                      openOnBareScreen(
+                          [] {
+                              tc::ChoicePopup* quit = tc::ChoicePopup::create();
+                              if (quit) quit->setType(tc::ChoicePopup::POPUP_QUIT_APP);
+                              return quit;
+                          },
+                          tc::ChoicePopup::POPUP_QUIT_APP);
+                  }},
+             });
 }
 
 TEST_F(Localization, StageListTipsAndGuides) {
@@ -326,8 +345,9 @@ TEST_F(Localization, StageListTipsAndGuides) {
     screens.push_back({"tip-fusion", [tip] { tip(5); }});
     screens.push_back(
         {"guide", [this] { openOnBareScreen([=] { return tc::ItemGuidePopup::create(); }, 119); }});
-    screens.push_back(
-        {"page-gift", [this] { openOnBareScreen([=] { return tc::FacebookPagePopup::create(); }, 115); }});
+    screens.push_back({"page-gift", [this] {
+                           openOnBareScreen([=] { return tc::FacebookPagePopup::create(); }, 115);
+                       }});
     checkAll("stages", screens);
 }
 
@@ -339,34 +359,39 @@ TEST_F(Localization, PuzzleResultAndMatch) {
         PlayerInfo::getInstance()->setCurrentLevel(stage);
         // Early enough that the banner and the gift notice still show, late enough that
         // the buttons have faded in.
-        openOnBareScreen([=] { return tc::GameOverPopup::create(inMatch); }, tc::GameOverPopup::kTag, 0.8);
+        openOnBareScreen([=] { return tc::GameOverPopup::create(inMatch); },
+                         tc::GameOverPopup::kTag, 0.8);
         GameManager::getInstance()->setNetwork(false);
     };
     checkAll("puzzle", {
-        {"puzzle-max", [&] {
-             GameManager::getInstance()->setGameMode(1);
-             PlayerInfo::getInstance()->setCurrentLevel(3);
-             PlayerInfo::getInstance()->setHintItem(PlayerInfo::kMaxHintItems);
-             run(tc::GameScene::scene());
-             harness().advance(0.1);
-         }},
-        {"result-clear", [&] { result(false, false, 8); }},
-        {"result-win", [&] { result(true, true, 1); }},
-        {"result-lose", [&] { result(true, false, 1); }},
-        {"versus", [&] {
-             GameManager::getInstance()->setEnemyName("Rival");
-             // The names are up after 1 s; the cancel button, due at 10 s, is called early.
-             openOnBareScreen([=] { return tc::GameStartPopup::create(); },
-                              tc::GameStartPopup::kTag, 1.2);
-             auto* versus = dynamic_cast<tc::GameStartPopup*>(
-                 harness().findNode([](const eng::Node* n) {
-                     return dynamic_cast<const tc::GameStartPopup*>(n) != nullptr;
-                 }));
-             ASSERT_NE(versus, nullptr);
-             versus->showCancelBtn(0);
-             harness().step();
-         }},
-    });
+                           {"puzzle-max",
+                            [&] {
+                                GameManager::getInstance()->setGameMode(1);
+                                PlayerInfo::getInstance()->setCurrentLevel(3);
+                                PlayerInfo::getInstance()->setHintItem(PlayerInfo::kMaxHintItems);
+                                run(tc::GameScene::scene());
+                                harness().advance(0.1);
+                            }},
+                           {"result-clear", [&] { result(false, false, 8); }},
+                           {"result-win", [&] { result(true, true, 1); }},
+                           {"result-lose", [&] { result(true, false, 1); }},
+                           {"versus",
+                            [&] {
+                                GameManager::getInstance()->setEnemyName("Rival");
+                                // The names are up after 1 s; the cancel button, due at 10 s, is
+                                // called early.
+                                openOnBareScreen([=] { return tc::GameStartPopup::create(); },
+                                                 tc::GameStartPopup::kTag, 1.2);
+                                auto* versus = dynamic_cast<tc::GameStartPopup*>(
+                                    harness().findNode([](const eng::Node* n) {
+                                        return dynamic_cast<const tc::GameStartPopup*>(n) !=
+                                               nullptr;
+                                    }));
+                                ASSERT_NE(versus, nullptr);
+                                versus->showCancelBtn(0);
+                                harness().step();
+                            }},
+                       });
 }
 
 // Runs after the others in one process (gtest keeps the order of a file): every caption key

@@ -440,13 +440,15 @@ def make_menu():
     body = (f'<rect x="0" y="4" width="480" height="60" fill="url(#{g})"/>'
             '<rect x="0" y="2" width="480" height="3" fill="#86b4c9" opacity="0.5"/>')
     save("frame", "bottom_bar.png", document(480, 64, body, vgrad(g, "#24377a", "#141f48")))
-    save("frame", "btn_share.png", blank_pill("btn_share.png", 112, 50, SKY, "share", pad=4))
-    save("frame", "btn_face.png", blank_pill("btn_face.png", 112, 50, "#4a6fd8", "thumb", pad=4))
+    # The bottom bar's buttons are small: a smaller icon leaves their words more room.
+    small = dict(pad=4, icon_frac=0.44, icon_margin=8)
+    save("frame", "btn_share.png", blank_pill("btn_share.png", 112, 50, SKY, "share", **small))
+    save("frame", "btn_face.png", blank_pill("btn_face.png", 112, 50, "#4a6fd8", "thumb", **small))
     save("frame", "btn_control.png", pill_button(76, 50, MINT, "", "controller", pad=4))
     save("file", "more/more_480.png", blank_pill("more/more_480.png", 92, 50, ORANGE, "apps", pad=4,
                                                  icon_frac=0.44, icon_margin=8))
     save("file", "res/etc/youtube_480x800.webp",
-         blank_pill("res/etc/youtube_480x800.webp", 112, 50, CORAL, "video", pad=4))
+         blank_pill("res/etc/youtube_480x800.webp", 112, 50, CORAL, "video", **small))
 
     # Cross-promotion banner.
     g = uid("cb")
@@ -533,14 +535,16 @@ def make_popups():
     save("frame", "everyday_get.png", blank_pill("everyday_get.png", 200, 72, MINT, "gift"))
 
 
-def sheet(name, w, h, col, inner):
+def sheet(name, w, h, col, inner, title_room=None):
     """A rule sheet: a light card with a coloured title band; the game writes the title and
     the rules in the player's language."""
     g = uid("sh")
     body = [f'<rect x="4" y="10" width="{w - 8}" height="{h - 12}" rx="26" fill="#060a1c" opacity="0.45"/>',
             f'<rect x="4" y="4" width="{w - 8}" height="{h - 12}" rx="26" fill="#eef3fc" stroke="{shade(col, -0.35)}" stroke-width="3"/>',
             f'<path d="M4 30 A26 26 0 0 1 30 4 H{w - 30} A26 26 0 0 1 {w - 4} 30 V74 H4 Z" fill="url(#{g})"/>']
-    caption_box(name, 26, 20, w - 52, 44)
+    # The title keeps clear of a close button on the card's corner when there is one.
+    room = title_room or (26, w - 52)
+    caption_box(name, room[0], 20, room[1], 44)
     body.append(inner)
     return document(w, h, "\n".join(body), vgrad(g, shade(col, 0.2), shade(col, -0.1)))
 
@@ -569,7 +573,7 @@ def make_sheets():
             f'<path d="M258 222 L276 214 L268 236 Z" fill="{GOLD}"/>')
     inner = (mini_piece([(0, 0), (0, 1), (1, 1), (2, 1)], 150, 140, 34, TILE_COLOURS[5][0], TILE_COLOURS[5][1],
                         rotate=-20, cx=200, cy=180) + ring)
-    caption_box("tip_spin.png", 28, 274, w - 56, 146)
+    caption_box("tip_spin.png", 28, 266, w - 56, 88)
     save("frame", "tip_spin.png", sheet("tip_spin.png", w, h, GOLD, inner))
     # Trick: the board, the pieces that fill it, and one extra piece crossed out.
     bcells = [(c, r) for c in range(3) for r in range(2)]
@@ -579,18 +583,19 @@ def make_sheets():
              + mini_piece([(1, 1), (2, 1), (2, 0)], 70, 110, 34, TILE_COLOURS[3][0], TILE_COLOURS[3][1])
              + mini_piece([(0, 0), (1, 0)], 250, 130, 34, TILE_COLOURS[7][0], TILE_COLOURS[7][1])
              + f'<path d="M244 120 L326 180 M326 120 L244 180" stroke="{CORAL}" stroke-width="8" stroke-linecap="round"/>')
-    caption_box("tip_trick.png", 28, 212, w - 56, 208)
+    caption_box("tip_trick.png", 28, 204, w - 56, 150)
     save("frame", "tip_trick.png", sheet("tip_trick.png", w, h, VIOLET, inner))
     inner = (mini_piece([(0, 0), (1, 0), (1, 1)], 60, 120, 32, TILE_COLOURS[5][0], TILE_COLOURS[5][1], rotate=25, cx=100, cy=150)
              + f'<path d="M136 116 A40 40 0 0 1 150 160" fill="none" stroke="{GOLD}" stroke-width="5" stroke-linecap="round"/>'
              + mini_piece([(0, 0), (1, 0)], 240, 130, 34, TILE_COLOURS[7][0], TILE_COLOURS[7][1])
              + f'<path d="M234 120 L316 180 M316 120 L234 180" stroke="{CORAL}" stroke-width="8" stroke-linecap="round"/>'
              + text(200, 166, "+", 40, INK, "#fff", 0))
-    caption_box("tip_fusion.png", 28, 212, w - 56, 208)
+    caption_box("tip_fusion.png", 28, 204, w - 56, 150)
     save("frame", "tip_fusion.png", sheet("tip_fusion.png", w, h, CORAL, inner))
 
     # Three ways to a free hint, an icon each; the game writes a headline and a line under it.
     inner = []
+    # The OK button covers the card's bottom from y 360.
     for i, ic in enumerate(("calendar", "flag", "clock")):
         y = 104 + i * 72
         inner.append(f'<circle cx="62" cy="{y + 24}" r="26" fill="{SKY}"/>' + place_icon(ic, 62, y + 24, 30, "#ffffff", shade(SKY, -0.6)))
@@ -604,7 +609,7 @@ def make_sheets():
              + text(212, 296, "x5", 34, ORANGE, INK, 0, weight=900))
     caption_box("getitem.png", 28, 194, w2 - 56, 34)
     caption_box("getitem.png", 28, 230, w2 - 56, 26)
-    save("frame", "getitem.png", sheet("getitem.png", w2, h2, "#4a6fd8", inner))
+    save("frame", "getitem.png", sheet("getitem.png", w2, h2, "#4a6fd8", inner, (52, w2 - 104)))
 
 
 # ---------------------------------------------------------------------------------------------
