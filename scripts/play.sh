@@ -3,7 +3,7 @@
 # demo that plays through the screens and writes screenshots (see the README).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-bash "$root/scripts/build.sh" release
+bash "$root/scripts/build.sh" release tilecrafter
 args=("$@")
 # With no display (or only --headless): the headless demo. The built-in player starts at the
 # menu on a fresh data folder and walks the road through touches, three times over on the

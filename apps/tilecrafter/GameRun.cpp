@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "MatchNotice.h"
 #include "ProgramOptions.h"
 #include "autoplay/Autoplayer.h"
 #include "autoplay/MatchDriver.h"
@@ -21,6 +22,7 @@
 #include "game/match/GameManager.h"
 #include "game/persist/PlayerInfo.h"
 #include "game/puzzle/GameScene.h"
+#include "game/puzzle/format/GameMode.h"
 #include "host/desktop/DesktopAgreeLink.h"
 #include "host/desktop/DesktopHost.h"
 #include "host/desktop/MatchLink.h"
@@ -57,11 +59,9 @@ private:
     int stage_;
 };
 
-const char* const kModeNames[] = {"classic", "double", "shape", "spin", "trick", "fusion"};
-
 autoplay::Settings settingsFor(int mode, int stage, int stages, bool headless) {
     autoplay::Settings s;
-    s.modeName = kModeNames[mode];
+    s.modeName = tc::modeName(mode);
     s.mode = mode;
     s.stage = stage;
     s.stages = stages;
@@ -87,7 +87,7 @@ void openStage(const autoplay::Settings& part) {
 // program opens each part's first stage, as --mode and --stage do, and the player plays it.
 int runAutoplayHeadless(AppDelegate& delegate, const ProgramOptions& options,
                         const std::string& dataDir, std::vector<autoplay::Settings> parts,
-                        bool demo, bool match) {
+                        bool demo, host::MatchLink* match) {
     plat::HeadlessPlatform* platform = nullptr;
     const std::function<void(const std::string&)>* take = nullptr;
     auto shoot = [&](const std::string& name) {
@@ -96,6 +96,8 @@ int runAutoplayHeadless(AppDelegate& delegate, const ProgramOptions& options,
         (*take)(name);
     };
     std::unique_ptr<autoplay::Autoplayer> player;
+    std::unique_ptr<MatchNotice> notice;
+    if (match) notice = std::make_unique<MatchNotice>(*match);
     std::size_t part = 0;
     int status = 1;
     bool intro = demo;
@@ -115,13 +117,16 @@ int runAutoplayHeadless(AppDelegate& delegate, const ProgramOptions& options,
     run.prefix = "tilecrafter";
     run.writableDir = dataDir;
     run.notesToStderr = true;
-    run.wallClock = match;
+    run.wallClock = match != nullptr;
     HeadlessScript script = [&](plat::HeadlessPlatform& p, int frame, int lastFrame,
                                 const std::function<void(const std::string&)>& shootFrame) {
         platform = &p;
         take = &shootFrame;
         eng::Director* director = eng::Director::getInstance();
         director->setRenderDevice(nullptr);
+        if (notice) notice->refresh();
+        // An invitation nobody could take ends the run with what the player was told.
+        if (match && match->gaveUp() && player && !player->isDone()) player->fail(match->notice());
         if (intro) {
             const void* scene = director->getRunningScene();
             if (scene && scene != lastScene) {
@@ -255,9 +260,9 @@ int runGame(const ProgramOptions& options, bool headless) {
         code = runAutoplayHeadless(
             delegate, options, dataDir,
             {settingsFor(std::max(options.modeNumber, 0), options.stage, options.stages, true)},
-            false, match != nullptr);
+            false, match.get());
     } else if (demo) {
-        code = runAutoplayHeadless(delegate, options, dataDir, demoParts(), true, false);
+        code = runAutoplayHeadless(delegate, options, dataDir, demoParts(), true, nullptr);
     } else if (headless) {
         HeadlessRunOptions run;
         run.frames = options.frames;
@@ -265,7 +270,17 @@ int runGame(const ProgramOptions& options, bool headless) {
         run.prefix = "tilecrafter";
         run.wallClock = match != nullptr;
         run.writableDir = dataDir;
-        code = runHeadless(delegate, gameScreenshotScript(), run);
+        HeadlessScript shots = gameScreenshotScript();
+        std::shared_ptr<MatchNotice> notice;
+        if (match) notice = std::make_shared<MatchNotice>(*match);
+        code = runHeadless(
+            delegate,
+            [shots, notice](plat::HeadlessPlatform& p, int frame, int lastFrame,
+                            const std::function<void(const std::string&)>& shoot) {
+                if (notice) notice->refresh();
+                shots(p, frame, lastFrame, shoot);
+            },
+            run);
     } else {
         plat::DesktopOptions desktop;
         desktop.screenshotDir = options.screenshotDir;
@@ -273,6 +288,8 @@ int runGame(const ProgramOptions& options, bool headless) {
         if (options.framesGiven)
             desktop.maxFrames = static_cast<unsigned long long>(options.frames);
         std::unique_ptr<autoplay::Autoplayer> player;
+        std::unique_ptr<MatchNotice> notice;
+        if (match) notice = std::make_unique<MatchNotice>(*match);
         if (options.autoplay) {
             // In a window the player paces itself to be followed and is ticked every frame.
             player = std::make_unique<autoplay::Autoplayer>(
@@ -280,14 +297,21 @@ int runGame(const ProgramOptions& options, bool headless) {
                 autoplay::Autoplayer::Shooter());
             if (match) player->addDriver(std::make_unique<autoplay::MatchDriver>());
             player->addStandardDrivers();
+        }
+        if (player || notice) {
             autoplay::Autoplayer* p = player.get();
-            delegate.launched = [p] {
+            MatchNotice* n = notice.get();
+            host::MatchLink* link = match.get();
+            delegate.launched = [p, n, link] {
                 eng::Director::getInstance()->getScheduler()->scheduleUpdate(
-                    [p](float) {
+                    [p, n, link](float) {
+                        if (n) n->refresh();
+                        if (!p) return;
+                        if (link && link->gaveUp() && !p->isDone()) p->fail(link->notice());
                         p->tick();
                         if (p->isDone()) eng::Director::getInstance()->end();
                     },
-                    p, 0, false);
+                    n ? static_cast<void*>(n) : static_cast<void*>(p), 0, false);
             };
         }
         code = plat::runDesktop(delegate, desktop);

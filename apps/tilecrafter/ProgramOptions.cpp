@@ -3,6 +3,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include "game/puzzle/format/GameMode.h"
 
 namespace app {
 
@@ -32,8 +35,6 @@ bool parseFrames(const char* text, int& out) {
     return parseWhole(text, 1, 1000000, out);
 }
 
-const char* const kModeNames[] = {"classic", "double", "shape", "spin", "trick", "fusion"};
-
 }  // namespace
 
 bool parseProgramOptions(int argc, const char* const* argv, ProgramOptions& out,
@@ -55,6 +56,8 @@ bool parseProgramOptions(int argc, const char* const* argv, ProgramOptions& out,
             out.showcase = true;
         } else if (arg == "--help" || arg == "-h") {
             out.help = true;
+        } else if (arg == "--version") {
+            out.version = true;
         } else if (arg == "--frames") {
             if (!value(v)) return false;
             if (!parseFrames(v, out.frames)) {
@@ -132,9 +135,9 @@ bool parseProgramOptions(int argc, const char* const* argv, ProgramOptions& out,
             }
         } else if (arg == "--stage") {
             if (!value(v)) return false;
-            if (!parseWhole(v, 1, 1000, out.stage)) {
-                error =
-                    std::string("--stage wants a stage number from 1 to 1000, not \"") + v + "\"";
+            if (!parseWhole(v, 1, tc::kMostStages, out.stage)) {
+                error = std::string("--stage wants a stage number from 1 to ") +
+                        std::to_string(tc::kMostStages) + ", not \"" + v + "\"";
                 return false;
             }
         } else if (arg == "--stages") {
@@ -159,8 +162,9 @@ bool parseProgramOptions(int argc, const char* const* argv, ProgramOptions& out,
     }
     // The built-in player without a stage walks from the menu to the next unlocked one.
     if (out.modeNumber >= 0 && out.stage == 0 && !out.autoplay) out.stage = 1;
-    if (out.modeNumber > 0 && out.stage > 400) {
-        error = "--stage: " + out.mode + " has stages 1 to 400";
+    if (out.modeNumber >= 0 && out.stage > tc::stageCount(out.modeNumber)) {
+        error = "--stage: " + out.mode + " has stages 1 to " +
+                std::to_string(tc::stageCount(out.modeNumber));
         return false;
     }
     if (out.autoplay && out.modeNumber < 0 && !out.inMatchMode()) {
@@ -171,9 +175,7 @@ bool parseProgramOptions(int argc, const char* const* argv, ProgramOptions& out,
 }
 
 int modeNumberOf(const std::string& name) {
-    for (int i = 0; i < 6; ++i)
-        if (name == kModeNames[i]) return i;
-    return -1;
+    return tc::modeNamed(name);
 }
 
 bool hasDisplay() {
@@ -182,9 +184,14 @@ bool hasDisplay() {
     return (x11 && *x11) || (wayland && *wayland);
 }
 
+std::string usageErrorLine(const std::string& error) {
+    return "tilecrafter: " + error + " (run tilecrafter --help for the options)\n";
+}
+
 const char* programUsage() {
-    return "usage: tilecrafter [--headless] [--frames N] [--screenshots DIR] [--lang CODE]\n"
-           "                   [--assets DIR] [--data DIR] [--showcase]\n"
+    return "usage: tilecrafter [--help] [--version] [--headless] [--frames N] [--screenshots DIR]\n"
+           "                   [--lang CODE]"
+           " [--assets DIR] [--data DIR] [--showcase]\n"
            "                   [--mode NAME [--stage N]] [--autoplay [--stages K]]\n"
            "                   [--policy-site URL] [--content-host URL] [--ca-file FILE]\n"
            "                   [--match-listen PORT | --match-connect HOST:PORT] [--name NAME]\n"
@@ -197,7 +204,9 @@ const char* programUsage() {
            "  1), printing \"cleared <mode> <stage>\" for each, then ends. Without --stage it\n"
            "  starts at the menu, taps the mode, the next unlocked stage in the list, plays\n"
            "  on, and after K clears goes back to the menu and quits through the quit dialog.\n"
-           "  --data DIR keeps the progress and settings in DIR.\n"
+           "  --data DIR keeps the progress and settings in DIR. --assets DIR reads the game's\n"
+           "  content from DIR (default: share/tilecrafter beside an installed program, else\n"
+           "  the build's assets folder).\n"
            "  --policy-site URL, --content-host URL and --ca-file FILE point the Korean terms\n"
            "  agreement at other sites and the authority that verifies them.\n"
            "  --match-listen waits on PORT for an opponent; --match-connect invites the one\n"

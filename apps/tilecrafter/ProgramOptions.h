@@ -26,6 +26,7 @@ struct ProgramOptions {
     std::string contentHost;  // --content-host URL
     std::string caFile;       // --ca-file FILE
     bool help = false;
+    bool version = false;  // --version
     // A match against another desktop: wait on a port, or invite the one waiting at
     // host:port, showing the other side this name.
     int matchListenPort = 0;       // --match-listen PORT
@@ -42,6 +43,8 @@ bool parseProgramOptions(int argc, const char* const* argv, ProgramOptions& out,
 // Whether a window could be opened at all: X11 or Wayland is there.
 bool hasDisplay();
 const char* programUsage();
+// The one line a wrong command line gets: the reason and where the options are explained.
+std::string usageErrorLine(const std::string& error);
 // The mode number of an English mode name in lower case ("classic" ... "fusion"), or -1.
 int modeNumberOf(const std::string& name);
 

@@ -3,6 +3,7 @@
 #include "engine/asset/FileUtils.h"
 
 #include "core/AtomicFile.h"
+#include "core/SaidOnce.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -13,8 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <mutex>
-#include <set>
 
 #ifndef TC_DEFAULT_ASSET_DIR
 #define TC_DEFAULT_ASSET_DIR "assets"
@@ -169,10 +168,7 @@ std::vector<std::uint8_t> FileUtils::getDataFromFile(const std::string& filename
     if (ok) *ok = false;
     std::string full = fullPathForFilename(filename);
     if (full.empty()) {
-        static std::mutex lock;
-        static std::set<std::string> reported;
-        std::lock_guard<std::mutex> guard(lock);
-        if (reported.insert(filename).second)
+        if (tc::said::firstTime("missing asset", filename))
             std::fprintf(stderr, "assets: \"%s\" not found on the search path\n", filename.c_str());
         return {};
     }
@@ -230,10 +226,7 @@ bool FileUtils::writeFileAtomically(const std::string& path, const void* data, s
     // (a read-only folder, a full disk), once per file, instead of the progress quietly
     // staying unsaved.
     auto failed = [&] {
-        static std::mutex lock;
-        static std::set<std::string> reported;
-        std::lock_guard<std::mutex> guard(lock);
-        if (reported.insert(path).second)
+        if (tc::said::firstTime("failed save", path))
             std::fprintf(stderr, "files: cannot save %s\n", why.c_str());
         return false;
     };

@@ -13,8 +13,8 @@
 #include <cstdio>
 #include <map>
 #include <memory>
-#include <set>
 
+#include "core/SaidOnce.h"
 #include "engine/asset/FileUtils.h"
 
 namespace eng {
@@ -45,7 +45,6 @@ struct State {
     std::map<std::string, std::map<int, std::unique_ptr<Sound>>> sounds;
     std::map<std::string, Mix_Music*> music;
     float musicVolume = 1.0f;
-    std::set<std::string> reported;
 };
 
 State& state() {
@@ -54,8 +53,7 @@ State& state() {
 }
 
 void reportOnce(const std::string& what, const std::string& detail) {
-    State& s = state();
-    if (!s.reported.insert(what).second) return;
+    if (!tc::said::firstTime("audio", what)) return;
     std::fprintf(stderr, "audio: %s: %s\n", what.c_str(), detail.c_str());
 }
 

@@ -1,10 +1,11 @@
 #include "game/app/SafeareaManager.h"
 
+#include "core/ProcessSingleton.h"
+
 namespace tc {
 
 SafeareaManager* SafeareaManager::getInstance() {
-    static SafeareaManager* instance = new SafeareaManager();
-    return instance;
+    return singleton::Slot<SafeareaManager>::get([] { return new SafeareaManager(); });
 }
 
 }  // namespace tc

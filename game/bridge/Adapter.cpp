@@ -2,10 +2,12 @@
 
 #include <cstring>
 
+#include "core/ProcessSingleton.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "game/bridge/HostLink.h"
 #include "game/bridge/MessageCodes.h"
+#include "game/bridge/PopupTags.h"
 #include "game/consent/AgreeLayer.h"
 #include "game/dialogs/ChoicePopup.h"
 #include "game/match/GameManager.h"
@@ -24,7 +26,6 @@ const char* orEmpty(const char* text) {
     return text ? text : "";
 }
 
-constexpr int kPopupZOrder = 100;
 
 // The scene host work may act on: null before the first scene and while the terms screen
 // is up.
@@ -39,13 +40,14 @@ eng::Scene* sceneForHostWork() {
 }  // namespace
 
 Adapter* Adapter::getInstance() {
-    static Adapter* instance = new Adapter();
-    return instance;
+    return singleton::Slot<Adapter>::get([] { return new Adapter(); });
 }
 
 void Adapter::send(int code) {
-    // Whichever screen leaves a match, a ready the host sent for it is void from now on.
-    if (code == msg::out::kLeaveMatch) GameManager::getInstance()->leaveMatch();
+    // Whichever screen leaves a match (or asks for the next one), a ready the host sent for
+    // it is void from now on.
+    if (code == msg::out::kLeaveMatch || code == msg::out::kRematch)
+        GameManager::getInstance()->leaveMatch();
     if (HostLink* link = HostLink::current()) link->sendData(code);
 }
 
@@ -96,10 +98,9 @@ void Adapter::gameStart(float) {
     if (!sceneForHostWork()) return;
     GameManager* game = GameManager::getInstance();
     // This order is part of the contract: the new screen must never see a stale win, finish
-    // flag or opponent progress. Nor a stale ready: the host's ready of a match comes only
-    // after this side's own, 4.5 s into it, so one held now is left from an earlier match
-    // (a rematch's, say) and would close the new versus screen at once.
-    game->leaveMatch();
+    // flag or opponent progress. The host's ready is not touched here: one that came after
+    // the host's start call is this match's (the versus screen remembers it); one of an
+    // earlier match was forgotten when that match was left or the start was called.
     game->setNetwork(true);
     game->setEnemyStep(0);
     game->resetStatus();
@@ -117,7 +118,7 @@ void Adapter::showInvitePopup(float) {
     dialog->setType(ChoicePopup::POPUP_INVITE);
     // One invitation at a time: the newest inviter is the one a yes accepts.
     if (eng::Node* older = scene->getChildByTag(kInviteTag)) older->removeFromParent();
-    scene->addChild(dialog, kPopupZOrder, kInviteTag);
+    scene->addChild(dialog, popup_tag::kZOrder, kInviteTag);
 }
 
 }  // namespace tc

@@ -1,9 +1,12 @@
 // The game's side of the host bridge: every numbered message and consent call the screens
-// make goes through here to the installed host (host/HostLink.h). Stateless forwarding;
-// with no host installed every message is dropped and the consent queries answer false.
+// make goes through here to the installed host (game/bridge/HostLink.h); with no host
+// installed every message is dropped and the consent queries answer false. It also runs the
+// screen work the host's calls ask for on the engine's thread (opening a match, showing an
+// invitation), which is why it knows the screens.
 #pragma once
 
 #include "engine/base/Ref.h"
+#include "game/bridge/PopupTags.h"
 
 namespace tc {
 
@@ -11,7 +14,8 @@ class Adapter : public eng::Ref {
 public:
     static Adapter* getInstance();
 
-    // Sending 22 (leaving a match) also forgets the host's ready for it.
+    // Sending 22 (leaving a match) or 3 (asking for a rematch) also forgets the host's ready
+    // for the match that is over.
     void send(int code);
     void send(int code, int first, int second);
     // A store page is always asked for with 33; the host is given 35.
@@ -37,7 +41,7 @@ public:
     void showInvitePopup(float);
 
     // Tag of the invitation dialog on the running scene.
-    static constexpr int kInviteTag = 111;
+    static constexpr int kInviteTag = popup_tag::kInvitation;
 
 private:
     Adapter() = default;

@@ -148,6 +148,10 @@ void receiveDataByteArray(int code, const unsigned char* data, std::size_t lengt
 }
 
 void gameStart() {
+    // A ready the host gave before this call belongs to a match that is over; one it gives
+    // from now on is the new match's and must survive until the versus screen looks, even
+    // when it comes before the screen is built.
+    GameManager::getInstance()->leaveMatch();
     onNextFrame([] { Adapter::getInstance()->gameStart(0); });
 }
 

@@ -30,7 +30,6 @@ public:
     bool isServiceTicked() const { return serviceTicked_; }
     bool isPrivacyTicked() const { return privacyTicked_; }
     eng::MenuItemSprite* getOkButton() const { return okButton_; }
-    eng::Sprite* getBoard() const { return board_; }
 
 protected:
     AgreeLayer() = default;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "core/ProcessSingleton.h"
 #include "engine/asset/UserDefault.h"
 #include "engine/net/HttpClient.h"
 #include "game/bridge/AgreeLink.h"
@@ -88,7 +89,10 @@ void AgreeManager::setClock(std::function<std::time_t()> clock) {
 
 AgreeManager* AgreeManager::getInstance() {
     AgreeManager*& instance = instanceSlot();
-    if (!instance) instance = new AgreeManager();
+    if (!instance) {
+        instance = new AgreeManager();
+        singleton::onReset(&AgreeManager::closeInstance);
+    }
     return instance;
 }
 

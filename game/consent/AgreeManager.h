@@ -62,7 +62,6 @@ public:
     int getResponseState() const { return responseState_; }
     int getServerVersion() const { return serverVersion_; }
     int getServerCheckDays() const { return serverCheckDays_; }
-    bool isShowScreen() const { return showScreen_; }
     const std::string& getPackageName() const { return packageName_; }
 
 private:

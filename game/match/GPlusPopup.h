@@ -3,6 +3,7 @@
 // slides out again on the background or the back key.
 #pragma once
 
+#include "game/bridge/PopupTags.h"
 #include "game/ui/PopupLayer.h"
 
 namespace eng {
@@ -13,7 +14,7 @@ namespace tc {
 
 class GPlusPopup : public PopupLayer {
 public:
-    static constexpr int kTag = 106;
+    static constexpr int kTag = popup_tag::kGamesPanel;
     enum ObjectId {
         kBackground = 0,
         kBar = 1,

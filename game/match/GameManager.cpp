@@ -1,8 +1,11 @@
 #include "game/match/GameManager.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "core/ProcessSingleton.h"
 #include "core/Utf8.h"
+#include "game/persist/PlayerInfo.h"
 #include "game/text/StringUtil.h"
 
 namespace tc {
@@ -23,8 +26,7 @@ bool startsWith(const char* text, const char* prefix) {
 }  // namespace
 
 GameManager* GameManager::getInstance() {
-    static GameManager* instance = new GameManager();
-    return instance;
+    return singleton::Slot<GameManager>::get([] { return new GameManager(); });
 }
 
 GameManager::GameManager() {
@@ -50,6 +52,18 @@ void GameManager::setEnemyName(const char* name) {
 
 void GameManager::setInviterName(const char* name) {
     copyField(inviterName_, name);
+}
+
+void GameManager::setEnemyWinCount(int count) {
+    enemyWinCount_ = std::clamp(count, 0, PlayerInfo::kMaxRecord);
+}
+
+void GameManager::setEnemyLoseCount(int count) {
+    enemyLoseCount_ = std::clamp(count, 0, PlayerInfo::kMaxRecord);
+}
+
+void GameManager::setEnemyStep(int rounds) {
+    enemyStep_ = std::clamp(rounds, 0, kMatchRounds);
 }
 
 void GameManager::setVersion(const char* version) {

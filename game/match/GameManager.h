@@ -17,6 +17,7 @@ public:
     static constexpr int kLanguageCodeSize = 5;
     static constexpr int kEnemyNameSize = 128;
     static constexpr int kVersionSize = 10;
+    static constexpr int kMatchRounds = 3;
 
     void setMyNationalCode(const char* code);
     const char* getMyNationalCode() const { return myNationalCode_; }
@@ -67,9 +68,11 @@ public:
     void setNeedTouchRestore(bool on) { touchRestore_ = on; }
     bool isNeedTouchRestore() const { return touchRestore_; }
 
-    void setEnemyWinCount(int count) { enemyWinCount_ = count; }
+    // Records come from the host or a peer as any 32-bit value: they are kept within 0 and
+    // the largest record the game counts, so the result popup can always add one.
+    void setEnemyWinCount(int count);
     int getEnemyWinCount() const { return enemyWinCount_; }
-    void setEnemyLoseCount(int count) { enemyLoseCount_ = count; }
+    void setEnemyLoseCount(int count);
     int getEnemyLoseCount() const { return enemyLoseCount_; }
 
     void increateSocialBtnIndex() { ++socialBtnIndex_; }
@@ -82,7 +85,8 @@ public:
     // call refreshes.
     const unsigned char* getStatus();
 
-    void setEnemyStep(int rounds) { enemyStep_ = rounds; }
+    // Kept within 0 and the three rounds of a match.
+    void setEnemyStep(int rounds);
     int getEnemyStep() const { return enemyStep_; }
 
     // The mapping used by setMyLanguage, without loading anything.

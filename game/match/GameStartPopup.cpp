@@ -9,25 +9,25 @@
 #include "engine/scene/Label.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
-#include "game/app/SafeareaManager.h"
 #include "game/bridge/Adapter.h"
 #include "game/bridge/MessageCodes.h"
 #include "game/match/GameManager.h"
 #include "game/menus/MainLayer.h"
 #include "game/persist/PlayerInfo.h"
 #include "game/ui/Captions.h"
+#include "game/ui/Dimmer.h"
 
 namespace tc {
 
 namespace {
 
 constexpr float kLabelFontSize = 18;
-constexpr std::uint8_t kDimOpacity = 165;
 constexpr float kFlagScale = 1.5f;
 constexpr float kFlagMoveTime = 0.5f;
 constexpr float kFlagEaseRate = 0.3f;
 constexpr float kRowY = 370;
 constexpr const char* kReadyCheckKey = "versus_ready_check";
+constexpr const char* kDecidedCheckKey = "versus_decided_check";
 
 // Shows at once after `delay`, then moves by `lift` in 0.05 s (names and records).
 eng::FiniteTimeAction* appearAndLift(float delay, eng::Vec2 lift) {
@@ -86,15 +86,7 @@ bool GameStartPopup::init() {
     GameManager* game = GameManager::getInstance();
     PlayerInfo* player = PlayerInfo::getInstance();
 
-    eng::Sprite* dim = eng::Sprite::create();
-    if (!dim) return false;
-    dim->setTextureRect(eng::Rect(0, 0, 480, 800));
-    dim->setColor(eng::Color3B(0, 0, 0));
-    dim->setOpacity(kDimOpacity);
-    eng::Vec2 bgScale = SafeareaManager::getInstance()->getBgScale();
-    dim->setScale(bgScale.x, bgScale.y);
-    dim->setPosition({240, 400});
-    addChild(dim);
+    if (!addDimmer(this)) return false;
 
     addFlag(this, game->getMyNationalCode(), -120, 188, 100);
     addFlag(this, game->getEnemyNationalCode(), 600, 292, 380);
@@ -115,6 +107,7 @@ bool GameStartPopup::init() {
     // same moment it could run first and close the screen before the host ever heard 7.
     scheduleOnce([this](float dt) { sendReadyForGame(dt); }, kReadyDelay, "versus_ready");
     scheduleOnce([this](float dt) { showCancelBtn(dt); }, kCancelDelay, "versus_cancel");
+    schedule([this](float dt) { checkMatchDecided(dt); }, kReadyCheckInterval, kDecidedCheckKey);
     return true;
 }
 
@@ -137,6 +130,17 @@ void GameStartPopup::checkReadyForStart(float) {
     PlayerInfo::getInstance()->setAFK(true);
     game->setReadyForStart(false);
     unschedule(kReadyCheckKey);
+    unschedule(kDecidedCheckKey);
+    removeFromParent();
+}
+
+void GameStartPopup::checkMatchDecided(float) {
+    GameManager* game = GameManager::getInstance();
+    if (!game->isGameFinish()) return;
+    // The outcome is known before the race began: the puzzle screen shows it as soon as this
+    // screen is gone. Whatever ready the host still sends belongs to this match.
+    game->leaveMatch();
+    unscheduleAllCallbacks();
     removeFromParent();
 }
 

@@ -1,8 +1,10 @@
 // The versus screen over the puzzle screen at the start of a match: both players with
 // their flags, names and records; it tells the host this player is ready 4.5 s in, closes
-// when the host says the match may begin, and offers a way out after 10 s.
+// when the host says the match may begin, and offers a way out after 10 s. A match decided
+// while it is up (the opponent gone, say) closes it at once, so the result can follow.
 #pragma once
 
+#include "game/bridge/PopupTags.h"
 #include "game/ui/CsLayer.h"
 
 namespace tc {
@@ -12,8 +14,8 @@ public:
     static GameStartPopup* create();
 
     // Where the puzzle screen puts it.
-    static constexpr int kTag = 107;
-    static constexpr int kZOrder = 100;
+    static constexpr int kTag = popup_tag::kVersus;
+    static constexpr int kZOrder = popup_tag::kZOrder;
     // The cancel button's touch id, and the times the screen's steps come at.
     static constexpr int kCancelId = 2;
     static constexpr float kReadyDelay = 4.5f;
@@ -30,6 +32,8 @@ public:
     // Every 0.1 s once ready was sent: closes the screen when the host said the match may
     // begin.
     void checkReadyForStart(float);
+    // Every 0.1 s from the start: closes the screen when the match has already been decided.
+    void checkMatchDecided(float);
     void callback_btn(int id) override;
 
 protected:

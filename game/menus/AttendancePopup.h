@@ -2,13 +2,14 @@
 // hint item as it is set up and stays until the get button or the back key closes it.
 #pragma once
 
+#include "game/bridge/PopupTags.h"
 #include "game/ui/PopupLayer.h"
 
 namespace tc {
 
 class AttendancePopup : public PopupLayer {
 public:
-    static constexpr int kTag = 112;
+    static constexpr int kTag = popup_tag::kAttendance;
     static constexpr int kGetButtonId = 2;
 
     static AttendancePopup* create();

@@ -3,13 +3,14 @@
 // stored) as soon as the sheet is set up, whether or not it is taken.
 #pragma once
 
+#include "game/bridge/PopupTags.h"
 #include "game/menus/PopupFrame.h"
 
 namespace tc {
 
 class FacebookPagePopup : public popup::Sheet {
 public:
-    static constexpr int kTag = 115;
+    static constexpr int kTag = popup_tag::kPagePrompt;
     static constexpr int kSheetId = 0;
     static constexpr int kDimmerId = 1;
     static constexpr int kConfirmId = 3;

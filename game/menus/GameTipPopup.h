@@ -3,13 +3,14 @@
 // counts towards the mode's tip counter.
 #pragma once
 
+#include "game/bridge/PopupTags.h"
 #include "game/menus/PopupFrame.h"
 
 namespace tc {
 
 class GameTipPopup : public popup::Sheet {
 public:
-    static constexpr int kTag = 120;
+    static constexpr int kTag = popup_tag::kModeTip;
     static constexpr int kConfirmId = 3;
     // The sheet of the current mode; null (and nothing counted) in a mode without one.
     static GameTipPopup* create();

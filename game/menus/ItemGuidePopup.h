@@ -2,13 +2,14 @@
 // the page-visit offer has already been made.
 #pragma once
 
+#include "game/bridge/PopupTags.h"
 #include "game/menus/PopupFrame.h"
 
 namespace tc {
 
 class ItemGuidePopup : public popup::Sheet {
 public:
-    static constexpr int kTag = 119;
+    static constexpr int kTag = popup_tag::kItemGuide;
     static constexpr int kSheetId = 0;
     static constexpr int kDimmerId = 1;
     static constexpr int kConfirmId = 3;

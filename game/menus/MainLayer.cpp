@@ -14,6 +14,7 @@
 #include "game/app/ScaledScene.h"
 #include "game/bridge/Adapter.h"
 #include "game/bridge/MessageCodes.h"
+#include "game/bridge/PopupTags.h"
 #include "game/dialogs/ChoicePopup.h"
 #include "game/match/GPlusPopup.h"
 #include "game/match/GameManager.h"
@@ -193,7 +194,7 @@ void MainLayer::checkAttendance() {
 
 bool MainLayer::hasPopup() const {
     for (const eng::Node* child : getChildren())
-        if (child->getTag() >= kFirstPopupTag && child->getTag() <= kLastPopupTag) return true;
+        if (popup_tag::isPopupTag(child->getTag())) return true;
     return false;
 }
 

@@ -4,6 +4,7 @@
 // and follows the host's requests to restore touch input.
 #pragma once
 
+#include "game/bridge/PopupTags.h"
 #include "game/ui/CsLayer.h"
 
 namespace eng {
@@ -31,10 +32,8 @@ public:
     };
     // Popups are children tagged in this range; while one is open the menu ignores the back
     // key and holds back a touch restore.
-    static constexpr int kFirstPopupTag = 100;
-    static constexpr int kLastPopupTag = 121;
-    static constexpr int kPopupZOrder = 100;
-    static constexpr int kQuitDialogTag = 101;
+    static constexpr int kPopupZOrder = popup_tag::kZOrder;
+    static constexpr int kQuitDialogTag = popup_tag::kQuitDialog;
     static constexpr int kCrossBannerTag = 13;
     static constexpr float kTouchRestoreSeconds = 10;
 
@@ -60,7 +59,6 @@ public:
 
     bool hasPopup() const;
     bool isTouchEnabled() const { return touchEnabled_; }
-    const char* getCrossBannerName() const { return crossBannerName_; }
 
 protected:
     MainLayer() = default;

@@ -5,7 +5,6 @@
 #include "engine/input/KeyCode.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteBatch.h"
-#include "game/app/SafeareaManager.h"
 #include "game/match/GameManager.h"
 #include "game/ui/Captions.h"
 
@@ -21,16 +20,7 @@ void Sheet::onKeyReleased(eng::KeyCode key, eng::Event*) {
 }
 
 eng::Sprite* addDimmer(eng::Node* parent) {
-    eng::Sprite* dim = eng::Sprite::create();
-    if (!dim) return nullptr;
-    dim->setTextureRect(eng::Rect(0, 0, 480, 800));
-    dim->setPosition(240, 400);
-    dim->setColor(eng::Color3B::black());
-    dim->setOpacity(kDimOpacity);
-    const eng::Vec2 scale = SafeareaManager::getInstance()->getBgScale();
-    dim->setScale(scale.x, scale.y);
-    parent->addChild(dim);
-    return dim;
+    return tc::addDimmer(parent);
 }
 
 eng::SpriteBatch* addBatch(eng::Node* parent, int zOrder) {

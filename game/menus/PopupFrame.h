@@ -3,6 +3,7 @@
 #pragma once
 
 #include "game/ui/CsLayer.h"
+#include "game/ui/Dimmer.h"
 
 namespace eng {
 class Node;
@@ -26,7 +27,7 @@ protected:
     Sheet() = default;
 };
 
-constexpr int kDimOpacity = 165;
+constexpr int kDimOpacity = kDimmerOpacity;
 constexpr int kLanguageCodeBytes = 5;
 constexpr int kFrameNameBytes = 50;
 

@@ -2,13 +2,14 @@
 // Shown once: the flag is stored as soon as the prompt is set up.
 #pragma once
 
+#include "game/bridge/PopupTags.h"
 #include "game/menus/PopupFrame.h"
 
 namespace tc {
 
 class ReviewRecommandPopup : public popup::Sheet {
 public:
-    static constexpr int kTag = 116;
+    static constexpr int kTag = popup_tag::kReviewPrompt;
     static constexpr int kConfirmId = 3;
     static constexpr const char* kApplicationId = "com.vantoro.tilecrafter";
     static ReviewRecommandPopup* create();

@@ -13,6 +13,7 @@
 #include "game/match/GameManager.h"
 #include "game/menus/StageUILayer.h"
 #include "game/persist/PlayerInfo.h"
+#include "game/puzzle/format/GameMode.h"
 #include "game/puzzle/GameScene.h"
 #include "game/sound/SoundManager.h"
 #include "game/ui/SpriteBatchNumber.h"
@@ -21,8 +22,6 @@ namespace tc {
 
 namespace {
 
-constexpr int kClassicStages = 1000;
-constexpr int kOtherStages = 400;
 constexpr int kBatchCapacity = 600;
 constexpr int kStageZ = 10, kNumberZ = 15, kTipZ = 20, kBatchZ = 2, kListZ = 50;
 const eng::Vec2 kTipOffset{28, 29};
@@ -51,7 +50,7 @@ eng::Scene* StageScene::scene() {
 
 StageScene::StageScene() {
     mode_ = GameManager::getInstance()->getGameMode();
-    stageCount_ = mode_ == 0 ? kClassicStages : kOtherStages;
+    stageCount_ = stageCount(mode_);
     lastRowBaseOffset_ = stageCount_ / 4 - 6;
     halfRowThreshold_ = stageCount_ - 20;
 

@@ -8,6 +8,7 @@
 
 #include "engine/base/Geometry.h"
 #include "engine/scene/ColorLayer.h"
+#include "game/puzzle/format/GameMode.h"
 #include "game/ui/LayerListeners.h"
 
 namespace eng {
@@ -71,7 +72,6 @@ public:
     int getRowBase() const { return rowBase_; }
     float getScrollOffset() const { return scrollOffset_; }
     float getVelocity() const { return velocity_; }
-    bool isDragging() const { return dragging_; }
     int getStageCount() const { return stageCount_; }
     int getLastRowBaseOffset() const { return lastRowBaseOffset_; }
     const Item& getItem(int index) const { return items_[index]; }
@@ -107,7 +107,7 @@ private:
     float scrollOffset_ = 0;
     int rowBase_ = 4;
     bool dragging_ = false;
-    int stageCount_ = 400;
+    int stageCount_ = stageCount(kDouble);
     int lastRowBaseOffset_ = 94;
     int halfRowThreshold_ = 380;
     int mode_ = 0;

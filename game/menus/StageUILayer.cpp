@@ -10,6 +10,7 @@
 #include "game/app/SafeareaManager.h"
 #include "game/bridge/Adapter.h"
 #include "game/bridge/MessageCodes.h"
+#include "game/bridge/PopupTags.h"
 #include "game/match/GameManager.h"
 #include "game/menus/GameTipPopup.h"
 #include "game/menus/MainLayer.h"
@@ -21,8 +22,6 @@ namespace tc {
 namespace {
 
 constexpr int kButtonZ = 10;
-constexpr int kPopupZ = 100;
-constexpr int kFirstPopupTag = 100, kLastPopupTag = 121;
 constexpr std::uint8_t kPressedOpacity = 100, kReleasedOpacity = 255;
 
 }  // namespace
@@ -131,7 +130,7 @@ void StageUILayer::onKeyReleased(eng::KeyCode key, eng::Event*) {
 
 bool StageUILayer::hasPopup() const {
     for (const eng::Node* child : getChildren())
-        if (child->getTag() >= kFirstPopupTag && child->getTag() <= kLastPopupTag) return true;
+        if (popup_tag::isPopupTag(child->getTag())) return true;
     return false;
 }
 
@@ -143,7 +142,7 @@ void StageUILayer::callback_btn(int id) {
     if (id == kBackId) {
         leaveToMenu();
     } else if (id == kInfoId) {
-        if (GameTipPopup* tip = GameTipPopup::create()) addChild(tip, kPopupZ, kTipTag);
+        if (GameTipPopup* tip = GameTipPopup::create()) addChild(tip, popup_tag::kZOrder, kTipTag);
     }
 }
 

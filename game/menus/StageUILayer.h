@@ -6,6 +6,7 @@
 #include <map>
 
 #include "engine/scene/ColorLayer.h"
+#include "game/bridge/PopupTags.h"
 #include "game/ui/LayerListeners.h"
 
 namespace eng {
@@ -18,7 +19,7 @@ class StageUILayer : public eng::ColorLayer {
 public:
     static constexpr int kBackId = 1;
     static constexpr int kInfoId = 2;
-    static constexpr int kTipTag = 120;
+    static constexpr int kTipTag = popup_tag::kModeTip;
     static constexpr float kLeaveDelay = 0.4f;
 
     static StageUILayer* create();

@@ -3,11 +3,12 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "core/ProcessSingleton.h"
+
 namespace tc {
 
 MoreManager* MoreManager::getInstance() {
-    static MoreManager* instance = new MoreManager();
-    return instance;
+    return singleton::Slot<MoreManager>::get([] { return new MoreManager(); });
 }
 
 bool MoreManager::isMoreViewOk() {

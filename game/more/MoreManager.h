@@ -13,9 +13,6 @@ public:
     // rate; later questions: whether a catalogue is there.
     static bool isMoreViewOk();
 
-    bool isCatalogueReady() const { return catalogueReady_; }
-    int getDisplayRate() const { return displayRate_; }
-
 private:
     MoreManager() = default;
 

@@ -1,12 +1,13 @@
 #include "game/persist/DataSaveManager.h"
 
-#include <bit>
 #include <charconv>
+#include <cstring>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
 #include <type_traits>
 
+#include "core/ProcessSingleton.h"
 #include "engine/asset/FileUtils.h"
 
 namespace tc {
@@ -21,7 +22,8 @@ using Bits = std::conditional_t<sizeof(T) == 8, std::uint64_t,
 
 template <class T>
 void putLE(std::vector<std::uint8_t>& out, T value) {
-    auto bits = std::bit_cast<Bits<T>>(value);
+    Bits<T> bits;
+    std::memcpy(&bits, &value, sizeof(T));  // std::bit_cast is missing from older libc++
     for (std::size_t i = 0; i < sizeof(T); ++i)
         out.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
 }
@@ -31,7 +33,9 @@ T getLE(const std::uint8_t* p) {
     Bits<T> bits = 0;
     for (std::size_t i = 0; i < sizeof(T); ++i)
         bits |= static_cast<Bits<T>>(Bits<T>{p[i]} << (8 * i));
-    return std::bit_cast<T>(bits);
+    T value;
+    std::memcpy(&value, &bits, sizeof(T));
+    return value;
 }
 
 template <class Map>
@@ -126,8 +130,7 @@ bool parseCommit(const std::vector<std::uint8_t>& bytes, std::uint64_t& generati
 }  // namespace
 
 DataSaveManager* DataSaveManager::Instance() {
-    static DataSaveManager* instance = new DataSaveManager();
-    return instance;
+    return singleton::Slot<DataSaveManager>::get([] { return new DataSaveManager(); });
 }
 
 DataSaveManager::DataSaveManager(std::string folder) : folder_(std::move(folder)) {

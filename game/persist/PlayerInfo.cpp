@@ -9,6 +9,7 @@
 #include <string_view>
 #include <utility>
 
+#include "core/ProcessSingleton.h"
 #include "game/bridge/Adapter.h"
 #include "game/persist/DataSaveManager.h"
 
@@ -50,8 +51,8 @@ bool isFlagCode(int code) {
 }  // namespace
 
 PlayerInfo* PlayerInfo::getInstance() {
-    static PlayerInfo* instance = new PlayerInfo(DataSaveManager::Instance());
-    return instance;
+    return singleton::Slot<PlayerInfo>::get(
+        [] { return new PlayerInfo(DataSaveManager::Instance()); });
 }
 
 PlayerInfo::PlayerInfo(DataSaveManager* store) : store_(store) {
@@ -101,13 +102,13 @@ std::int64_t PlayerInfo::getHintRechargeRemaining() const {
 }
 
 void PlayerInfo::setWinCount(int count) {
-    winCount_ = count;
+    winCount_ = std::clamp(count, 0, kMaxRecord);
     save();
     sendAchievement();
 }
 
 void PlayerInfo::setLoseCount(int count) {
-    loseCount_ = count;
+    loseCount_ = std::clamp(count, 0, kMaxRecord);
     save();
 }
 
@@ -161,8 +162,8 @@ bool PlayerInfo::load() {
         tipShown_[i] = s.getInt(kIdFirstTipShown + static_cast<int>(i), 0);
     attendanceDay_ = s.getInt(kIdAttendanceDay, -1);
     tipScreenCount_ = s.getInt(kIdTipScreenCount, 0);
-    winCount_ = s.getInt(kIdWinCount, 0);
-    loseCount_ = s.getInt(kIdLoseCount, 0);
+    winCount_ = std::clamp(s.getInt(kIdWinCount, 0), 0, kMaxRecord);
+    loseCount_ = std::clamp(s.getInt(kIdLoseCount, 0), 0, kMaxRecord);
     facebookLikePopup_ = s.getBool(kIdFacebookLikePopup, false);
     reviewPopup_ = s.getBool(kIdReviewPopup, false);
     sound_ = s.getBool(kIdSound, true);

@@ -10,6 +10,8 @@
 #include <mutex>
 #include <string>
 
+#include "game/puzzle/format/GameMode.h"
+
 namespace tc {
 
 class DataSaveManager;
@@ -21,13 +23,16 @@ public:
     // A record over another store (tests, tools). The game uses getInstance().
     explicit PlayerInfo(DataSaveManager* store);
 
-    static constexpr int kModeCount = 6;
-    static constexpr int kMaxLevel = 1000;
+    static constexpr int kModeCount = ::tc::kModeCount;
+    static constexpr int kMaxLevel = kMostStages;
     static constexpr int kMaxHintItems = 5;
     static constexpr int kHintRechargeSeconds = 300;
     static constexpr int kAchievementFlags = 16;
     static constexpr int kFirstAchievementCode = 59;
     static constexpr int kLastAchievementCode = 76;
+    // The largest match record kept (own or an opponent's): one below the largest int, so
+    // adding a result to it never overflows.
+    static constexpr int kMaxRecord = 2147483646;
 
     // --- progress --------------------------------------------------------------------
     int getCurrentLevel() const { return currentLevel_; }
@@ -52,6 +57,7 @@ public:
 
     // --- matches ---------------------------------------------------------------------
     int getWinCount() const { return winCount_; }
+    // Kept within 0 and kMaxRecord (also what the files hold).
     void setWinCount(int count);
     int getLoseCount() const { return loseCount_; }
     void setLoseCount(int count);

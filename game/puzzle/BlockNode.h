@@ -9,10 +9,8 @@
 #include "engine/base/Ref.h"
 #include "engine/base/RefList.h"
 #include "engine/scene/Node.h"
-
-namespace eng {
-class Sprite;
-}  // namespace eng
+// Complete here: every file that destroys a Board destroys its RefPtr<Sprite>.
+#include "engine/scene/Sprite.h"
 
 namespace tc {
 

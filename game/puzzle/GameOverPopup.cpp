@@ -8,12 +8,14 @@
 #include "engine/scene/SpriteBatch.h"
 #include "game/bridge/Adapter.h"
 #include "game/bridge/MessageCodes.h"
+#include "game/bridge/PopupTags.h"
 #include "game/match/GameManager.h"
 #include "game/menus/MainLayer.h"
 #include "game/menus/PopupFrame.h"
 #include "game/menus/ReviewRecommandPopup.h"
 #include "game/persist/PlayerInfo.h"
 #include "game/puzzle/GameScene.h"
+#include "game/puzzle/format/GameMode.h"
 #include "game/sound/SoundManager.h"
 
 namespace tc {
@@ -26,18 +28,11 @@ constexpr float kClearHold = 1.3f;
 constexpr float kMatchHold = 3.3f;
 constexpr float kLoseLetterHold = 2.3f;
 constexpr int kReviewStage = 30;
-constexpr int kPopupTagFirst = 100;
-constexpr int kPopupTagLast = 121;
 
 // Fade in, hold, fade out: the life of every banner part.
 eng::FiniteTimeAction* fadeInHoldOut(float hold) {
     return eng::Sequence::create(eng::FadeIn::create(kFade), eng::DelayTime::create(hold),
                                  eng::FadeOut::create(kFade));
-}
-
-// The last stage of a mode: 1000 in classic, 400 in the others.
-int stageCount(int mode) {
-    return mode == 0 ? 1000 : 400;
 }
 
 void replaceScene(eng::Scene* scene) {
@@ -203,7 +198,7 @@ void GameOverPopup::onEnter() {
     if (!inMatch_ && !player->isReviewPopup() && player->getCurrentLevel() == kReviewStage &&
         GameManager::getInstance()->getGameMode() == 0) {
         if (ReviewRecommandPopup* review = ReviewRecommandPopup::create())
-            addChild(review, 100, ReviewRecommandPopup::kTag);
+            addChild(review, popup_tag::kZOrder, ReviewRecommandPopup::kTag);
     }
 }
 
@@ -214,7 +209,7 @@ void GameOverPopup::onExit() {
 void GameOverPopup::onKeyReleased(eng::KeyCode key, eng::Event*) {
     if (key != eng::KeyCode::Back) return;
     for (eng::Node* child : getChildren()) {
-        if (child->getTag() >= kPopupTagFirst && child->getTag() <= kPopupTagLast) return;
+        if (popup_tag::isPopupTag(child->getTag())) return;
     }
     callback_btn(kMenuId);
 }

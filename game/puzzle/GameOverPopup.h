@@ -3,6 +3,7 @@
 // (with share) after a stage, menu and retry after a match.
 #pragma once
 
+#include "game/bridge/PopupTags.h"
 #include "game/ui/CsLayer.h"
 
 namespace eng {
@@ -14,7 +15,7 @@ namespace tc {
 
 class GameOverPopup : public CsLayer {
 public:
-    static constexpr int kTag = 108;
+    static constexpr int kTag = popup_tag::kResult;
     static constexpr int kMenuId = 2;
     static constexpr int kNextId = 3;
     static constexpr int kRetryId = 4;

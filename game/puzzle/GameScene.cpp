@@ -18,6 +18,7 @@
 #include "game/app/ScaledScene.h"
 #include "game/bridge/Adapter.h"
 #include "game/bridge/MessageCodes.h"
+#include "game/bridge/PopupTags.h"
 #include "game/dialogs/ChoicePopup.h"
 #include "game/match/GameManager.h"
 #include "game/menus/FacebookPagePopup.h"
@@ -225,7 +226,8 @@ bool GameScene::init() {
     schedule([this](float dt) { checkClearStage(dt); }, kClearTestInterval, "clearTest");
 
     if (!inMatch_ && mode_ >= 3 && mode_ <= 5 && player->getGameTipShownTime(mode_) <= 2) {
-        if (GameTipPopup* tip = GameTipPopup::create()) addChild(tip, 100, kTagModeTip);
+        if (GameTipPopup* tip = GameTipPopup::create())
+            addChild(tip, popup_tag::kZOrder, kTagModeTip);
     }
     if (inMatch_) schedule([this](float dt) { refreshSnapshot(dt); }, 0.5f, "snapshot");
 
@@ -527,7 +529,7 @@ void GameScene::onKeyReleased(eng::KeyCode key, eng::Event*) {
         if (child->getTag() >= 100 && child->getTag() <= 121) return;
     if (ChoicePopup* dialog = ChoicePopup::create()) {
         dialog->setType(ChoicePopup::POPUP_QUIT_GAME);
-        addChild(dialog, 100, kTagQuitDialog);
+        addChild(dialog, popup_tag::kZOrder, kTagQuitDialog);
     }
 }
 
@@ -824,7 +826,8 @@ bool GameScene::isBoardComplete() const {
 }
 
 void GameScene::openResultPopup() {
-    if (GameOverPopup* popup = GameOverPopup::create(inMatch_)) addChild(popup, 100, kTagResult);
+    if (GameOverPopup* popup = GameOverPopup::create(inMatch_))
+        addChild(popup, popup_tag::kZOrder, kTagResult);
 }
 
 void GameScene::checkClearStage(float) {
@@ -957,9 +960,10 @@ void GameScene::pressHint() {
         return;
     }
     if (player->isFacebookLikePopup()) {
-        if (ItemGuidePopup* guide = ItemGuidePopup::create()) addChild(guide, 100, kTagItemGuide);
+        if (ItemGuidePopup* guide = ItemGuidePopup::create())
+            addChild(guide, popup_tag::kZOrder, kTagItemGuide);
     } else if (FacebookPagePopup* prompt = FacebookPagePopup::create()) {
-        addChild(prompt, 100, kTagPagePrompt);
+        addChild(prompt, popup_tag::kZOrder, kTagPagePrompt);
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include "engine/base/Geometry.h"
 #include "engine/base/RefList.h"
+#include "game/bridge/PopupTags.h"
 #include "game/match/MatchStrip.h"
 #include "game/puzzle/BlockNode.h"
 #include "game/puzzle/rules/GameRules.h"
@@ -48,12 +49,12 @@ public:
         ID_PIECE = 7,
     };
     // Tags of popups the screen looks for among its children.
-    static constexpr int kTagQuitDialog = 102;
-    static constexpr int kTagVersus = 107;
-    static constexpr int kTagResult = 108;
-    static constexpr int kTagPagePrompt = 115;
-    static constexpr int kTagItemGuide = 119;
-    static constexpr int kTagModeTip = 120;
+    static constexpr int kTagQuitDialog = popup_tag::kLeaveStageDialog;
+    static constexpr int kTagVersus = popup_tag::kVersus;
+    static constexpr int kTagResult = popup_tag::kResult;
+    static constexpr int kTagPagePrompt = popup_tag::kPagePrompt;
+    static constexpr int kTagItemGuide = popup_tag::kItemGuide;
+    static constexpr int kTagModeTip = popup_tag::kModeTip;
 
     static eng::Scene* scene();
     // The puzzle screen of the running scene, or null when another screen (or none) runs.
@@ -87,7 +88,6 @@ public:
     int selectedPiece() const { return selectedPiece_; }
     int rotatingPiece() const { return rotatingPiece_; }
     float rotateAngle() const { return rotateAngle_; }
-    bool isTouching() const { return touching_; }
     bool isAboveTop() const { return aboveTop_; }
     bool isIndicatorShown() const { return indicatorShown_; }
     bool isNextBlinking() const { return nextBlinking_; }

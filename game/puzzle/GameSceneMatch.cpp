@@ -9,6 +9,7 @@
 #include "engine/scene/SpriteBatch.h"
 #include "game/bridge/Adapter.h"
 #include "game/bridge/MessageCodes.h"
+#include "game/bridge/PopupTags.h"
 #include "game/match/GameManager.h"
 #include "game/match/GameStartPopup.h"
 #include "game/match/MatchSnapshot.h"
@@ -27,7 +28,8 @@ constexpr int kMarkZ = 5;
 
 void GameScene::createMultiUI(eng::SpriteBatch* batch) {
     clearedRounds_ = 0;
-    if (GameStartPopup* versus = GameStartPopup::create()) addChild(versus, 100, kTagVersus);
+    if (GameStartPopup* versus = GameStartPopup::create())
+        addChild(versus, popup_tag::kZOrder, kTagVersus);
     Adapter::getInstance()->send(msg::out::kAnalyticsScreen, "SCREEN_MULTI");
     strip_.build(this, batch);
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <iterator>
 
+#include "core/ProcessSingleton.h"
 #include "engine/audio/AudioEngine.h"
 #include "game/persist/PlayerInfo.h"
 
@@ -47,8 +48,7 @@ SoundOutput* engineOutput() {
 SoundManager::SoundManager() : output_(engineOutput()) {}
 
 SoundManager* SoundManager::Instance() {
-    static SoundManager* instance = new SoundManager();
-    return instance;
+    return singleton::Slot<SoundManager>::get([] { return new SoundManager(); });
 }
 
 void SoundManager::setOutput(SoundOutput* output) {

@@ -5,9 +5,10 @@
 #include <utility>
 #include <vector>
 
+#include "core/ProcessSingleton.h"
+#include "core/Utf8.h"
 #include "engine/asset/FileUtils.h"
 #include "engine/text/TextLayout.h"
-#include "core/Utf8.h"
 
 namespace tc {
 
@@ -95,8 +96,7 @@ const char* cjkLanguageOf(const char* code) {
 }  // namespace
 
 StringUtil* StringUtil::Instance() {
-    static StringUtil* instance = new StringUtil();
-    return instance;
+    return singleton::Slot<StringUtil>::get([] { return new StringUtil(); });
 }
 
 StringUtil::StringUtil() : texts_(std::make_shared<const Dictionary>()) {}

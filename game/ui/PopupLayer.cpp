@@ -2,29 +2,12 @@
 
 #include "engine/input/Touch.h"
 #include "engine/scene/Sprite.h"
-#include "game/app/SafeareaManager.h"
+#include "game/ui/Dimmer.h"
 
 namespace tc {
 
-namespace {
-
-constexpr float kScreenWidth = 480;
-constexpr float kScreenHeight = 800;
-constexpr std::uint8_t kDimmerOpacity = 165;
-
-}  // namespace
-
 eng::Sprite* PopupLayer::addDimmer(int tag) {
-    eng::Sprite* dimmer = eng::Sprite::create();
-    if (!dimmer) return nullptr;
-    dimmer->setTextureRect(eng::Rect(0, 0, kScreenWidth, kScreenHeight));
-    dimmer->setColor(eng::Color3B(0, 0, 0));
-    dimmer->setOpacity(kDimmerOpacity);
-    dimmer->setPosition(kScreenWidth / 2, kScreenHeight / 2);
-    eng::Vec2 scale = SafeareaManager::getInstance()->getBgScale();
-    dimmer->setScale(scale.x, scale.y);
-    addChild(dimmer, 0, tag);
-    return dimmer;
+    return tc::addDimmer(this, 0, tag);
 }
 
 eng::Vec2 PopupLayer::localPoint(const eng::Touch* touch) const {

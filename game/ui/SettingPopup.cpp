@@ -71,7 +71,7 @@ bool SettingPopup::init() {
     if (eng::Label* version = eng::Label::createWithSystemFont(
             GameManager::getInstance()->getVersion(), "", 17, eng::Size(0, 0),
             eng::TextHAlignment::Center, eng::TextVAlignment::Center)) {
-        version->setTextColor(eng::Color4B(0, 0, 0, 255));
+        version->setTextColor(eng::Color4B{0, 0, 0, 255});
         version->setPosition(240, 167);
         addChild(version, 20);
     }

@@ -2,6 +2,7 @@
 // a review, the game's page, the host's privacy options where they apply, and the version.
 #pragma once
 
+#include "game/bridge/PopupTags.h"
 #include "game/ui/PopupLayer.h"
 
 namespace eng {
@@ -12,7 +13,7 @@ namespace tc {
 
 class SettingPopup : public PopupLayer {
 public:
-    static constexpr int kTag = 105;
+    static constexpr int kTag = popup_tag::kSettings;
     enum ButtonId { kClose = 1, kSound = 2, kReview = 3, kPage = 4, kPrivacy = 6 };
 
     static SettingPopup* create();

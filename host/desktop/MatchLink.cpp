@@ -3,6 +3,7 @@
 #include <enet/enet.h>
 
 #include <chrono>
+#include <cstdio>
 #include <utility>
 
 #include "game/bridge/HostEntryPoints.h"
@@ -77,8 +78,9 @@ bool MatchLink::start(std::string& error) {
     if (options_.listen) {
         address.host = ENET_HOST_ANY;
         address.port = options_.port;
-        // One peer: a second connection while a match runs is refused by ENet itself.
-        net_->host = enet_host_create(&address, 1, kChannels, 0, 0);
+        // Two slots: the opponent's, and one to tell a second inviter that this player is
+        // busy rather than leave it waiting for an answer that never comes.
+        net_->host = enet_host_create(&address, 2, kChannels, 0, 0);
         if (!net_->host) {
             error = "cannot listen on port " + std::to_string(options_.port) + " (is it taken?)";
             return false;
@@ -138,6 +140,47 @@ void MatchLink::fromGameSnapshot(const std::array<std::uint8_t, 4>& bytes) {
     post([bytes](MatchSession& s) { s.fromGameSnapshot(bytes); });
 }
 
+std::string MatchLink::where() const {
+    return options_.host + ":" + std::to_string(options_.port);
+}
+
+void MatchLink::say(const std::string& text) {
+    {
+        std::lock_guard<std::mutex> lock(noticeMutex_);
+        if (text == notice_) return;
+        notice_ = text;
+        ++noticeSerial_;
+    }
+    if (!text.empty()) std::fprintf(stderr, "tilecrafter: %s\n", text.c_str());
+}
+
+std::string MatchLink::notice(int* serial) const {
+    std::lock_guard<std::mutex> lock(noticeMutex_);
+    if (serial) *serial = noticeSerial_;
+    return notice_;
+}
+
+namespace {
+
+// What the log says when a side stops listening to the other, by the session's reason.
+const char* endingText(MatchSession::Ending why) {
+    using Ending = MatchSession::Ending;
+    switch (why) {
+        case Ending::PeerBrokeOrder:
+            return "the other side sent a message out of the order of a match and was dropped";
+        case Ending::NoInvitation:
+            return "the other side connected but did not invite in time and was dropped";
+        case Ending::OwnStall:
+            return "this side stood still too long and has given the match up";
+        case Ending::PeerSilent:
+            return "the other side fell silent";
+        default:
+            return nullptr;
+    }
+}
+
+}  // namespace
+
 void MatchLink::run() {
     Net& net = *net_;
     auto sendToPeer = [&net](const wire::Message& message) {
@@ -147,18 +190,41 @@ void MatchLink::run() {
             enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
         if (packet && enet_peer_send(net.peer, 0, packet) != 0) enet_packet_destroy(packet);
     };
+    const bool inviting = !options_.listen;
     MatchSession::Role role =
-        options_.listen ? MatchSession::Role::Listening : MatchSession::Role::Connecting;
-    auto session = std::make_unique<MatchSession>(role, core_, sendToPeer);
+        inviting ? MatchSession::Role::Connecting : MatchSession::Role::Listening;
+    auto newSession = [&] {
+        auto made = std::make_unique<MatchSession>(role, core_, sendToPeer);
+        if (canAsk_) made->gameCanAsk();
+        return made;
+    };
+    auto session = newSession();
     bool connected = false;
-    double lastAttempt = secondsNow();
+    bool heard = false;       // the current peer has said something
+    bool everPlayed = false;  // the inviting side got into a match
+    MatchSession::Ending logged = MatchSession::Ending::None;
+    const double started = secondsNow();
+    double lastAttempt = started;
+    bool turnedAway = false;
 
     while (!stopping_) {
-        // The invited side may not be listening yet: once an attempt has given up, try again.
-        if (!options_.listen && !net.peer && session->state() == MatchSession::State::NoPeer &&
-            secondsNow() - lastAttempt > kRetryInterval) {
-            lastAttempt = secondsNow();
-            net.peer = enet_host_connect(net.host, &net.target, kChannels, 0);
+        // The inviting side: nobody there yet (or the one there is busy) means another
+        // attempt a little later, and the player is told what is going on; after a while
+        // it stops.
+        if (inviting && !gaveUp_ && session->state() == MatchSession::State::NoPeer) {
+            double now = secondsNow();
+            if (now - started > kGiveUpAfter) {
+                if (net.peer) enet_peer_reset(net.peer);
+                net.peer = nullptr;
+                gaveUp_ = true;
+                std::string why = notice();
+                say("gave up inviting " + where() + (why.empty() ? "" : ": " + why));
+            } else if (!net.peer && now - lastAttempt > kRetryInterval) {
+                lastAttempt = now;
+                net.peer = enet_host_connect(net.host, &net.target, kChannels, 0);
+            } else if (!turnedAway && now - started > kNoAnswerNotice) {
+                say("no player is waiting at " + where());
+            }
         }
         std::vector<std::function<void(MatchSession&)>> work;
         {
@@ -172,49 +238,74 @@ void MatchLink::run() {
             switch (event.type) {
                 case ENET_EVENT_TYPE_CONNECT:
                     if (connected && event.peer != net.peer) {
-                        enet_peer_reset(event.peer);  // never a second opponent
+                        // One opponent at a time: the next one hears at once that this
+                        // player is busy (the link closes before any message).
+                        enet_peer_disconnect(event.peer, 0);
                         break;
                     }
-                    if (options_.listen && session->state() != MatchSession::State::NoPeer) {
-                        session = std::make_unique<MatchSession>(role, core_, sendToPeer);
-                        if (canAsk_) session->gameCanAsk();
-                    }
+                    if (options_.listen && session->state() != MatchSession::State::NoPeer)
+                        session = newSession();
                     net.peer = event.peer;
                     connected = true;
+                    heard = false;
                     session->peerConnected(secondsNow());
                     break;
                 case ENET_EVENT_TYPE_RECEIVE:
                     if (event.peer == net.peer) {
+                        if (inviting && !heard) say("");
+                        heard = true;
                         if (auto m = wire::decode(event.packet->data, event.packet->dataLength))
                             session->fromPeer(*m, secondsNow());
                     }
                     enet_packet_destroy(event.packet);
                     break;
                 case ENET_EVENT_TYPE_DISCONNECT:
-                    if (event.peer == net.peer) {
-                        session->peerGone();
-                        net.peer = nullptr;
-                        connected = false;
+                    if (event.peer != net.peer) break;
+                    net.peer = nullptr;
+                    connected = false;
+                    if (inviting && !heard && session->state() == MatchSession::State::Connected) {
+                        // Let in and sent away without a word: the player there is busy.
+                        turnedAway = true;
+                        say("that player is in a match");
+                        session = newSession();
+                        lastAttempt = secondsNow();
+                        break;
                     }
+                    session->peerGone();
                     break;
                 case ENET_EVENT_TYPE_NONE:
                     break;
             }
         }
         session->tick(secondsNow());
+        if (session->state() == MatchSession::State::Playing) everPlayed = true;
+        if (session->ending() != logged) {
+            logged = session->ending();
+            if (const char* text = endingText(logged))
+                std::fprintf(stderr, "tilecrafter: %s\n", text);
+        }
         // The session is done with the other side. When this player left, the link closes
-        // after the last message; a side that left or went silent is dropped at once, so
-        // its slot is free for the next opponent.
+        // after the last message; a side that went silent is dropped at once, so its slot
+        // is free for the next opponent, and one that broke the order or never invited is
+        // told its link is closed.
         if (connected && !session->wantsPeer()) {
             if (session->state() == MatchSession::State::Left) {
                 enet_peer_disconnect_later(net.peer, 0);
-            } else {
+            } else if (session->ending() == MatchSession::Ending::PeerSilent) {
                 enet_peer_reset(net.peer);
                 net.peer = nullptr;
+            } else {
+                enet_peer_disconnect(net.peer, 0);
             }
             enet_host_flush(net.host);
             connected = false;
-            if (!options_.listen) net.peer = nullptr;
+            if (inviting) net.peer = nullptr;
+        }
+        // An inviting side whose opponent went before any match began has nobody to play.
+        if (inviting && !gaveUp_ && !everPlayed &&
+            session->state() == MatchSession::State::PeerGone) {
+            gaveUp_ = true;
+            say("the player at " + where() + " has gone");
         }
         state_ = session->state();
     }

@@ -45,6 +45,18 @@ public:
     std::uint16_t port() const { return boundPort_; }
     MatchSession::State state() const { return state_.load(); }
 
+    // What the player should be told about the link now ("no player is waiting at
+    // HOST:PORT", "that player is in a match"), empty when all is well; each new notice is
+    // also printed on stderr once. `serial` counts the notices so far.
+    std::string notice(int* serial = nullptr) const;
+    // The inviting side stopped trying to get in (after kGiveUpAfter); the notice says why.
+    bool gaveUp() const { return gaveUp_.load(); }
+
+    // How long the inviting side waits for an answer before it says nobody is there, and
+    // how long it keeps trying before it gives up.
+    static constexpr double kNoAnswerNotice = 2.5;
+    static constexpr double kGiveUpAfter = 20.0;
+
     // The game's messages, from any thread.
     void gameCanAsk();
     void fromGame(int code);
@@ -58,6 +70,8 @@ private:
     struct Net;
     void run();
     void post(std::function<void(MatchSession&)> work);
+    void say(const std::string& text);
+    std::string where() const;
 
     Options options_;
     MatchSession::Core core_;
@@ -70,6 +84,10 @@ private:
     std::mutex queueMutex_;
     std::vector<std::function<void(MatchSession&)>> queue_;
     std::atomic<bool> canAsk_{false};  // kept for the sessions of later opponents
+    std::atomic<bool> gaveUp_{false};
+    mutable std::mutex noticeMutex_;
+    std::string notice_;
+    int noticeSerial_ = 0;
 };
 
 }  // namespace host

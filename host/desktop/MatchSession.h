@@ -1,7 +1,9 @@
 // The games service's part in a desktop match, as plain logic: the invitation, the exchange
 // of the players' cards, the start, the ready handshake, the relay of snapshots, rounds,
 // the last round and leaving, the rematch, and the end in the remaining player's favour
-// when the other side leaves, closes or falls silent. It talks to the game through `Core`
+// when the other side leaves, closes, falls silent or breaks the order of the match
+// (MatchOrder), and a loss when this side's own loop stood still so long that the other side
+// may already have counted it gone. It talks to the game through `Core`
 // and to the other side through `SendToPeer`; MatchLink runs it over ENet on its thread.
 #pragma once
 
@@ -9,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "host/desktop/MatchOrder.h"
 #include "host/desktop/MatchWire.h"
 
 namespace host {
@@ -38,10 +41,27 @@ public:
         Left,       // this player left
     };
 
+    // Why the other side is no longer listened to.
+    enum class Ending {
+        None,
+        PeerLeft,        // it left, closed or its link ended
+        PeerSilent,      // nothing came for the silence limit
+        PeerBrokeOrder,  // it sent what cannot follow what came before
+        NoInvitation,    // it connected but did not invite in time
+        OwnStall,        // this side's own loop stood still past the stall limit
+    };
+
     // Silence after which the other side counts as gone.
     static constexpr double kSilenceLimit = 2.0;
     // How often this side says it is still here.
     static constexpr double kPingInterval = 0.25;
+    // A pause of this side's own loop after which it gives the match up: the other side
+    // counts silence from this side's last packet, which may be a ping interval older than
+    // the pause, so a pause short of the silence limit by that much may already have cost
+    // the match there. Past it, this side has lost the link itself and says so (Leave).
+    static constexpr double kStallLimit = kSilenceLimit - 2 * kPingInterval;
+    // How long a connected side has to invite before the waiting side frees its slot.
+    static constexpr double kInviteWait = 5.0;
 
     MatchSession(Role role, Core core, SendToPeer send);
 
@@ -63,27 +83,28 @@ public:
     void tick(double now);
 
     State state() const { return state_; }
+    Ending ending() const { return ending_; }
     // Whether the other side may still be sent to (false after it left or this side did).
     bool wantsPeer() const;
 
 private:
     void startMatch();
+    void endWithPeer(Ending why);
+    bool noticeStall(double now);
     void deliverPeerCard();
     void maybeReady();
-    void maybeRematch();
     void maybeShowInvitation();
     void send(wire::Message message);
-    void sendCard(wire::Type type);
 
     Role role_;
     Core core_;
     SendToPeer send_;
     State state_ = State::NoPeer;
     wire::PlayerCard peerCard_;
-    bool ownReady_ = false, peerReady_ = false;
-    bool ownRematch_ = false, peerRematch_ = false;
+    MatchOrder order_;
+    Ending ending_ = Ending::None;
     bool canAsk_ = false, invitationShown_ = false;
-    double lastHeard_ = 0, lastSent_ = 0, now_ = 0;
+    double lastHeard_ = 0, lastSent_ = 0, now_ = 0, connectedAt_ = 0;
 };
 
 }  // namespace host

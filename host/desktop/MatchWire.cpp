@@ -21,6 +21,11 @@ void putCount(std::vector<std::uint8_t>& out, std::int32_t value) {
     for (int shift = 24; shift >= 0; shift -= 8) out.push_back(std::uint8_t(u >> shift));
 }
 
+// Byte by byte: GCC 12 misreads a range insert into a small vector as an overflow.
+void putText(std::vector<std::uint8_t>& out, const std::string& text) {
+    for (char c : text) out.push_back(static_cast<std::uint8_t>(c));
+}
+
 std::int32_t getCount(const std::uint8_t* p) {
     std::uint32_t u = (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) |
                       (std::uint32_t(p[2]) << 8) | std::uint32_t(p[3]);
@@ -75,9 +80,9 @@ std::vector<std::uint8_t> encode(const Message& message) {
         case Type::Accept:
             if (!isValidCard(message.player)) return {};
             out.push_back(std::uint8_t(message.player.name.size()));
-            out.insert(out.end(), message.player.name.begin(), message.player.name.end());
+            putText(out, message.player.name);
             out.push_back(std::uint8_t(message.player.country.size()));
-            out.insert(out.end(), message.player.country.begin(), message.player.country.end());
+            putText(out, message.player.country);
             putCount(out, message.player.wins);
             putCount(out, message.player.losses);
             break;

@@ -30,6 +30,7 @@
 #include "host/recording/RecordingHost.h"
 #include "tests/harness/Harness.h"
 #include "tests/harness/HarnessTest.h"
+#include "tests/support/TempDir.h"
 
 using namespace tc;
 using consent_test::PolicyServer;
@@ -95,18 +96,8 @@ protected:
 
     // The phone's storage, kept from one launch to the next.
     struct Device {
-        Device() {
-            std::string pattern =
-                (std::filesystem::temp_directory_path() / "tc-agree-XXXXXX").string();
-            std::vector<char> b(pattern.begin(), pattern.end());
-            b.push_back('\0');
-            if (::mkdtemp(b.data())) folder = b.data();
-        }
-        ~Device() {
-            std::error_code ignored;
-            std::filesystem::remove_all(folder, ignored);
-        }
-        std::string folder;
+        tc::test::TempDir dir{"agree"};
+        std::string folder = dir.path();
     };
 
     // A new launch of the app on the same device: a fresh engine and manager, the stored

@@ -10,6 +10,8 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/TempDir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -40,9 +42,9 @@ ProgramRun runProgram(const fs::path& folder, const std::string& name) {
 }
 
 TEST(AgreementProgram, TheFirstStartAsksAndTheNextGoesStraightOn) {
-    std::string pattern = (fs::temp_directory_path() / "tc-terms-run-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    fs::path folder = pattern;
+    tc::test::TempDir home("terms-run");
+    ASSERT_FALSE(home.path().empty());
+    fs::path folder = home.path();
 
     ProgramRun first = runProgram(folder, "first");
     EXPECT_EQ(first.status, 0) << first.output;

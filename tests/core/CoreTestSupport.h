@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/game_app/TestSupport.h"
+#include "tests/app_frame/TestSupport.h"
 
 namespace coretest {
 

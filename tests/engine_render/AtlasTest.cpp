@@ -64,7 +64,7 @@ protected:
 
 TEST_F(Atlas, LoadsFramesWithTrimRotationAndFolderNames) {
     writeTexture();
-    dir.write("pack.plist", plist(kGoodFrames));
+    ASSERT_TRUE(dir.write("pack.plist", plist(kGoodFrames)));
     SpriteFrameCache* cache = SpriteFrameCache::getInstance();
     ASSERT_TRUE(cache->addSpriteFramesWithFile(dir.file("pack.plist")));
     EXPECT_EQ(cache->size(), 3u);
@@ -144,7 +144,7 @@ TEST_F(Atlas, MalformedPlistsLoadNothingAndSayWhy) {
          "a.png"},
     };
     for (const Case& c : cases) {
-        dir.write("bad.plist", c.text);
+        ASSERT_TRUE(dir.write("bad.plist", c.text));
         testing::internal::CaptureStderr();
         bool loaded =
             SpriteFrameCache::getInstance()->addSpriteFramesWithFile(dir.file("bad.plist"));
@@ -160,7 +160,7 @@ TEST_F(Atlas, OneBadFrameKeepsTheWholeAtlasOut) {
     std::string frames =
         kGoodFrames +
         frameDict("z.png", frameBody("{{15,15},{4,4}}", "{0,0}", false, "{{0,0},{4,4}}", "{4,4}"));
-    dir.write("pack.plist", plist(frames));
+    ASSERT_TRUE(dir.write("pack.plist", plist(frames)));
     testing::internal::CaptureStderr();
     EXPECT_FALSE(SpriteFrameCache::getInstance()->addSpriteFramesWithFile(dir.file("pack.plist")));
     EXPECT_NE(testing::internal::GetCapturedStderr().find("z.png"), std::string::npos);
@@ -170,7 +170,7 @@ TEST_F(Atlas, OneBadFrameKeepsTheWholeAtlasOut) {
 TEST_F(Atlas, StaleMetadataSizeCannotLetAFrameReadPastTheTexture) {
     // The metadata claims a bigger sheet than the image really is.
     writeTexture("pack.png", 8, 8);
-    dir.write("pack.plist", plist(kGoodFrames, "pack.png", "{16,16}"));
+    ASSERT_TRUE(dir.write("pack.plist", plist(kGoodFrames, "pack.png", "{16,16}")));
     testing::internal::CaptureStderr();
     EXPECT_FALSE(SpriteFrameCache::getInstance()->addSpriteFramesWithFile(dir.file("pack.plist")));
     EXPECT_NE(testing::internal::GetCapturedStderr().find("outside the texture"),
@@ -179,13 +179,13 @@ TEST_F(Atlas, StaleMetadataSizeCannotLetAFrameReadPastTheTexture) {
 }
 
 TEST_F(Atlas, MissingOrBrokenTextureLoadsNoFrames) {
-    dir.write("pack.plist", plist(kGoodFrames));
+    ASSERT_TRUE(dir.write("pack.plist", plist(kGoodFrames)));
     testing::internal::CaptureStderr();
     EXPECT_FALSE(SpriteFrameCache::getInstance()->addSpriteFramesWithFile(dir.file("pack.plist")));
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("pack.png"), std::string::npos) << err;
 
-    dir.write("pack.png", "this is not a png");
+    ASSERT_TRUE(dir.write("pack.png", "this is not a png"));
     testing::internal::CaptureStderr();
     EXPECT_FALSE(SpriteFrameCache::getInstance()->addSpriteFramesWithFile(dir.file("pack.plist")));
     testing::internal::GetCapturedStderr();
@@ -217,7 +217,7 @@ TEST_F(Atlas, TextureCacheSharesImagesAndReportsFailuresOnce) {
     EXPECT_EQ(a->pixelAt(2, 4), (std::uint32_t(32) << 24) | (std::uint32_t(64) << 16) | 255u);
     EXPECT_EQ(textures->addImage(dir.file("a.png")), a);
 
-    dir.write("broken.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+    ASSERT_TRUE(dir.write("broken.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)));
     testing::internal::CaptureStderr();
     EXPECT_EQ(textures->addImage(dir.file("broken.png")), nullptr);
     EXPECT_EQ(textures->addImage(dir.file("broken.png")), nullptr);
@@ -240,7 +240,7 @@ TEST_F(Atlas, WebpImagesLoadLikePngs) {
         0x38, 0x4c, 0x23, 0x00, 0x00, 0x00, 0x2f, 0x01, 0x40, 0x00, 0x10, 0x1f, 0x20, 0x10,
         0x48, 0xde, 0x1f, 0x3a, 0x8d, 0xf9, 0x17, 0x10, 0x14, 0xfc, 0x1f, 0x9d, 0x80, 0xa0,
         0xe8, 0xba, 0xe5, 0x22, 0x66, 0x0f, 0xc2, 0x0d, 0x18, 0x22, 0xfa, 0x1f, 0x02, 0x00};
-    dir.write("tile.webp", std::string(reinterpret_cast<const char*>(webp), sizeof webp));
+    ASSERT_TRUE(dir.write("tile.webp", std::string(reinterpret_cast<const char*>(webp), sizeof webp)));
     eng::Texture* t = eng::TextureCache::getInstance()->addImage(dir.file("tile.webp"));
     ASSERT_NE(t, nullptr);
     ASSERT_EQ(t->width(), 2);
@@ -254,7 +254,7 @@ TEST_F(Atlas, WebpImagesLoadLikePngs) {
     EXPECT_EQ(s->getContentSize(), eng::Size(2, 2));
 
     // Cut short, it is refused like a broken PNG.
-    dir.write("cut.webp", std::string(reinterpret_cast<const char*>(webp), sizeof webp / 2));
+    ASSERT_TRUE(dir.write("cut.webp", std::string(reinterpret_cast<const char*>(webp), sizeof webp / 2)));
     testing::internal::CaptureStderr();
     EXPECT_EQ(eng::Sprite::create(dir.file("cut.webp")), nullptr);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("cut.webp"), std::string::npos);

@@ -16,6 +16,7 @@
 #include "engine/asset/SpriteFrameCache.h"
 #include "engine/asset/TextureCache.h"
 #include "engine/render/View.h"
+#include "tests/support/TempDir.h"
 
 namespace rt {
 
@@ -71,32 +72,7 @@ private:
     SDL_Renderer* renderer_ = nullptr;
 };
 
-// A fresh folder under the system's temporary folder, removed at the end of the test.
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "tc-render-XXXXXX").string();
-        std::vector<char> buf(pattern.begin(), pattern.end());
-        buf.push_back('\0');
-        if (mkdtemp(buf.data())) path_ = buf.data();
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-    }
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-    void write(const std::string& name, const std::string& text) const {
-        FILE* f = std::fopen(file(name).c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        std::fwrite(text.data(), 1, text.size(), f);
-        std::fclose(f);
-    }
-
-private:
-    std::string path_;
-};
+using TempDir = tc::test::TempDir;
 
 using PixelFn = std::function<Rgba(int x, int y)>;
 

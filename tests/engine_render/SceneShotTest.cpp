@@ -14,6 +14,7 @@
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteBatch.h"
 #include "engine/text/TextLayout.h"
+#include "tests/harness/Harness.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ TEST_F(SceneShot, SmallSceneLooksAsExpected) {
     if (!eng::TextLayout::getInstance()->isAvailable()) GTEST_SKIP() << "no Noto font installed";
     rt::TempDir dir;
     rt::writePng(dir.file("sheet.png"), 64, 64, sheetPixel);
-    dir.write("sheet.plist", kPlist);
+    ASSERT_TRUE(dir.write("sheet.plist", kPlist));
     ASSERT_TRUE(
         eng::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(dir.file("sheet.plist")));
 
@@ -158,27 +159,11 @@ TEST_F(SceneShot, SmallSceneLooksAsExpected) {
     EXPECT_GT(inside, 100);
     EXPECT_EQ(outside, 0);
 
-    // The whole frame against the saved screenshot.
-    std::string golden = std::string(TC_TEST_SOURCE_DIR) + "/tests/engine_render/golden/scene.png";
+    // The whole frame against the saved screenshot; glyph edges may differ by a little
+    // between font builds, shapes may not.
     std::string shot = dir.file("scene.png");
     ASSERT_TRUE(device.saveScreenshotPng(shot));
-    const char* update = std::getenv("TC_UPDATE_GOLDEN");
-    if (update && std::string(update) == "1") {
-        std::filesystem::create_directories(std::filesystem::path(golden).parent_path());
-        std::filesystem::copy_file(shot, golden, std::filesystem::copy_options::overwrite_existing);
-    }
-    eng::Image expected, actual;
-    ASSERT_TRUE(expected.initWithImageFile(golden)) << "missing " << golden;
-    ASSERT_TRUE(actual.initWithImageFile(shot));
-    ASSERT_EQ(expected.width, actual.width);
-    ASSERT_EQ(expected.height, actual.height);
-    // Glyph edges may differ by a little between font builds; shapes may not.
-    std::size_t off = 0;
-    for (std::size_t i = 0; i < actual.rgba.size(); i += 4) {
-        int worst = 0;
-        for (int k = 0; k < 3; ++k)
-            worst = std::max(worst, std::abs(actual.rgba[i + k] - expected.rgba[i + k]));
-        if (worst > 24) ++off;
-    }
-    EXPECT_LE(off, actual.rgba.size() / 4 / 1000) << off << " pixels differ";
+    eng::test::ImageComparison match = eng::test::compareWithGolden(
+        shot, eng::test::Harness::goldenPath("engine_scene.png"), {24, 0.001});
+    EXPECT_TRUE(match.match) << match.message;
 }

@@ -57,10 +57,49 @@ struct Screen {
     std::function<void()> open;
 };
 
-// The caption keys seen on some screen, over every test of the process.
-std::set<std::string>& seenKeys() {
-    static std::set<std::string> seen;
-    return seen;
+// The pictures whose captions each group of screens shows; together, every captioned
+// picture.
+const std::map<std::string, std::vector<std::string>> kGroupPictures = {
+    {"menu",
+     {"btn_classic.png",
+      "btn_double.png",
+      "btn_shape.png",
+      "btn_spin.png",
+      "btn_trick.png",
+      "btn_fusion.png",
+      "btn_achieve.png",
+      "btn_leader.png",
+      "btn_share.png",
+      "btn_face.png",
+      "more/more_480.png",
+      "res/etc/youtube_480x800.webp",
+      "more/callhome.png",
+      "more/more.png",
+      "option_sound_on.png",
+      "option_sound_off.png",
+      "option_review.png",
+      "option_facebook.png",
+      "res/gdpr/bt_option_gdpr.png",
+      "slidemenu_bar.png",
+      "mainmenu_side_signin.png",
+      "mainmenu_side_signout.png",
+      "everyday_txt.png",
+      "everyday000.png",
+      "everyday_get.png"}},
+    {"stages",
+     {"mode0.png", "mode1.png", "mode2.png", "mode3.png", "mode4.png", "mode5.png", "tip_spin.png",
+      "tip_trick.png", "tip_fusion.png", "getfree.png", "getitem.png"}},
+    {"puzzle",
+     {"tip_full.png", "clear_menu.png", "clear_next.png", "multi_retry.png", "clear_tip000.png",
+      "multi_cancel.png"}},
+};
+
+TEST(LocalizationScreens, TheGroupsCoverEveryCaptionedPicture) {
+    std::set<std::string> covered, captioned;
+    for (const auto& [group, pictures] : kGroupPictures)
+        covered.insert(pictures.begin(), pictures.end());
+    for (const tc::captions::Caption& c : tc::captions::all()) captioned.insert(c.picture);
+    EXPECT_EQ(covered, captioned);
 }
 
 class Localization : public eng::test::HarnessTest {
@@ -121,6 +160,7 @@ protected:
         const int sheetW = cellW * int(screens.size());
         const int sheetH = cellH * int(std::size(l10n_test::kLanguages));
         std::vector<std::uint8_t> sheet(std::size_t(sheetW) * sheetH * 4, 0);
+        seenKeys_.clear();
         int row = 0;
         for (const l10n_test::Language& language : l10n_test::kLanguages) {
             SCOPED_TRACE(language.code);
@@ -154,6 +194,11 @@ protected:
                 sheetW, cellH, 4, strip));
             ++row;
         }
+        // Every caption of the group's pictures was on one of its screens.
+        for (const std::string& picture : kGroupPictures.at(group))
+            for (const tc::captions::Caption* c : tc::captions::of(picture))
+                EXPECT_TRUE(seenKeys_.count(c->key))
+                    << picture << " " << c->key << " was on no screen";
         const std::string path =
             eng::test::Harness::outputPath("localization/l10n-sheet-" + group + ".png");
         std::string why;
@@ -212,7 +257,7 @@ protected:
                     EXPECT_TRUE(layout->hasGlyph(cp, size))
                         << "no glyph for U+" << std::hex << std::uint32_t(cp);
                 }
-            seenKeys().insert(key);
+            seenKeys_.insert(key);
         }
     }
 
@@ -257,6 +302,7 @@ protected:
     }
 
     host::RecordingHost::Answers answers_;
+    std::set<std::string> seenKeys_;
     std::unique_ptr<host::RecordingHost> host_;
 };
 
@@ -392,14 +438,6 @@ TEST_F(Localization, PuzzleResultAndMatch) {
                                 harness().step();
                             }},
                        });
-}
-
-// Runs after the others in one process (gtest keeps the order of a file): every caption key
-// has been on some screen. Under CTest each test runs alone, and this one is skipped there.
-TEST_F(Localization, ZzEveryCaptionWasOnAScreen) {
-    if (seenKeys().empty()) GTEST_SKIP() << "run the whole executable to check coverage";
-    for (const tc::captions::Caption& c : tc::captions::all())
-        EXPECT_TRUE(seenKeys().count(c.key)) << c.picture << " " << c.key << " was on no screen";
 }
 
 }  // namespace

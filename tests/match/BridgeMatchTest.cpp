@@ -15,6 +15,7 @@
 #include "game/bridge/HostEntryPoints.h"
 #include "game/consent/AgreeLayer.h"
 #include "game/dialogs/ChoicePopup.h"
+#include "game/persist/PlayerInfo.h"
 #include "game/puzzle/GameScene.h"
 
 using namespace tc;
@@ -292,6 +293,94 @@ TEST_F(WholeMatch, FromTheInvitationToTheRematch) {
     harness().advance(4.6);
     EXPECT_NE(again->getChildByTag(GameScene::kTagVersus), nullptr)
         << "the stray ready must not start the rematch";
+}
+
+TEST_F(WholeMatch, AReadyRightAfterTheStartIsKeptForTheVersusScreen) {
+    // The host may give the start and its ready back to back, before the next frame has
+    // built the match screen: the versus screen still closes at 4.5 s.
+    fromHostThread([] {
+        host_entry::receiveChar(24, "Rival");
+        host_entry::gameStart();
+        host_entry::receive(7);
+    });
+    harness().step(2);
+    GameScene* gs = matchScreen();
+    ASSERT_NE(gs, nullptr);
+    ASSERT_NE(gs->getChildByTag(GameScene::kTagVersus), nullptr);
+    harness().advance(4.6);
+    EXPECT_EQ(gs->getChildByTag(GameScene::kTagVersus), nullptr);
+}
+
+TEST_F(WholeMatch, AnOutcomeWhileTheVersusScreenIsUpShowsAtOnce) {
+    // The host ends the match before the race began (the other side vanished): the one who
+    // stays sees the result without waiting for a ready that will never come.
+    struct Case {
+        int code;
+        bool win;
+    };
+    for (Case c : {Case{2, true}, Case{4, false}}) {
+        SCOPED_TRACE(c.code);
+        host_entry::gameStart();
+        harness().step(2);
+        GameScene* gs = matchScreen();
+        ASSERT_NE(gs, nullptr);
+        harness().advance(1.0);
+        host_entry::receive(c.code);
+        harness().advance(0.15);
+        EXPECT_EQ(gs->getChildByTag(GameScene::kTagVersus), nullptr);
+        harness().advance(1.0);
+        ASSERT_NE(gs->getChildByTag(GameScene::kTagResult), nullptr);
+        EXPECT_EQ(game->isWin(), c.win);
+        // A ready that comes after the outcome is forgotten with the match.
+        host_entry::receive(7);
+        Adapter::getInstance()->send(22);
+        EXPECT_FALSE(game->isReadyForStart());
+    }
+}
+
+TEST_F(WholeMatch, RecordsAndRoundsFromTheHostAreKeptInRange) {
+    struct Case {
+        int code, value, kept;
+    };
+    const int most = PlayerInfo::kMaxRecord;
+    const Case cases[] = {
+        {26, 2147483647, most},
+        {27, 2147483647, most},
+        {26, -5, 0},
+        {27, -2147483647 - 1, 0},
+        {26, 12, 12},
+        {9, 99, 3},
+        {9, -1, 0},
+        {9, 2, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.code << " " << c.value);
+        host_entry::receiveDataII(c.code, c.value);
+        int now = c.code == 26   ? game->getEnemyWinCount()
+                  : c.code == 27 ? game->getEnemyLoseCount()
+                                 : game->getEnemyStep();
+        EXPECT_EQ(now, c.kept);
+    }
+    // The largest records win and lose once more without overflowing (the sanitized build
+    // stops on an overflow).
+    PlayerInfo* player = PlayerInfo::getInstance();
+    int wins = player->getWinCount();
+    player->setWinCount(2147483647);
+    EXPECT_EQ(player->getWinCount(), most);
+    host_entry::receiveDataII(26, 2147483647);
+    host_entry::receiveDataII(27, 2147483647);
+    host_entry::gameStart();
+    harness().step(2);
+    GameScene* gs = matchScreen();
+    ASSERT_NE(gs, nullptr);
+    host_entry::receive(7);
+    harness().advance(4.6);
+    host_entry::receive(2);
+    harness().advance(1.1);
+    ASSERT_NE(gs->getChildByTag(GameScene::kTagResult), nullptr);
+    EXPECT_EQ(player->getWinCount(), most);
+    EXPECT_EQ(game->getEnemyLoseCount(), most);
+    player->setWinCount(wins);
 }
 
 TEST_F(WholeMatch, EndCodesOutsideAMatchBringNoResult) {

@@ -2,7 +2,10 @@
 // part as plain logic (with a scripted core and peer), and two hosts racing over loopback.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -10,6 +13,7 @@
 
 #include "game/bridge/MessageCodes.h"
 #include "host/desktop/MatchLink.h"
+#include "host/desktop/MatchOrder.h"
 #include "host/desktop/MatchSession.h"
 #include "host/desktop/MatchWire.h"
 
@@ -119,10 +123,104 @@ TEST(MatchWire, CardNamesFitTheField) {
     EXPECT_TRUE(wire::isValidName(cut));
 }
 
+// --- which message may follow which --------------------------------------------------
+
+TEST(MatchOrderRules, EachMessageIsTakenIgnoredOrRefusedByWhatCameBefore) {
+    using Side = MatchOrder::Side;
+    using V = MatchOrder::Verdict;
+    constexpr Side A = Side::First, B = Side::Second;
+    const Message invite{Type::Invite, {"Ann", "KR", 0, 0}, {}, 0};
+    const Message accept{Type::Accept, {"Bob", "US", 0, 0}, {}, 0};
+    const Message ready{Type::Ready, {}, {}, 0};
+    const Message snap{Type::Snapshot, {}, {1, 2, 3, 4}, 0};
+    const Message cleared{Type::AllCleared, {}, {}, 0};
+    const Message rematch{Type::Rematch, {}, {}, 0};
+    const Message leave{Type::Leave, {}, {}, 0};
+    auto rounds = [](int n) { return Message{Type::Rounds, {}, {}, n}; };
+    struct Step {
+        Side from;
+        Message message;
+        V verdict;
+    };
+    // The order up to the race, shared by the cases below.
+    const std::vector<Step> toRace = {
+        {A, invite, V::Take}, {B, accept, V::Take}, {A, snap, V::Take},
+        {A, ready, V::Take},  {B, ready, V::Take},
+    };
+    struct Case {
+        const char* what;
+        bool fromRace;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"a whole match, a late word from the loser and a rematch",
+         true,
+         {{A, rounds(1), V::Take},
+          {B, rounds(1), V::Take},
+          {A, rounds(2), V::Take},
+          {A, rounds(3), V::Take},
+          {A, cleared, V::Take},
+          {B, rounds(2), V::Ignore},
+          {B, cleared, V::Ignore},
+          {B, snap, V::Ignore},
+          {A, rematch, V::Take},
+          {A, rematch, V::Ignore},
+          {B, rematch, V::Take},
+          {B, rounds(1), V::Refuse}}},
+        {"a round before the race began",
+         false,
+         {{A, invite, V::Take}, {B, accept, V::Take}, {B, rounds(1), V::Refuse}}},
+        {"a round before the other side was ready",
+         false,
+         {{A, invite, V::Take},
+          {B, accept, V::Take},
+          {B, ready, V::Take},
+          {B, rounds(1), V::Refuse}}},
+        {"rounds that jump", true, {{B, rounds(1), V::Take}, {B, rounds(3), V::Refuse}}},
+        {"a round told twice", true, {{B, rounds(1), V::Take}, {B, rounds(1), V::Refuse}}},
+        {"a result before three rounds",
+         true,
+         {{B, rounds(1), V::Take}, {B, rounds(2), V::Take}, {B, cleared, V::Refuse}}},
+        {"a result before the race",
+         false,
+         {{A, invite, V::Take}, {B, accept, V::Take}, {B, cleared, V::Refuse}}},
+        {"a second invitation", false, {{A, invite, V::Take}, {B, invite, V::Refuse}}},
+        {"the inviter accepting itself", false, {{A, invite, V::Take}, {A, accept, V::Refuse}}},
+        {"an answer to no invitation", false, {{B, accept, V::Refuse}}},
+        {"a ready before the match", false, {{A, invite, V::Take}, {B, ready, V::Refuse}}},
+        {"a ready told twice",
+         false,
+         {{A, invite, V::Take}, {B, accept, V::Take}, {B, ready, V::Take}, {B, ready, V::Refuse}}},
+        {"a rematch during the race", true, {{B, rematch, V::Refuse}}},
+        {"a snapshot before the match", false, {{A, snap, V::Ignore}, {A, invite, V::Take}}},
+        {"nothing counts after a side left",
+         true,
+         {{B, leave, V::Take}, {B, rounds(3), V::Ignore}, {A, cleared, V::Ignore}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MatchOrder order;
+        std::vector<Step> steps = c.fromRace ? toRace : std::vector<Step>{};
+        steps.insert(steps.end(), c.steps.begin(), c.steps.end());
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(order.next(steps[i].from, steps[i].message), steps[i].verdict);
+        }
+    }
+    MatchOrder order;
+    for (const Step& step : toRace) order.next(step.from, step.message);
+    EXPECT_EQ(order.phase(), MatchOrder::Phase::Racing);
+    for (int n = 1; n <= 3; ++n) order.next(B, rounds(n));
+    order.next(B, cleared);
+    EXPECT_EQ(order.phase(), MatchOrder::Phase::Over);
+    EXPECT_EQ(order.winner(), B);
+    EXPECT_EQ(order.rounds(B), 3);
+}
+
 // --- the session, with a scripted core and peer ------------------------------------
 
 class Session : public ::testing::Test {
-protected:
+public:
     MatchSession make(MatchSession::Role role) {
         MatchSession::Core core;
         core.receive = [this](int c) { log.push_back("receive " + std::to_string(c)); };
@@ -145,6 +243,25 @@ protected:
             if (m.type != Type::Ping) out.push_back(m.type);
         return out;
     }
+    // The link's loop runs every few milliseconds: time passes in small steps, with the
+    // other side's pings keeping it alive unless `peerQuiet`.
+    void pass(MatchSession& s, double from, double to, bool peerQuiet = false) {
+        for (double t = from; t <= to + 1e-9; t += 0.01) {
+            if (!peerQuiet && std::fmod(t, 0.25) < 0.01) s.fromPeer({Type::Ping, {}, {}, 0}, t);
+            s.tick(t);
+        }
+    }
+    // An inviting session in a race against "Bob" at time 1.
+    MatchSession racing() {
+        MatchSession s = make(MatchSession::Role::Connecting);
+        s.peerConnected(0);
+        s.fromPeer({Type::Accept, {"Bob", "US", 0, 4}, {}, 0}, 0.5);
+        s.fromGame(7);
+        s.fromPeer({Type::Ready, {}, {}, 0}, 1.0);
+        log.clear();
+        sent.clear();
+        return s;
+    }
     std::vector<std::string> log;
     std::vector<Message> sent;
 };
@@ -159,7 +276,6 @@ TEST_F(Session, TheInvitedSideAsksTheGameThenStartsWithTheInvitersCard) {
     EXPECT_EQ(log, std::vector<std::string>{"text 18 Ann"});
     s.gameCanAsk();
     EXPECT_EQ(s.state(), MatchSession::State::Invited);
-    s.fromPeer({Type::Invite, {"Eve", "JP", 9, 1}, {}, 0}, 0.2);  // only one invitation
     s.fromGame(19);
     EXPECT_EQ(log, (std::vector<std::string>{"text 18 Ann", "text 24 Ann", "text 25 JP",
                                              "number 26 9", "number 27 1", "gameStart"}));
@@ -171,7 +287,6 @@ TEST_F(Session, TheInviterStartsOnTheYesAndBothReadiesBeginTheMatch) {
     MatchSession s = make(MatchSession::Role::Connecting);
     s.peerConnected(0);
     ASSERT_EQ(sentTypes(), std::vector<Type>{Type::Invite});
-    s.fromPeer({Type::Ready, {}, {}, 0}, 0.1);  // not in a match yet: nothing
     s.fromPeer({Type::Accept, {"Bob", "US", 0, 4}, {}, 0}, 0.2);
     EXPECT_EQ(log, (std::vector<std::string>{"text 24 Bob", "text 25 US", "number 26 0",
                                              "number 27 4", "gameStart"}));
@@ -181,95 +296,181 @@ TEST_F(Session, TheInviterStartsOnTheYesAndBothReadiesBeginTheMatch) {
     s.fromPeer({Type::Ready, {}, {}, 0}, 0.3);
     EXPECT_EQ(log, std::vector<std::string>{"receive 7"});
     s.fromGame(7);
-    s.fromPeer({Type::Ready, {}, {}, 0}, 0.4);
     EXPECT_EQ(log.size(), 1u) << "one 7 per match";
+    std::vector<Type> types = sentTypes();
+    EXPECT_EQ(std::count(types.begin(), types.end(), Type::Ready), 1);
 }
 
 TEST_F(Session, PlayIsRelayedBothWaysAndTheLastRoundDecides) {
-    MatchSession s = make(MatchSession::Role::Connecting);
-    s.peerConnected(0);
-    s.fromPeer({Type::Accept, {"Bob", "US", 0, 4}, {}, 0}, 0);
-    log.clear();
-    sent.clear();
+    MatchSession s = racing();
     s.fromGameSnapshot({0x80, 0, 0, 0});
     s.fromGameRounds(1);
     s.fromGameRounds(0);  // out of range: not sent
     s.fromGameRounds(4);
-    s.fromPeer({Type::Snapshot, {}, {0xFC, 0, 0, 0}, 0}, 0.1);
-    s.fromPeer({Type::Rounds, {}, {}, 2}, 0.2);
+    s.fromGameRounds(3);  // skips round 2: not sent
+    s.fromPeer({Type::Snapshot, {}, {0xFC, 0, 0, 0}, 0}, 1.1);
+    s.fromPeer({Type::Rounds, {}, {}, 1}, 1.2);
+    s.fromPeer({Type::Rounds, {}, {}, 2}, 1.3);
+    s.fromPeer({Type::Rounds, {}, {}, 3}, 1.4);
     EXPECT_EQ(sentTypes(), (std::vector<Type>{Type::Snapshot, Type::Rounds}));
     EXPECT_EQ(sent[1].rounds, 1);
-    EXPECT_EQ(log, (std::vector<std::string>{"bytes 4 252", "number 9 2"}));
-    s.fromPeer({Type::AllCleared, {}, {}, 0}, 0.3);
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"bytes 4 252", "number 9 1", "number 9 2", "number 9 3"}));
+    s.fromPeer({Type::AllCleared, {}, {}, 0}, 1.5);
     EXPECT_EQ(log.back(), "receive 4");
     EXPECT_EQ(s.state(), MatchSession::State::Over);
     // Both cleared within the same moment: the late word changes nothing.
-    s.fromPeer({Type::AllCleared, {}, {}, 0}, 0.4);
-    s.fromPeer({Type::Snapshot, {}, {1, 1, 1, 1}, 0}, 0.4);
-    EXPECT_EQ(log.size(), 3u);
+    s.fromPeer({Type::AllCleared, {}, {}, 0}, 1.6);
+    s.fromPeer({Type::Snapshot, {}, {1, 1, 1, 1}, 0}, 1.6);
+    EXPECT_EQ(log.size(), 5u);
+    EXPECT_EQ(s.state(), MatchSession::State::Over);
 }
 
 TEST_F(Session, ARematchStartsOnlyWhenBothAsked) {
-    MatchSession s = make(MatchSession::Role::Listening);
-    s.gameCanAsk();
-    s.peerConnected(0);
-    s.fromPeer({Type::Invite, {"Ann", "JP", 9, 1}, {}, 0}, 0);
-    s.fromGame(19);
+    MatchSession s = racing();
     s.fromGame(3);  // still playing: no rematch to ask for
+    for (int n = 1; n <= 3; ++n) s.fromGameRounds(n);
     s.fromGame(4);
     EXPECT_EQ(s.state(), MatchSession::State::Over);
     log.clear();
     s.fromGame(3);
     EXPECT_TRUE(log.empty());
-    s.fromPeer({Type::Rematch, {}, {}, 0}, 1);
+    s.fromPeer({Type::Rematch, {}, {}, 0}, 1.1);
     EXPECT_EQ(log, std::vector<std::string>{"gameStart"});
     EXPECT_EQ(s.state(), MatchSession::State::Playing);
     // The next match needs both readies again.
     s.fromGame(7);
     EXPECT_EQ(log.size(), 1u);
+    s.fromPeer({Type::Ready, {}, {}, 0}, 1.2);
+    EXPECT_EQ(log.back(), "receive 7");
 }
 
-TEST_F(Session, TheOneWhoStaysWinsWhenTheOtherLeavesClosesOrFallsSilent) {
+TEST_F(Session, TheOneWhoStaysWinsWhenTheOtherLeavesClosesFallsSilentOrBreaksTheOrder) {
+    using Ending = MatchSession::Ending;
     struct Case {
         const char* how;
-        std::function<void(MatchSession&)> end;
+        bool raced;  // the race had begun
+        std::function<void(Session&, MatchSession&)> end;
+        Ending ending;
     };
     const Case cases[] = {
-        {"leaves",
-         [](MatchSession& s) {
+        {"leaves", true,
+         [](Session&, MatchSession& s) {
              s.fromPeer({Type::Leave, {}, {}, 0}, 1.0);
-         }},
-        {"closes", [](MatchSession& s) { s.peerGone(); }},
-        {"falls silent",
-         [](MatchSession& s) {
-             s.tick(2.5);  // heard last at 0.6: not yet 2 s
-             s.tick(2.7);
-         }},
+         },
+         Ending::PeerLeft},
+        {"closes", true, [](Session&, MatchSession& s) { s.peerGone(); }, Ending::PeerLeft},
+        {"falls silent", true,
+         [](Session& t, MatchSession& s) {
+             t.pass(s, 1.0, 2.9, true);  // heard last at 1.0: not yet 2 s
+             EXPECT_EQ(s.state(), MatchSession::State::Playing);
+             t.pass(s, 2.91, 3.1, true);
+         },
+         Ending::PeerSilent},
+        {"falls silent on the versus screen", false,
+         [](Session& t, MatchSession& s) { t.pass(s, 0.6, 3.0, true); }, Ending::PeerSilent},
+        {"leaves the versus screen", false,
+         [](Session&, MatchSession& s) {
+             s.fromPeer({Type::Leave, {}, {}, 0}, 1.0);
+         },
+         Ending::PeerLeft},
+        {"claims a round before the race", false,
+         [](Session&, MatchSession& s) {
+             s.fromPeer({Type::Rounds, {}, {}, 1}, 0.7);
+         },
+         Ending::PeerBrokeOrder},
+        {"claims the win after one round", true,
+         [](Session&, MatchSession& s) {
+             s.fromPeer({Type::Rounds, {}, {}, 1}, 1.1);
+             s.fromPeer({Type::AllCleared, {}, {}, 0}, 1.2);
+         },
+         Ending::PeerBrokeOrder},
+        {"jumps to the last round", true,
+         [](Session&, MatchSession& s) {
+             s.fromPeer({Type::Rounds, {}, {}, 3}, 1.1);
+         },
+         Ending::PeerBrokeOrder},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
         log.clear();
-        MatchSession s = make(MatchSession::Role::Connecting);
-        s.peerConnected(0);
-        s.fromPeer({Type::Accept, {"Bob", "US", 0, 4}, {}, 0}, 0.5);
-        s.fromPeer({Type::Ping, {}, {}, 0}, 0.6);
-        c.end(s);
+        MatchSession s = c.raced ? racing() : make(MatchSession::Role::Connecting);
+        if (!c.raced) {
+            s.peerConnected(0);
+            s.fromPeer({Type::Accept, {"Bob", "US", 0, 4}, {}, 0}, 0.5);
+            log.clear();
+        }
+        c.end(*this, s);
+        ASSERT_FALSE(log.empty());
         EXPECT_EQ(log.back(), "receive 2");
         EXPECT_EQ(s.state(), MatchSession::State::PeerGone);
+        EXPECT_EQ(s.ending(), c.ending);
+        EXPECT_FALSE(s.wantsPeer()) << "the link to the other side is dropped";
         s.peerGone();
+        s.fromPeer({Type::AllCleared, {}, {}, 0}, 5);
         EXPECT_EQ(std::count(log.begin(), log.end(), "receive 2"), 1);
+        EXPECT_EQ(std::count(log.begin(), log.end(), "receive 4"), 0);
     }
     // After the result, or before any match, a departure decides nothing.
     log.clear();
-    MatchSession over = make(MatchSession::Role::Connecting);
-    over.peerConnected(0);
-    over.fromPeer({Type::Accept, {"Bob", "US", 0, 4}, {}, 0}, 0);
+    MatchSession over = racing();
+    for (int n = 1; n <= 3; ++n) over.fromGameRounds(n);
     over.fromGame(4);
     over.peerGone();
     MatchSession early = make(MatchSession::Role::Listening);
     early.peerConnected(0);
-    early.tick(5);
+    pass(early, 0, 3, true);
     EXPECT_EQ(std::count(log.begin(), log.end(), "receive 2"), 0);
+}
+
+TEST_F(Session, ASideWhoseOwnLoopStoodStillHasLostTheLinkItself) {
+    // Frozen for longer than the other side waits: the other side has won by now; this one
+    // gives the match up on waking, whatever it finds waiting for it.
+    for (double pause : {1.6, 1.9, 2.5, 30.0}) {
+        SCOPED_TRACE(pause);
+        log.clear();
+        MatchSession s = racing();
+        pass(s, 1.0, 2.0);
+        double woke = 2.0 + pause;
+        s.fromPeer({Type::Snapshot, {}, {0xFF, 0, 0, 0}, 0}, woke);  // waited in the socket
+        EXPECT_EQ(log, std::vector<std::string>{"receive 4"});
+        EXPECT_EQ(s.state(), MatchSession::State::Left);
+        EXPECT_EQ(s.ending(), MatchSession::Ending::OwnStall);
+        ASSERT_FALSE(sentTypes().empty());
+        EXPECT_EQ(sentTypes().back(), Type::Leave) << "the other side is told the match is theirs";
+        pass(s, woke, woke + 3, true);
+        s.fromPeer({Type::AllCleared, {}, {}, 0}, woke + 3);
+        EXPECT_EQ(log.size(), 1u) << "one outcome";
+    }
+    // A short pause, well inside the other side's patience, changes nothing; nor does a
+    // long one before or after the match.
+    log.clear();
+    MatchSession brief = racing();
+    pass(brief, 1.0, 2.0);
+    pass(brief, 3.2, 4.0);
+    EXPECT_EQ(brief.state(), MatchSession::State::Playing);
+    MatchSession invited = make(MatchSession::Role::Listening);
+    invited.peerConnected(0);
+    invited.fromPeer({Type::Invite, {"Ann", "JP", 9, 1}, {}, 0}, 0.1);
+    invited.tick(5);
+    EXPECT_TRUE(log.empty()) << log.front();
+}
+
+TEST_F(Session, APeerThatNeverInvitesIsDroppedToFreeTheSlot) {
+    MatchSession s = make(MatchSession::Role::Listening);
+    s.peerConnected(0);
+    pass(s, 0, MatchSession::kInviteWait - 0.1);
+    EXPECT_EQ(s.state(), MatchSession::State::Connected);
+    pass(s, MatchSession::kInviteWait - 0.1, MatchSession::kInviteWait + 0.1);
+    EXPECT_EQ(s.state(), MatchSession::State::PeerGone);
+    EXPECT_EQ(s.ending(), MatchSession::Ending::NoInvitation);
+    EXPECT_TRUE(log.empty());
+    // One that invites in time keeps its place while the player thinks it over.
+    MatchSession asked = make(MatchSession::Role::Listening);
+    asked.peerConnected(0);
+    asked.fromPeer({Type::Invite, {"Ann", "JP", 9, 1}, {}, 0}, 1);
+    pass(asked, 1, 20);
+    EXPECT_EQ(asked.state(), MatchSession::State::Invited);
 }
 
 TEST_F(Session, LeavingTellsTheOtherSideOnceAndEndsTheSession) {
@@ -370,9 +571,9 @@ TEST(MatchOverLoopback, TwoHostsRaceAndTheOneLeftAloneWins) {
     ASSERT_TRUE(
         eventually([&] { return listenerGame.has("receive 7") && joinerGame.has("receive 7"); }));
     joiner->fromGameSnapshot({0x80, 0, 0, 4});
-    listener.fromGameRounds(2);
+    listener.fromGameRounds(1);
     ASSERT_TRUE(eventually(
-        [&] { return listenerGame.has("bytes 4 128") && joinerGame.has("number 9 2"); }));
+        [&] { return listenerGame.has("bytes 4 128") && joinerGame.has("number 9 1"); }));
 
     // The joining side disappears without a word, as a killed process does.
     joiner->vanish();

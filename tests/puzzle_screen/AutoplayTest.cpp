@@ -8,7 +8,7 @@
 #include "ProgramOptions.h"
 #include "PuzzleSupport.h"
 #include "game/persist/DataSaveManager.h"
-#include "tests/game_app/TestSupport.h"
+#include "tests/app_frame/TestSupport.h"
 
 using namespace puzzle_test;
 

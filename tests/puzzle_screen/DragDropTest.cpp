@@ -37,7 +37,11 @@ TEST_F(DragDrop, ShadowSnapsToTheNearestFreeCellAndThePieceLandsOnIt) {
     eng::Vec2 start = piece->getPosition();
     harness().touchDown(0, grab.x, grab.y);
     EXPECT_EQ(gs->selectedPiece(), 0);
-    EXPECT_EQ(piece->getLocalZOrder(), 14);
+    // The held piece is drawn above every other piece and every shadow.
+    for (int s = 1; s < gs->usedSlots(); ++s) {
+        EXPECT_GT(piece->getLocalZOrder(), gs->piece(s)->getLocalZOrder()) << s;
+        EXPECT_GT(piece->getLocalZOrder(), gs->shadow(s)->getLocalZOrder()) << s;
+    }
     EXPECT_EQ(coverSum(gs), cellsOfAllPieces(gs) - int(cellsOf(piece).size()));  // picked up
     for (eng::Node* bar : piece->borderList) EXPECT_TRUE(bar->isVisible());
 
@@ -61,7 +65,8 @@ TEST_F(DragDrop, ShadowSnapsToTheNearestFreeCellAndThePieceLandsOnIt) {
     harness().touchUp(0, onOther.x, onOther.y);
     EXPECT_EQ(piece->cellPos, cell);
     EXPECT_EQ(piece->getPosition(), GameScene::getPosition(cell));
-    EXPECT_EQ(piece->getLocalZOrder(), 12);
+    // Dropped, it lies among the others again.
+    EXPECT_EQ(piece->getLocalZOrder(), gs->piece(1)->getLocalZOrder());
     EXPECT_EQ(gs->selectedPiece(), 0);  // kept after the drop
     EXPECT_EQ(coverSum(gs), cellsOfAllPieces(gs));
     for (eng::Node* bar : piece->borderList) EXPECT_FALSE(bar->isVisible());

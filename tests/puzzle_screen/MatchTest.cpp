@@ -1,6 +1,6 @@
 // A match as far as the game state drives it: three generated rounds of 4, 5 and 6 pieces on
 // the match board, code 9 after each, code 4 and the result after the third, and a result
-// on the other side's word that waits for the versus screen.
+// on the other side's word that closes the versus screen first.
 #include <algorithm>
 
 #include "PuzzleSupport.h"
@@ -59,16 +59,16 @@ TEST_F(MatchRounds, ThreeGeneratedRoundsThenTheWin) {
     EXPECT_EQ(gs->usedSlots(), 6);  // the third round had six pieces
 }
 
-TEST_F(MatchRounds, AResultFromTheOtherSideWaitsForTheVersusScreen) {
+TEST_F(MatchRounds, AResultFromTheOtherSideClosesTheVersusScreenAndFollows) {
     GameScene* gs = openMatch();
     ASSERT_TRUE(gs);
     tc::GameManager::getInstance()->setWin(false);
     tc::GameManager::getInstance()->setGameFinish(true);
-    harness().advance(1.1);
+    // The versus screen gives way to the outcome at its next check; the result comes at the
+    // screen's next clear check, and takes the quit dialog away if it is open.
+    harness().advance(0.15);
+    EXPECT_FALSE(gs->getChildByTag(GameScene::kTagVersus));
     EXPECT_FALSE(gs->getChildByTag(GameScene::kTagResult));
-    harness().pressBack();
-    ASSERT_TRUE(gs->getChildByTag(GameScene::kTagVersus));
-    gs->removeChildByTag(GameScene::kTagVersus);
     harness().pressBack();
     EXPECT_TRUE(gs->getChildByTag(GameScene::kTagQuitDialog));
     harness().advance(1.1);

@@ -154,3 +154,72 @@ TEST(StageSolver, RefusesBoardsItCannotHold) {
     CoverProblem empty{rectangle(2, 1), {{{}, 1, true, {}}}, Turns::none};
     EXPECT_THROW(CoverSolver{empty}, std::invalid_argument);
 }
+
+TEST(StageSolver, AnswersAtOnceWhenNoChoiceOfPiecesHasTheBoardsArea) {
+    CoverProblem pentominoes = pentominoRectangle(10, 6);
+    CoverProblem elevenOnSixty = pentominoes;  // 55 cells of pieces on 60 board cells
+    elevenOnSixty.pieces.pop_back();
+    CoverProblem twelveOnFiftyFive = pentominoes;  // 60 cells of pieces on 55 board cells
+    twelveOnFiftyFive.board = rectangle(11, 5);
+    // Optional pieces of 2 and 4 cells add up to even sizes only; the board has 7 cells.
+    CoverProblem evenOnly{rectangle(7, 1),
+                          {{kDomino, 2, false, {}}, {{{0, 0}, {1, 0}, {2, 0}, {3, 0}}, 1, false, {}}},
+                          Turns::none};
+    // The required pieces alone are larger than the board.
+    CoverProblem owedTooMuch{rectangle(3, 1),
+                             {{kDomino, 2, true, {}}, {{{0, 0}}, 1, false, {}}},
+                             Turns::none};
+    for (const CoverProblem* p : {&elevenOnSixty, &twelveOnFiftyFive, &evenOnly, &owedTooMuch}) {
+        const CoverResult r = countCovers(*p);
+        EXPECT_EQ(r.solutions, 0u);
+        EXPECT_TRUE(r.complete);
+        EXPECT_EQ(r.nodes, 0u);
+    }
+    // With a choice that adds up, optional pieces still cover: the 4-cell bar and a domino.
+    evenOnly.board = rectangle(6, 1);
+    EXPECT_EQ(countCovers(evenOnly).solutions, 2u);
+}
+
+TEST(StageSolver, TurnsBackFromPartsThePiecesLeftCannotFill) {
+    // Two corridors of seven cells, two 4-cell bars and a 6-cell bar: the areas match, but no
+    // choice of the bars has seven cells.
+    std::vector<Cell> rooms = rectangle(7, 1);
+    for (const Cell& c : rectangle(7, 1, 0, 2)) rooms.push_back(c);
+    const Shape bar = {{0, 0}, {1, 0}, {2, 0}, {3, 0}};
+    const Shape longBar = {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}};
+    CoverProblem twoRooms{rooms, {{bar, 2, true, {}}, {longBar, 1, true, {}}}, Turns::quarter};
+
+    // Mixed sizes on a ragged board, with every piece optional as in trick stages.
+    std::vector<Cell> ragged = rectangle(5, 4);
+    for (const Cell& c : rectangle(2, 3, 5, 1)) ragged.push_back(c);
+    CoverProblem optional{ragged,
+                          {{kL, 2, false, {}},
+                           {kLTetromino, 2, false, {}},
+                           {{{0, 0}, {1, 0}, {1, 1}, {2, 1}}, 1, false, {}},
+                           {bar, 1, false, {}},
+                           {{{0, 0}, {1, 0}, {0, 1}, {1, 1}}, 1, false, {}}},
+                          Turns::quarter};
+
+    struct Case {
+        const char* name;
+        CoverProblem problem;
+        bool mustSave;  // the pruning must save nodes here
+    };
+    for (const Case& c : {Case{"20x3 pentominoes", pentominoRectangle(20, 3), true},
+                          Case{"15x4 pentominoes", pentominoRectangle(15, 4), true},
+                          Case{"two rooms", twoRooms, true},
+                          Case{"optional pieces", optional, false}}) {
+        SCOPED_TRACE(c.name);
+        CoverProblem plain = c.problem;
+        plain.pruneSplits = false;
+        const CoverResult pruned = countCovers(c.problem), full = countCovers(plain);
+        EXPECT_EQ(pruned.solutions, full.solutions);
+        EXPECT_TRUE(pruned.complete);
+        EXPECT_LE(pruned.nodes, full.nodes);
+        if (c.mustSave) {
+            EXPECT_LT(pruned.nodes, full.nodes);
+        }
+    }
+    EXPECT_EQ(countCovers(twoRooms).nodes, 0u);
+    EXPECT_GT(countCovers(optional).solutions, 0u);
+}

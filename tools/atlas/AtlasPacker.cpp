@@ -341,7 +341,13 @@ std::string rectText(int x, int y, int w, int h) {
 }
 
 std::string pairText(int a, int b) {
-    return "{" + std::to_string(a) + "," + std::to_string(b) + "}";
+    // Appended in place: GCC 12 warns of overlap on the operator+ chain of short strings.
+    std::string text = "{";
+    text += std::to_string(a);
+    text += ',';
+    text += std::to_string(b);
+    text += '}';
+    return text;
 }
 
 }  // namespace

@@ -69,6 +69,10 @@ void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
     put16(out, v & 0xffff);
     put16(out, v >> 16);
 }
+// A four- or eight-letter chunk tag, byte by byte (GCC 12 misreads the range insert).
+void putTag(std::vector<std::uint8_t>& out, const char* tag) {
+    for (; *tag; ++tag) out.push_back(static_cast<std::uint8_t>(*tag));
+}
 
 }  // namespace
 
@@ -120,11 +124,9 @@ std::vector<std::uint8_t> encodeWav(const Rendered& sound) {
     const std::uint32_t dataBytes = static_cast<std::uint32_t>(sound.samples.size() * 2);
     std::vector<std::uint8_t> out;
     out.reserve(44 + dataBytes);
-    const char* riff = "RIFF";
-    out.insert(out.end(), riff, riff + 4);
+    putTag(out, "RIFF");
     put32(out, 36 + dataBytes);
-    const char* fmt = "WAVEfmt ";
-    out.insert(out.end(), fmt, fmt + 8);
+    putTag(out, "WAVEfmt ");
     put32(out, 16);
     put16(out, 1);
     put16(out, static_cast<std::uint32_t>(sound.channels));
@@ -132,8 +134,7 @@ std::vector<std::uint8_t> encodeWav(const Rendered& sound) {
     put32(out, static_cast<std::uint32_t>(sound.rate * sound.channels * 2));
     put16(out, static_cast<std::uint32_t>(sound.channels * 2));
     put16(out, 16);
-    const char* data = "data";
-    out.insert(out.end(), data, data + 4);
+    putTag(out, "data");
     put32(out, dataBytes);
     for (float f : sound.samples) {
         const long v = std::lround(std::clamp(f, -1.0f, 1.0f) * 32767.0f);

@@ -2,6 +2,7 @@
 
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
+#include "game/bridge/PopupTags.h"
 #include "game/consent/AgreeLayer.h"
 #include "game/match/GameManager.h"
 #include "game/puzzle/GameScene.h"
@@ -12,7 +13,7 @@ namespace autoplay {
 
 namespace {
 
-constexpr int kInvitationTag = 111;
+constexpr int kInvitationTag = tc::popup_tag::kInvitation;
 const eng::Vec2 kInvitationYes{320, 80};
 
 GameScene* matchScreen(const eng::Scene* scene) {

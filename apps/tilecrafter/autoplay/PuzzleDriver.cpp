@@ -6,8 +6,10 @@
 
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
+#include "game/bridge/PopupTags.h"
 #include "engine/scene/Sprite.h"
 #include "game/puzzle/GameScene.h"
+#include "game/puzzle/format/GameMode.h"
 #include "game/puzzle/format/StageFormat.h"
 
 using tc::GameScene;
@@ -23,12 +25,7 @@ constexpr float kRingHole = 55;
 const eng::Vec2 kResultNext{340, 145};
 const eng::Vec2 kModeTipOk{240, 226};
 const eng::Vec2 kReviewClose{438, 332};
-constexpr int kTagReviewPrompt = 116;
-
-const char* modeName(int mode) {
-    static const char* const kNames[] = {"classic", "double", "shape", "spin", "trick", "fusion"};
-    return mode >= 0 && mode < 6 ? kNames[mode] : "unknown";
-}
+constexpr int kTagReviewPrompt = tc::popup_tag::kReviewPrompt;
 
 eng::Vec2 centreOf(PuzzleDriver::Cell c) {
     return GameScene::getPosition({float(c.x), float(c.y)});
@@ -100,10 +97,15 @@ bool PuzzleDriver::recognises(const eng::Scene* scene) const {
 void PuzzleDriver::onScreenShown(Context& ctx) {
     reported_ = refreshed_ = resultShot_ = false;
     nextTaps_ = moves_ = tipTaps_ = reviewTaps_ = 0;
-    if (GameScene* gs = screen(ctx)) {
-        char name[48];
-        std::snprintf(name, sizeof name, "puzzle-%s-%d", modeName(gs->mode()), gs->stage());
+    screenShotPending_ = true;
+    // A match's screen opens under the versus card, which stays for seconds: its picture is
+    // taken at once and says so.
+    if (GameScene* gs = screen(ctx); gs && gs->getChildByTag(GameScene::kTagVersus)) {
+        char name[56];
+        std::snprintf(name, sizeof name, "puzzle-%s-%d-versus", tc::modeName(gs->mode()),
+                      gs->stage());
         ctx.screenshot(name);
+        screenShotPending_ = false;
     }
     ctx.wait(0.4);
 }
@@ -117,7 +119,7 @@ void PuzzleDriver::reportClear(Context& ctx, GameScene* gs) {
     reported_ = true;
     ++ctx.cleared();
     char line[48];
-    std::snprintf(line, sizeof line, "cleared %s %d", modeName(gs->mode()), gs->stage());
+    std::snprintf(line, sizeof line, "cleared %s %d", tc::modeName(gs->mode()), gs->stage());
     ctx.report(line);
 }
 
@@ -131,10 +133,16 @@ void PuzzleDriver::plan(Context& ctx) {
         ctx.wait(0.5);
         return;
     }
+    if (screenShotPending_) {
+        char name[48];
+        std::snprintf(name, sizeof name, "puzzle-%s-%d", tc::modeName(gs->mode()), gs->stage());
+        ctx.screenshot(name);
+        screenShotPending_ = false;
+    }
     if (gs->getChildByTag(GameScene::kTagResult)) return onResult(ctx, gs);
     if (!gs->hasStage() || gs->usedSlots() == 0) {
         char why[64];
-        std::snprintf(why, sizeof why, "%s stage %d has no pieces", modeName(gs->mode()),
+        std::snprintf(why, sizeof why, "%s stage %d has no pieces", tc::modeName(gs->mode()),
                       gs->stage());
         return ctx.fail(why);
     }

@@ -65,6 +65,8 @@ private:
     bool reported_ = false;
     bool refreshed_ = false;
     bool resultShot_ = false;
+    // The screen's picture waits until the mode tip that may open with it is closed.
+    bool screenShotPending_ = false;
     int nextTaps_ = 0;
     int moves_ = 0;
     int tipTaps_ = 0;

@@ -122,7 +122,7 @@ bool MenuDriver::recognises(const eng::Scene* scene) const {
 
 void MenuDriver::onScreenShown(Context& ctx) {
     taps_ = 0;
-    ctx.screenshot("menu");
+    menuShotPending_ = true;
     ctx.wait(0.5);  // the attendance card comes with the menu's entry
 }
 
@@ -171,6 +171,10 @@ void MenuDriver::plan(Context& ctx) {
         }
         ctx.wait(0.5);
         return;
+    }
+    if (menuShotPending_) {
+        ctx.screenshot("menu");
+        menuShotPending_ = false;
     }
 
     if (!settingsSeen_) {

@@ -53,6 +53,8 @@ private:
     static tc::MainLayer* menu(const Context& ctx);
     bool settingsSeen_ = false;
     bool attendanceShot_ = false;
+    // The menu's own picture waits until no card covers it (the attendance card opens with it).
+    bool menuShotPending_ = false;
     int taps_ = 0;  // on this visit, without the screen changing
 };
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "game/puzzle/format/GameMode.h"
+
 namespace tc::stage {
 
 inline constexpr int kColumns = 12;
@@ -26,17 +28,11 @@ inline constexpr std::uint8_t kPivotBase = 100;
 inline constexpr int kMaxPieces = 11;
 inline constexpr int kMatchBoard = 999;
 
-// Modes: 0 classic, 1 double, 2 shape, 3 spin, 4 trick, 5 fusion.
-inline constexpr int kModeCount = 6;
-constexpr int stageCount(int mode) {
-    return mode == 0 ? 1000 : 400;
-}
-constexpr bool modeTurnsPieces(int mode) {
-    return mode == 3 || mode == 5;
-}
-constexpr bool modeHasFakePiece(int mode) {
-    return mode == 4 || mode == 5;
-}
+// The modes' facts, for the stage tools that name them through this header.
+using ::tc::kModeCount;
+using ::tc::modeHasFakePiece;
+using ::tc::modeTurnsPieces;
+using ::tc::stageCount;
 
 // Level bytes and the screen's cells are stored column by column.
 constexpr int cellIndex(int column, int row) {

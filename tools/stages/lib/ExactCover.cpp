@@ -1,6 +1,7 @@
 #include "tools/stages/lib/ExactCover.h"
 
 #include <algorithm>
+#include <bitset>
 #include <map>
 #include <stdexcept>
 
@@ -14,6 +15,13 @@ using u128 = unsigned __int128;
 inline int lowestZero(u64 m) {
     return __builtin_ctzll(~m);
 }
+inline int popCount(u64 m) {
+    return __builtin_popcountll(m);
+}
+inline int popCount(u128 m) {
+    return __builtin_popcountll(static_cast<u64>(m)) + __builtin_popcountll(static_cast<u64>(m >> 64));
+}
+
 inline int lowestZero(u128 m) {
     const u64 lo = static_cast<u64>(m);
     if (lo != ~u64{0}) return __builtin_ctzll(~lo);
@@ -63,6 +71,7 @@ struct Search {
     int requiredArea = 0;  // cells still owed by required types
     bool allRequired = true;
     int smallestArea = 1;             // no empty region smaller than this can be covered
+    bool pruneSplits = true;
     std::vector<const Entry*> stack;  // one per board cell: deep enough for any search
     int depth = 0;
 
@@ -139,6 +148,87 @@ struct Search {
         return false;
     }
 
+    // The cell counts the pieces still to place can fill: bit s is set when some choice of
+    // them has s cells in all. Board sizes stay below 128 cells, so 128 bits hold them.
+    u128 fillableSizes() const {
+        u128 sums = 1;
+        for (std::size_t t = 0; t < left.size(); ++t)
+            if (area[t] < 128)
+                for (int k = 0; k < left[t]; ++k) sums |= sums << area[t];
+        return sums;
+    }
+
+    template <bool Grid>
+    Mask grown(Mask region, Mask empty) const {
+        if constexpr (Grid) {
+            return (region | ((region << 1) & notLineStart) | ((region >> 1) & notLineEnd) |
+                    (region << line) | (region >> line)) &
+                   empty;
+        } else {
+            Mask out = region;
+            while (region) {
+                out |= neighbours[lowestZero(~region)];
+                region &= region - 1;
+            }
+            return out & empty;
+        }
+    }
+
+    // The empty cells connected to `region` among `empty`.
+    template <bool Grid>
+    Mask regionOf(Mask region, Mask empty) const {
+        for (Mask next = grown<Grid>(region, empty); next != region;
+             next = grown<Grid>(region, empty))
+            region = next;
+        return region;
+    }
+
+    // A piece put down may cut the empty cells around it apart; the parts are then filled
+    // separately, so each part's size must be a sum of some of the pieces left. Most pieces
+    // cut nothing: the flood from one open neighbour stops as soon as it has reached all the
+    // others, a few cells away.
+    template <bool Grid>
+    bool splitsBadly(const Entry& e, Mask filled) const {
+        const Mask empty = ~filled & full;
+        const Mask open = e.around & empty;
+        if (!(open & (open - 1))) return false;  // one open side or none: nothing is cut off
+        Mask region = open & (~open + 1);
+        for (;;) {
+            if (!(open & ~region)) return false;
+            const Mask next = grown<Grid>(region, empty);
+            if (next == region) break;
+            region = next;
+        }
+        const u128 sums = fillableSizes();
+        if (!((sums >> popCount(region)) & 1)) return true;
+        // With every piece required the pieces left fill all the empty cells, so the cells
+        // outside this part are fillable exactly when it is; the other parts are sized only
+        // when some pieces may stay unused.
+        if (allRequired) return false;
+        for (Mask rest = open & ~region; rest;) {
+            region = regionOf<Grid>(rest & (~rest + 1), empty);
+            if (!((sums >> popCount(region)) & 1)) return true;
+            rest &= ~region;
+        }
+        return false;
+    }
+
+    // Any part of the board, before anything is put down, that no choice of the pieces fills
+    // (the two boards of a double stage are filled separately).
+    template <bool Grid>
+    bool partUnfillable(Mask filled) const {
+        const Mask empty = ~filled & full;
+        const u128 sums = fillableSizes();
+        for (Mask rest = empty; rest;) {
+            const Mask region = regionOf<Grid>(rest & (~rest + 1), empty);
+            if (region == empty && allRequired) return false;
+            const int size = popCount(region);  // a 128-cell whole board is left to the search
+            if (size < 128 && !((sums >> size) & 1)) return true;
+            rest &= ~region;
+        }
+        return false;
+    }
+
     template <bool Grid, bool AllRequired>
     void run(Mask filled, int emptyCells) {
         if (filled == full) {
@@ -163,6 +253,10 @@ struct Search {
                 const Mask next = filled | e.mask;
                 if (closesHole<Grid>(e, next)) continue;
                 if (--left[type] == 0) available &= ~(u64{1} << type);
+                if (pruneSplits && splitsBadly<Grid>(e, next)) {
+                    if (left[type]++ == 0) available |= u64{1} << type;
+                    continue;
+                }
                 if (!AllRequired && required[type]) requiredArea -= area[type];
                 stack[depth++] = &e;
                 ++nodes;
@@ -197,6 +291,22 @@ struct Search {
     int firstType = -1;
     std::vector<Entry> firstPlacements;
 
+    // Whether the board's cells are the required pieces' cells plus those of some of the
+    // optional ones. With no such choice there is no cover, whichever way the pieces lie.
+    bool areaCanMatch(int boardCells) const {
+        long owed = 0;
+        std::bitset<129> optionalSums;  // up to the largest board
+        optionalSums.set(0);
+        for (std::size_t t = 0; t < left.size(); ++t) {
+            if (required[t])
+                owed += long(left[t]) * area[t];
+            else
+                for (int k = 0; k < left[t]; ++k) optionalSums |= optionalSums << area[t];
+        }
+        const long rest = boardCells - owed;
+        return rest >= 0 && rest <= 128 && optionalSums.test(static_cast<std::size_t>(rest));
+    }
+
     CoverResult solve(u64 maxSolutions, const SolutionSink& solutionSink, int boardCells) {
         limit = maxSolutions;
         sink = &solutionSink;
@@ -204,6 +314,9 @@ struct Search {
         stopped = false;
         stack.assign(boardCells + 1, nullptr);
         depth = 0;
+        if (!areaCanMatch(boardCells)) return {0, true, 0};
+        if (pruneSplits && (grid ? partUnfillable<true>(start) : partUnfillable<false>(start)))
+            return {0, true, 0};
         if (firstType < 0) {
             runFrom(start, boardCells);
         } else {
@@ -213,6 +326,8 @@ struct Search {
             for (const Entry& e : firstPlacements) {
                 const Mask next = start | e.mask;
                 if (grid ? closesHole<true>(e, next) : closesHole<false>(e, next)) continue;
+                if (pruneSplits && (grid ? splitsBadly<true>(e, next) : splitsBadly<false>(e, next)))
+                    continue;
                 stack[depth++] = &e;
                 ++nodes;
                 runFrom(next, boardCells - area[firstType]);
@@ -348,6 +463,7 @@ void build(Search<Mask>& s, const CoverProblem& p, const std::vector<Cell>& boar
                 if (e.type == s.firstType) s.firstPlacements.push_back(e);
     }
 
+    s.pruneSplits = p.pruneSplits;
     s.smallestArea = p.pieces.empty() ? 1 : 1 << 30;
     for (int t = 0; t < static_cast<int>(p.pieces.size()); ++t) {
         const PieceType& type = p.pieces[t];

@@ -1,5 +1,7 @@
 // Our exact-cover search for polyomino boards: which ways can a set of pieces cover a board
-// once, every cell exactly one time. Bitboard search on the lowest empty cell. Used by the
+// once, every cell exactly one time. Bitboard search on the lowest empty cell; a board whose
+// cells no choice of the pieces adds up to is answered at once, and a search that cuts the
+// board into parts the pieces left cannot fill turns back. Used by the
 // stage generator and checker (solution counts, search effort) and the solver benchmark.
 #pragma once
 
@@ -25,6 +27,9 @@ struct CoverProblem {
     std::vector<Cell> board;  // at most 128 cells
     std::vector<PieceType> pieces;
     Turns turns = Turns::none;
+    // Whether the search gives up on a board that falls apart into parts no choice of the
+    // pieces left can fill. Off only to measure what it saves.
+    bool pruneSplits = true;
 };
 
 struct PlacedPiece {

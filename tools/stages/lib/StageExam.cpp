@@ -91,10 +91,13 @@ StageExam examineStage(int mode, int stageNumber, const StageFiles& files, std::
     std::vector<Shape> shapes;
     for (const SolvedPiece& p : solved) shapes.push_back(p.shape());
 
-    // Covers under the mode's rule, up to the cap; the search effort is the difficulty.
+    // Covers under the mode's rule, up to the cap; the search effort is the difficulty. The
+    // effort is counted by the plain search, without turning back from parts that cannot be
+    // filled: a yardstick that stays where it is when the solver learns to prune more, so a
+    // faster solver never reshuffles the stages.
     {
-        const CoverProblem problem =
-            coverProblem(mode, files.board, shapes, extra ? &*extra : nullptr);
+        CoverProblem problem = coverProblem(mode, files.board, shapes, extra ? &*extra : nullptr);
+        problem.pruneSplits = false;
         const CoverResult r = countCovers(problem, cap);
         exam.solutions = r.solutions;
         exam.countComplete = r.complete;
