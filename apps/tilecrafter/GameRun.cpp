@@ -228,6 +228,8 @@ int runGame(const ProgramOptions& options, bool headless) {
     sites.contentHost = options.contentHost.empty() ? TC_CONTENT_HOST_URL : options.contentHost;
     sites.caFile = options.caFile;
     AgreeManager::setSites(sites);
+    tc::host_entry::setDroppedCallsNotice(
+        [](const std::string& text) { std::fprintf(stderr, "tilecrafter: %s\n", text.c_str()); });
     // This thread runs the engine: what the network hands over before the first frame
     // waits for it.
     tc::host_entry::attachEngineThread();
@@ -307,6 +309,8 @@ int runGame(const ProgramOptions& options, bool headless) {
                     [p, n, link](float) {
                         if (n) n->refresh();
                         if (!p) return;
+                        // Its clock counts frames: the window must not sleep under it.
+                        eng::Director::getInstance()->requestNextFrame();
                         if (link && link->gaveUp() && !p->isDone()) p->fail(link->notice());
                         p->tick();
                         if (p->isDone()) eng::Director::getInstance()->end();

@@ -25,6 +25,10 @@ public:
     // Applies progress t (0 at the start, 1 at the end) to the target.
     virtual void update(float t);
     virtual bool isDone() const { return true; }
+    // Seconds of frame time from now during which stepping this action changes nothing the
+    // player sees (a delay before the next round of an animation), so a loop that draws only
+    // on change may sleep through them. 0 when it may change something every frame.
+    virtual double quietFor() const { return 0; }
 
     Node* getTarget() const { return target_; }
     // The node the action was started on, kept after stop() (for the manager's bookkeeping).
@@ -47,6 +51,9 @@ public:
     float getDuration() const { return duration_; }
     void setDuration(float seconds) { duration_ = seconds > 0 ? seconds : 0; }
     FiniteTimeAction* clone() const override = 0;
+    // quietFor as it would be once the action has run `elapsed` of its duration; for the
+    // composite actions, which drive their children by progress rather than by steps.
+    virtual double quietFrom(double /*elapsed*/) const { return 0; }
 
 protected:
     FiniteTimeAction() = default;

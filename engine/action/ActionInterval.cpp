@@ -238,6 +238,10 @@ DelayTime* DelayTime::create(float duration) {
     return autoreleased(a);
 }
 
+double DelayTime::quietFrom(double elapsed) const {
+    return std::max(0.0, double(getDuration()) - elapsed);
+}
+
 DelayTime* DelayTime::clone() const {
     return create(getDuration());
 }
@@ -329,6 +333,18 @@ void Sequence::update(float t) {
         child->update(static_cast<float>(std::max(0.0, time - start) / d));
         break;
     }
+}
+
+double Sequence::quietFrom(double elapsed) const {
+    // The child running at `elapsed`, quiet at most until it ends: the next one may change
+    // something as it starts.
+    for (std::size_t i = 0; i < actions_.size(); ++i) {
+        const double end = starts_[i] + actions_[i]->getDuration();
+        if (elapsed + kActionTimeEpsilon >= end) continue;
+        const double local = std::max(0.0, elapsed - starts_[i]);
+        return std::min(actions_[i]->quietFrom(local), end - elapsed);
+    }
+    return 0;
 }
 
 void Sequence::stop() {
@@ -434,6 +450,13 @@ void Repeat::update(float t) {
     }
 }
 
+double Repeat::quietFrom(double elapsed) const {
+    const double d = inner_->getDuration();
+    if (d <= 0) return 0;
+    const double local = std::fmod(std::max(0.0, elapsed), d);
+    return std::min(inner_->quietFrom(local), d - local);
+}
+
 void Repeat::stop() {
     if (innerRunning_) inner_->stop();
     innerRunning_ = false;
@@ -474,6 +497,11 @@ void RepeatForever::step(float dt) {
         // round starts now, so whatever sits at its very beginning happens in this frame.
         inner_->step(static_cast<float>(std::max(over, 0.0)));
     }
+}
+
+double RepeatForever::quietFor() const {
+    const double left = double(inner_->getDuration()) - inner_->getElapsed();
+    return left > 0 ? std::min(inner_->quietFor(), left) : 0.0;
 }
 
 void RepeatForever::stop() {

@@ -26,6 +26,8 @@ public:
     void step(float dt) override;
     bool isDone() const override;
     ActionInterval* clone() const override = 0;
+    // Not stepped yet: 0, so its first step comes at once.
+    double quietFor() const override { return stepped_ ? quietFrom(elapsed_) : 0; }
 
     double getElapsed() const { return elapsed_; }
 
@@ -115,6 +117,7 @@ public:
     static DelayTime* create(float duration);
     DelayTime* clone() const override;
     void update(float) override {}
+    double quietFrom(double elapsed) const override;
 };
 
 // Toggles visibility `times` times over the duration; restores the node's visibility at the end.
@@ -147,6 +150,7 @@ public:
     void startWithTarget(Node* target) override;
     void update(float t) override;
     void stop() override;
+    double quietFrom(double elapsed) const override;
 
 protected:
     Sequence() = default;
@@ -188,6 +192,7 @@ public:
     void startWithTarget(Node* target) override;
     void update(float t) override;
     void stop() override;
+    double quietFrom(double elapsed) const override;
 
 protected:
     Repeat() = default;
@@ -208,6 +213,7 @@ public:
     void step(float dt) override;
     void stop() override;
     bool isDone() const override { return false; }
+    double quietFor() const override;
 
 protected:
     RepeatForever() = default;

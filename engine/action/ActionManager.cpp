@@ -4,6 +4,7 @@
 #include "engine/action/ActionManager.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "engine/action/Action.h"
 #include "engine/scene/Node.h"
@@ -168,6 +169,28 @@ void ActionManager::update(float dt) {
     }
     updating_ = false;
     compact();
+}
+
+bool ActionManager::hasRunningActions() const {
+    for (const TargetActions* ta : order_) {
+        if (ta->paused || ta->gone) continue;
+        for (const Entry& e : ta->entries)
+            if (!e.dead) return true;
+    }
+    return false;
+}
+
+double ActionManager::secondsUntilChange() const {
+    double soonest = std::numeric_limits<double>::infinity();
+    for (const TargetActions* ta : order_) {
+        if (ta->paused || ta->gone) continue;
+        for (const Entry& e : ta->entries) {
+            if (e.dead) continue;
+            soonest = std::min(soonest, e.action->quietFor());
+            if (soonest <= 0) return 0;
+        }
+    }
+    return soonest;
 }
 
 }  // namespace eng

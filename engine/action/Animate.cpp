@@ -71,6 +71,15 @@ void Animate::update(float t) {
     sprite_->setSpriteFrame(animation_->getFrames()[std::size_t(index)]);
 }
 
+double Animate::quietFrom(double elapsed) const {
+    const double d = getDuration();
+    const int total = int(animation_->getFrames().size()) * int(animation_->getLoops());
+    if (d <= 0 || total <= 0) return 0;
+    const double unit = d / total;
+    const double k = std::floor(std::max(0.0, elapsed) / unit + 1e-4);
+    return std::max(0.0, std::min((k + 1) * unit, d) - elapsed);
+}
+
 void Animate::stop() {
     if (sprite_ && animation_->getRestoreOriginalFrame() && original_)
         sprite_->setSpriteFrame(original_.get());

@@ -53,6 +53,8 @@ public:
     void startWithTarget(Node* target) override;
     void update(float t) override;
     void stop() override;
+    // Until the next frame is due.
+    double quietFrom(double elapsed) const override;
 
     // The frame index shown at progress t (for tests and for callers that sync to it).
     int frameIndexAt(float t) const;

@@ -210,12 +210,18 @@ std::string FileUtils::getStringFromFile(const std::string& filename) const {
 }
 
 std::string FileUtils::getWritablePath() const {
-    if (writable_.empty()) writable_ = defaultWritablePath();
-    makeFolders(writable_);
-    return writable_;
+    std::string path;
+    {
+        std::lock_guard<std::mutex> lock(writableMutex_);
+        if (writable_.empty()) writable_ = defaultWritablePath();
+        path = writable_;
+    }
+    makeFolders(path);
+    return path;
 }
 
 void FileUtils::setWritablePath(const std::string& path) {
+    std::lock_guard<std::mutex> lock(writableMutex_);
     writable_ = withSlash(path);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,7 @@ public:
     static std::vector<std::uint8_t> readFile(const std::string& path, bool* ok = nullptr);
 
     // Per user on desktop, per test in tests; always ends with '/', created on first use.
+    // Safe from any thread.
     std::string getWritablePath() const;
     void setWritablePath(const std::string& path);
 
@@ -53,6 +55,9 @@ public:
 private:
     FileUtils();
     std::vector<std::string> searchPaths_;
+    // The writable folder is also asked for from a host's thread (the stored record before
+    // the launch has loaded it).
+    mutable std::mutex writableMutex_;
     mutable std::string writable_;
 };
 

@@ -1,6 +1,7 @@
 #include "engine/asset/Texture.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "engine/asset/Image.h"
 
@@ -10,7 +11,13 @@ namespace {
 bool sizesMatch(int w, int h, const std::vector<std::uint8_t>& rgba) {
     return w > 0 && h > 0 && rgba.size() == std::size_t(w) * std::size_t(h) * 4;
 }
+std::uint64_t nextGeneration() {
+    static std::atomic<std::uint64_t> counter{0};
+    return ++counter;
+}
 }  // namespace
+
+Texture::Texture() : generation_(nextGeneration()) {}
 
 Texture* Texture::createWithRgba(int width, int height, std::vector<std::uint8_t> rgba) {
     if (!sizesMatch(width, height, rgba)) return nullptr;
@@ -47,7 +54,7 @@ bool Texture::updatePixels(int width, int height, std::vector<std::uint8_t> rgba
     width_ = width;
     height_ = height;
     pixels_ = std::move(rgba);
-    ++generation_;
+    generation_ = nextGeneration();
     return true;
 }
 

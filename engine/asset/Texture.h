@@ -41,7 +41,8 @@ public:
 
     // Replaces the pixels (same rules as createWithRgba); devices re-upload on the next draw.
     bool updatePixels(int width, int height, std::vector<std::uint8_t> rgba);
-    // Bumped by every pixel change so device copies know when they are stale.
+    // Changes with every pixel change so device copies know when they are stale; unique
+    // across all textures, so a new texture at a freed one's address never looks the same.
     std::uint64_t generation() const { return generation_; }
 
     // Linear filtering (the default) or nearest-pixel sampling for pixel-exact art.
@@ -56,13 +57,13 @@ public:
     void detachBinding(TextureBinding* binding);
 
 protected:
-    Texture() = default;
+    Texture();
     ~Texture() override;
 
 private:
     int width_ = 0, height_ = 0;
     std::vector<std::uint8_t> pixels_;
-    std::uint64_t generation_ = 0;
+    std::uint64_t generation_;
     bool smooth_ = true;
     std::string path_;
     std::vector<TextureBinding*> bindings_;

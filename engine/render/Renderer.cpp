@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
+#include "engine/asset/Texture.h"
 #include "engine/render/RenderDevice.h"
 
 namespace eng {
@@ -123,6 +125,43 @@ void Renderer::endFrame(RenderDevice& device) {
     }
     if (clipping) device.setScissor(nullptr);
     device.endFrame();
+
+    if (!trackChanges_) return;
+    lastVertices_ = vertices_;
+    lastIndices_ = indices_;
+    lastBatches_ = batches_;
+    lastGenerations_.clear();
+    for (const Batch& b : batches_) lastGenerations_.push_back(b.texture ? b.texture->generation() : 0);
+    lastClear_ = clear_;
+    submitted_ = true;
+}
+
+namespace {
+bool sameBatch(const Renderer::Batch& a, const Renderer::Batch& b) {
+    return a.texture == b.texture && a.blend == b.blend && a.scissored == b.scissored &&
+           (!a.scissored || a.scissor == b.scissor) && a.firstIndex == b.firstIndex &&
+           a.indexCount == b.indexCount && a.firstVertex == b.firstVertex &&
+           a.vertexCount == b.vertexCount;
+}
+}  // namespace
+
+void Renderer::setTrackChanges(bool on) {
+    trackChanges_ = on;
+    submitted_ = false;
+}
+
+bool Renderer::matchesLastSubmitted() const {
+    if (!submitted_ || !(clear_ == lastClear_) || batches_.size() != lastBatches_.size() ||
+        vertices_.size() != lastVertices_.size() || indices_ != lastIndices_)
+        return false;
+    for (std::size_t i = 0; i < batches_.size(); ++i) {
+        const Batch& b = batches_[i];
+        if (!sameBatch(b, lastBatches_[i])) return false;
+        if ((b.texture ? b.texture->generation() : 0) != lastGenerations_[i]) return false;
+    }
+    static_assert(sizeof(Vertex) == 5 * 4, "vertices are compared as bytes, without padding");
+    return vertices_.empty() ||
+           std::memcmp(vertices_.data(), lastVertices_.data(), vertices_.size() * sizeof(Vertex)) == 0;
 }
 
 }  // namespace eng

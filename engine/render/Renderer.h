@@ -56,6 +56,16 @@ public:
     // Sends the list to the device: one draw call per run of equal texture/blend/scissor.
     void endFrame(RenderDevice& device);
 
+    // With change tracking on, endFrame keeps a copy of what it sent, and
+    // matchesLastSubmitted tells whether the list built since beginFrame would draw exactly
+    // that again: the same clear colour, triangles, blend modes, clips and textures with
+    // unchanged pixels. A loop that draws only on change skips the device then. Off, the
+    // list only compares texture addresses and never reads a texture.
+    void setTrackChanges(bool on);
+    bool matchesLastSubmitted() const;
+    // The next list counts as changed whatever it holds (a new device, a lost surface).
+    void forgetLastSubmitted() { submitted_ = false; }
+
     // Statistics of the last submitted frame (or of the list being built).
     int drawCalls() const { return drawCalls_; }
     int triangleCount() const { return triangles_; }
@@ -86,6 +96,14 @@ private:
     std::vector<Batch> batches_;
     std::vector<Rect> scissorStack_;
     Color4B clear_{0, 0, 0, 255};
+    // A copy of the last submitted list, with each batch's texture generation.
+    bool trackChanges_ = false;
+    bool submitted_ = false;
+    std::vector<Vertex> lastVertices_;
+    std::vector<int> lastIndices_;
+    std::vector<Batch> lastBatches_;
+    std::vector<std::uint64_t> lastGenerations_;
+    Color4B lastClear_{0, 0, 0, 255};
     int drawCalls_ = 0;
     int triangles_ = 0;
 };

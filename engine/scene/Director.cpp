@@ -1,6 +1,7 @@
 // The frame step and scene replacement.
 #include "engine/scene/Director.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/action/ActionManager.h"
@@ -73,6 +74,7 @@ void Director::mainLoop(float dt) {
     if (!std::isfinite(dt) || dt < 0) dt = 0;
     lastDt_ = dt;
     ++frames_;
+    frameWanted_ = false;
 
     scheduler_->runFunctionsQueuedForMainThread();
     applyPendingScene();
@@ -81,9 +83,33 @@ void Director::mainLoop(float dt) {
 
     renderer_->beginFrame(clear_);
     if (running_) running_->visit(*renderer_, AffineTransform::identity(), 255, Color3B::white());
-    if (device_) renderer_->endFrame(*device_);
+    lastDrawn_ = false;
+    if (device_) {
+        if (device_ != lastDevice_) renderer_->forgetLastSubmitted();
+        if (!drawOnlyWhenChanged_ || redraw_ || !renderer_->matchesLastSubmitted()) {
+            renderer_->endFrame(*device_);
+            lastDrawn_ = true;
+            ++drawn_;
+            redraw_ = false;
+            lastDevice_ = device_;
+        }
+    }
 
     AutoreleasePool::instance().drain();
+}
+
+void Director::setDrawOnlyWhenChanged(bool on) {
+    drawOnlyWhenChanged_ = on;
+    renderer_->setTrackChanges(on);
+}
+
+double Director::secondsUntilNextFrame() const {
+    if (!drawOnlyWhenChanged_ || !device_ || lastDrawn_ || redraw_ || frameWanted_ || next_ ||
+        scheduler_->hasFunctionsQueuedForMainThread())
+        return 0;
+    double wait = std::min(scheduler_->secondsUntilNextTimer(), actions_->secondsUntilChange());
+    if (scheduler_->hasUpdates()) wait = std::min(wait, kIdlePollSeconds);
+    return wait;
 }
 
 Size Director::getWinSize() const {
@@ -121,6 +147,12 @@ void Director::reset() {
     displayStats_ = false;
     animating_ = true;
     ending_ = false;
+    setDrawOnlyWhenChanged(false);
+    redraw_ = false;
+    frameWanted_ = false;
+    lastDrawn_ = false;
+    lastDevice_ = nullptr;
+    drawn_ = 0;
     frames_ = 0;
     lastDt_ = 0;
     clear_ = Color4B{0, 0, 0, 255};

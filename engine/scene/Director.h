@@ -42,6 +42,32 @@ public:
     // the autorelease pool. Does nothing while the frame loop is stopped.
     void mainLoop(float dt);
 
+    // Drawing only what changed, for a loop that may sleep (the desktop window): mainLoop
+    // still steps the clock, timers and actions and builds the draw list, but sends it to
+    // the device only when it differs from the last one sent, or a redraw was asked for.
+    // Off by default: headless draws every frame.
+    void setDrawOnlyWhenChanged(bool on);
+    bool isDrawOnlyWhenChanged() const { return drawOnlyWhenChanged_; }
+    // The next frame is drawn even if its draw list is the same (a surface exposed, resized
+    // or newly made, a screenshot asked for).
+    void setNeedsRedraw() { redraw_ = true; }
+    bool needsRedraw() const { return redraw_; }
+    // The next frame is wanted at the display's rate though nothing may change (something
+    // that counts frames, as the built-in player does); asked again each frame to keep on.
+    void requestNextFrame() { frameWanted_ = true; }
+    // Whether the last mainLoop sent a frame to the device, and how many it has sent.
+    bool lastFrameDrawn() const { return lastDrawn_; }
+    unsigned long long getDrawnFrames() const { return drawn_; }
+
+    // After a frame: in how many seconds the next one is wanted. 0: at the next display
+    // frame (the picture changed, an action runs, a scene or queued work waits); a positive
+    // figure: nothing moves until the next timer fires or the per-frame updates are polled
+    // again (kIdlePollSeconds); infinity: only an event can change anything.
+    double secondsUntilNextFrame() const;
+    // While only per-frame updates are scheduled they still run this often, since they poll
+    // state no event announces (a wall-clock countdown).
+    static constexpr double kIdlePollSeconds = 0.1;
+
     // The frame interval the platform drives mainLoop with (1/60 s by default).
     void setAnimationInterval(double seconds) { interval_ = seconds; }
     double getAnimationInterval() const { return interval_; }
@@ -98,6 +124,12 @@ private:
     bool displayStats_ = false;
     bool animating_ = true;
     bool ending_ = false;
+    bool drawOnlyWhenChanged_ = false;
+    bool redraw_ = false;
+    bool frameWanted_ = false;
+    bool lastDrawn_ = false;
+    RenderDevice* lastDevice_ = nullptr;
+    unsigned long long drawn_ = 0;
     unsigned long long frames_ = 0;
     float lastDt_ = 0;
     Color4B clear_{0, 0, 0, 255};

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace eng {
 
@@ -271,8 +272,42 @@ void Scheduler::update(float frameDt) {
 
 void Scheduler::performFunctionInMainThread(std::function<void()> fn) {
     if (!fn) return;
+    std::function<void()> wake;
+    {
+        std::lock_guard<std::mutex> lock(queueMutex_);
+        queue_.push_back(std::move(fn));
+        wake = wakeHook_;
+    }
+    if (wake) wake();
+}
+
+void Scheduler::setWakeHook(std::function<void()> hook) {
     std::lock_guard<std::mutex> lock(queueMutex_);
-    queue_.push_back(std::move(fn));
+    wakeHook_ = std::move(hook);
+}
+
+bool Scheduler::hasFunctionsQueuedForMainThread() const {
+    std::lock_guard<std::mutex> lock(queueMutex_);
+    return !queue_.empty();
+}
+
+double Scheduler::secondsUntilNextTimer() const {
+    double soonest = std::numeric_limits<double>::infinity();
+    auto consider = [&](const std::shared_ptr<Timer>& t) {
+        if (t->dead || t->record->paused) return;
+        const bool inDelay = t->useDelay && t->fired == 0;
+        const double need = inDelay ? t->delay : t->interval;
+        soonest = std::min(soonest, std::max(0.0, need - t->elapsed - kTimeEpsilon));
+    };
+    for (const auto& t : timers_) consider(t);
+    for (const auto& t : pendingTimers_) consider(t);
+    return soonest;
+}
+
+bool Scheduler::hasUpdates() const {
+    auto live = [](const std::shared_ptr<UpdateEntry>& u) { return !u->dead && !u->record->paused; };
+    return std::any_of(updates_.begin(), updates_.end(), live) ||
+           std::any_of(pendingUpdates_.begin(), pendingUpdates_.end(), live);
 }
 
 void Scheduler::runFunctionsQueuedForMainThread() {

@@ -69,6 +69,16 @@ public:
     void runFunctionsQueuedForMainThread();
     // Drops queued functions without running them (engine reset).
     void clearFunctionsQueuedForMainThread();
+    bool hasFunctionsQueuedForMainThread() const;
+    // Called (on the queuing thread) each time a function is queued, so a platform that
+    // sleeps between frames wakes to run it. Null: no hook.
+    void setWakeHook(std::function<void()> hook);
+
+    // For a loop that sleeps while nothing happens: seconds until the earliest live,
+    // unpaused timer fires (0 for every-frame timers; infinity without timers), and whether
+    // any unpaused per-frame update is scheduled.
+    double secondsUntilNextTimer() const;
+    bool hasUpdates() const;
 
     // How many timers are live (for tests and statistics).
     std::size_t timerCount() const;
@@ -93,8 +103,9 @@ private:
     bool updating_ = false;
     bool needsCompact_ = false;
 
-    std::mutex queueMutex_;
+    mutable std::mutex queueMutex_;
     std::vector<std::function<void()>> queue_;
+    std::function<void()> wakeHook_;
 };
 
 }  // namespace eng

@@ -52,6 +52,8 @@ void prepareOnce() {
                     {reinterpret_cast<const std::uint8_t*>(kTable), std::strlen(kTable)});
         eng::FileUtils::getInstance()->setSearchPaths({scratch.path()});
         eng::FileUtils::getInstance()->setWritablePath(scratch.path());
+        // As the launch does: the texts the host sends are applied on this thread at once.
+        tc::host_entry::attachEngineThread();
         return true;
     }();
     (void)done;

@@ -4,14 +4,32 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 namespace tc::host_entry {
 
-// Records the calling thread as the engine's main thread; the app calls it at launch. Calls
-// that must run there and arrive on another thread are queued for the next frame.
+// Records the calling thread as the engine's main thread; the app calls it at launch, and
+// what the host sent before runs there and then. From then on, calls that must run there and
+// arrive on another thread wait for the next frame. Every entry point may be called from any
+// thread at any time, before the launch as after.
 void attachEngineThread();
 bool isOnEngineThread();
+
+// Calls waiting for the engine's thread are bounded: past kMaxQueuedCalls calls or
+// kMaxQueuedBytes of their texts the oldest are dropped, and the first drop is told once to
+// the notice given here (the host's log; the game writes none).
+inline constexpr std::size_t kMaxQueuedCalls = 1024;
+inline constexpr std::size_t kMaxQueuedBytes = 1024 * 1024;
+void setDroppedCallsNotice(std::function<void(const std::string&)> notice);
+std::size_t droppedCalls();
+// Forgets what waits (tests between cases, with the engine's own queue).
+void discardQueuedWork();
+
+// Texts beyond these are cut (fields) or refused (lookup keys); the cloud text has its own
+// limit (PlayerInfo::kMaxCloudTextBytes).
+inline constexpr std::size_t kMaxFieldTextBytes = 255;
+inline constexpr std::size_t kMaxKeyBytes = 255;
 
 // 2, 5, 23: a match won; 4: a match lost (both only while a match is on); 7: ready for
 // start; 10 / 11: signed in / out; 58: the main menu should re-enable its touches.
@@ -28,6 +46,7 @@ void receiveDataByteArray(int code, const unsigned char* data, std::size_t lengt
 // A match starts (the opponent's data has arrived). The screen work is queued to the
 // engine's thread, whichever thread calls.
 void gameStart();
+// Codes outside the achievements change nothing.
 void callbackAchievement(int code);
 // The localized text for `key`, or an empty text when the loaded table has none.
 std::string getStr(const char* key);

@@ -3,6 +3,7 @@
 #include <json/json.h>
 
 #include <algorithm>
+#include <cstring>
 #include <ctime>
 #include <limits>
 #include <memory>
@@ -152,8 +153,45 @@ bool PlayerInfo::isAchievementConfirmed(int flag) const {
     return flag >= 1 && flag <= kAchievementFlags && achievements_[flag - 1];
 }
 
+int PlayerInfo::storedWinCount() const {
+    if (!recordLoaded_) {
+        peekRecord();
+        std::lock_guard<std::mutex> lock(peekMutex_);
+        if (!recordLoaded_) return peekedWins_;
+    }
+    return winCount_;
+}
+
+int PlayerInfo::storedLoseCount() const {
+    if (!recordLoaded_) {
+        peekRecord();
+        std::lock_guard<std::mutex> lock(peekMutex_);
+        if (!recordLoaded_) return peekedLosses_;
+    }
+    return loseCount_;
+}
+
+void PlayerInfo::peekRecord() const {
+    std::lock_guard<std::mutex> lock(peekMutex_);
+    if (peeked_ || recordLoaded_) return;
+    peeked_ = true;
+    // A store of its own over the same folder: the record's own store belongs to the
+    // engine's thread. The load below waits for this (the same lock), so the two never
+    // settle the folder at once.
+    std::string intPath = store_->pathOf(DataSaveManager::kIntFile);
+    DataSaveManager peek(
+        intPath.substr(0, intPath.size() - std::strlen(DataSaveManager::kIntFile)));
+    peek.load();
+    peekedWins_ = std::clamp(peek.getInt(kIdWinCount, 0), 0, kMaxRecord);
+    peekedLosses_ = std::clamp(peek.getInt(kIdLoseCount, 0), 0, kMaxRecord);
+}
+
 bool PlayerInfo::load() {
-    bool ok = store_->load();
+    bool ok;
+    {
+        std::lock_guard<std::mutex> lock(peekMutex_);
+        ok = store_->load();
+    }
     const DataSaveManager& s = *store_;
     hintItemTime_ = s.getLong(kIdHintItemTime, 0);
     hintItem_ = s.getInt(kIdHintItems, 2);
@@ -176,6 +214,7 @@ bool PlayerInfo::load() {
     {
         std::lock_guard<std::mutex> lock(waitingMutex_);
         loaded_ = true;
+        recordLoaded_ = true;
         waiting = std::exchange(confirmationsWaiting_, false);
         for (int k = 0; k < kAchievementFlags; ++k)
             achievements_[k] = achievements_[k] || std::exchange(waitingFlags_[k], false);
@@ -246,28 +285,84 @@ void PlayerInfo::sendAchievement() {
 }
 
 void PlayerInfo::callback_Achievement(int code) {
+    if (!isFlagCode(code)) return;
+    const std::size_t flag = static_cast<std::size_t>(code - kFirstAchievementCode);
     {
         std::lock_guard<std::mutex> lock(waitingMutex_);
         if (!loaded_) {
-            if (isFlagCode(code)) waitingFlags_[code - kFirstAchievementCode] = true;
+            waitingFlags_[flag] = true;
             confirmationsWaiting_ = true;
             return;
         }
     }
-    if (isFlagCode(code)) achievements_[code - kFirstAchievementCode] = true;
+    if (achievements_[flag]) return;
+    achievements_[flag] = true;
+    saveSoon();
+}
+
+void PlayerInfo::saveSoon() {
+    if (batches_ > 0) {
+        batchSaveWanted_ = true;
+        return;
+    }
     save();
 }
 
+PlayerInfo::SaveBatch::SaveBatch(PlayerInfo* player) : player_(player) {
+    if (player_) ++player_->batches_;
+}
+
+PlayerInfo::SaveBatch::~SaveBatch() {
+    if (!player_ || --player_->batches_ > 0) return;
+    if (std::exchange(player_->batchSaveWanted_, false)) player_->save();
+}
+
+namespace {
+
+// How deep the JSON text nests, counting brackets outside strings (and, conservatively, in
+// comments), stopping as soon as `limit` is passed.
+int nestingDepth(std::string_view text, int limit) {
+    int depth = 0, deepest = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+            if (deepest > limit) return deepest;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
+}  // namespace
+
 void PlayerInfo::load_cloud(const char* text) {
-    // Cloud saves are not restored: the text is only checked to be readable.
+    // Cloud saves are not restored: the text is only checked to be readable. The reader
+    // throws past its own nesting limit, and the game must never throw, so a text too big or
+    // too deep is turned away before it is read.
     if (!text) return;
+    std::size_t length = strnlen(text, kMaxCloudTextBytes + 1);
+    if (length > kMaxCloudTextBytes) return;
+    std::string_view json(text, length);
+    if (nestingDepth(json, kMaxCloudDepth) > kMaxCloudDepth) return;
     Json::CharReaderBuilder builder;
     builder["allowComments"] = true;
+    builder["stackLimit"] = kMaxCloudDepth * 2;
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
     std::string errors;
-    const char* end = text + std::char_traits<char>::length(text);
-    reader->parse(text, end, &root, &errors);
+    reader->parse(json.data(), json.data() + json.size(), &root, &errors);
 }
 
 }  // namespace tc

@@ -60,6 +60,10 @@ public:
     // Kept within 0 and kMaxRecord (also what the files hold).
     void setWinCount(int count);
     int getLoseCount() const { return loseCount_; }
+    // The record as the host may ask for it at any time, from any thread: before load()
+    // (a host asking early) what the store holds, the record itself after.
+    int storedWinCount() const;
+    int storedLoseCount() const;
     void setLoseCount(int count);
     bool isAFK() const { return afk_; }
     void setAFK(bool away);
@@ -93,10 +97,27 @@ public:
     void sendAchievement();
     // Before load() the confirmation waits for it: setting the flag now would be lost to
     // the load, and saving would write defaults over the stored progress. (The host is the
-    // one caller that can come in before the launch has loaded.)
+    // one caller that can come in before the launch has loaded.) A code that confirms
+    // nothing new (out of range, a repeat) changes nothing and saves nothing.
     void callback_Achievement(int code);
-    // The host's cloud text: read as JSON (comments allowed) and otherwise ignored.
+    // The host's cloud text: read as JSON (comments allowed) and otherwise ignored. A text
+    // longer than kMaxCloudTextBytes or nested deeper than kMaxCloudDepth is not read at all.
     void load_cloud(const char* text);
+    static constexpr std::size_t kMaxCloudTextBytes = 256 * 1024;
+    static constexpr int kMaxCloudDepth = 64;
+
+    // While one is open, the saves the host's confirmations ask for wait, and one save is
+    // made when it closes (a flood of confirmations in one frame writes the files once).
+    class SaveBatch {
+    public:
+        explicit SaveBatch(PlayerInfo* player);
+        ~SaveBatch();
+        SaveBatch(const SaveBatch&) = delete;
+        SaveBatch& operator=(const SaveBatch&) = delete;
+
+    private:
+        PlayerInfo* player_;
+    };
 
     // The games-service identifier of an achievement code (59..76): the build's
     // TC_ACHIEVEMENT_IDS setting unless a host replaces it.
@@ -132,6 +153,16 @@ private:
     // thread is the engine's: the waiting list is the one thing they then share with it.
     std::mutex waitingMutex_;
     bool loaded_ = false;
+    // What the store held when a host asked for the record before load(): {wins, losses}.
+    mutable std::mutex peekMutex_;
+    mutable bool peeked_ = false;
+    mutable int peekedWins_ = 0, peekedLosses_ = 0;
+    std::atomic<bool> recordLoaded_{false};
+    void peekRecord() const;
+    // Saves now, or when the open batch closes.
+    void saveSoon();
+    int batches_ = 0;
+    bool batchSaveWanted_ = false;
     bool confirmationsWaiting_ = false;
     std::array<bool, kAchievementFlags> waitingFlags_{};
 };

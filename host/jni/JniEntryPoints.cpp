@@ -1,16 +1,44 @@
 // The twelve native methods of "com/vantoro/utils/JNIManager" and the library's load hook,
 // which makes the JNI host the game's host. Each entry point turns its Java arguments into
-// the game's (UTF-8 texts, at most the 4 snapshot bytes) and calls the game's entry point.
+// the game's (UTF-8 texts no longer than the game takes, at most the 4 snapshot bytes) and
+// calls the game's entry point. A C++ exception that reached the JVM would end the whole
+// app, so none leaves an entry point: whatever throws below is dropped with its call.
 #include <jni.h>
 
 #include <string>
+#include <utility>
 
 #include "game/bridge/HostEntryPoints.h"
+#include "game/bridge/MessageCodes.h"
+#include "game/persist/PlayerInfo.h"
 #include "host/jni/JniHost.h"
 
 namespace {
 
 host::JniHost* loadedHost = nullptr;
+
+// Runs one entry point's work; anything thrown ends there and the call answers `fallback`.
+template <class Work, class Result = decltype(std::declval<Work>()())>
+Result guarded(Work work, Result fallback = Result()) noexcept {
+    try {
+        return work();
+    } catch (...) {
+        return fallback;
+    }
+}
+template <class Work>
+void guardedVoid(Work work) noexcept {
+    try {
+        work();
+    } catch (...) {
+    }
+}
+
+// UTF-16 units worth reading of a host text: a field's text, or the cloud text, and one
+// more, so that a text over the limit is still seen to be over it.
+constexpr std::size_t kFieldUnits = tc::host_entry::kMaxFieldTextBytes + 1;
+constexpr std::size_t kCloudUnits = tc::PlayerInfo::kMaxCloudTextBytes + 1;
+constexpr int kCloudCode = tc::msg::in::kCloudText;
 
 }  // namespace
 
@@ -25,18 +53,21 @@ JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*) {
 }
 
 JNIEXPORT void JNICALL Java_com_vantoro_utils_JNIManager_receive(JNIEnv*, jclass, jint code) {
-    tc::host_entry::receive(code);
+    guardedVoid([&] { tc::host_entry::receive(code); });
 }
 
 JNIEXPORT void JNICALL Java_com_vantoro_utils_JNIManager_receiveDataII(JNIEnv*, jclass, jint code,
                                                                        jint value) {
-    tc::host_entry::receiveDataII(code, value);
+    guardedVoid([&] { tc::host_entry::receiveDataII(code, value); });
 }
 
 JNIEXPORT void JNICALL Java_com_vantoro_utils_JNIManager_receiveChar(JNIEnv* env, jclass, jint code,
                                                                      jstring text) {
-    std::string utf8 = host::utf8FromJava(env, text);
-    tc::host_entry::receiveChar(code, utf8.c_str());
+    guardedVoid([&] {
+        std::string utf8 =
+            host::utf8FromJava(env, text, code == kCloudCode ? kCloudUnits : kFieldUnits);
+        tc::host_entry::receiveChar(code, utf8.c_str());
+    });
 }
 
 JNIEXPORT void JNICALL Java_com_vantoro_utils_JNIManager_receiveDataByteArray(JNIEnv* env, jclass,
@@ -51,42 +82,50 @@ JNIEXPORT void JNICALL Java_com_vantoro_utils_JNIManager_receiveDataByteArray(JN
         env->ExceptionClear();
         return;
     }
-    tc::host_entry::receiveDataByteArray(code, reinterpret_cast<const unsigned char*>(bytes), 4);
+    guardedVoid([&] {
+        tc::host_entry::receiveDataByteArray(code, reinterpret_cast<const unsigned char*>(bytes),
+                                             4);
+    });
 }
 
 JNIEXPORT void JNICALL Java_com_vantoro_utils_JNIManager_gameStart(JNIEnv*, jclass) {
-    tc::host_entry::gameStart();
+    guardedVoid([] { tc::host_entry::gameStart(); });
 }
 
 JNIEXPORT void JNICALL Java_com_vantoro_utils_JNIManager_callbackAchievement(JNIEnv*, jclass,
                                                                              jint code) {
-    tc::host_entry::callbackAchievement(code);
+    guardedVoid([&] { tc::host_entry::callbackAchievement(code); });
 }
 
 JNIEXPORT jstring JNICALL Java_com_vantoro_utils_JNIManager_getStr(JNIEnv* env, jclass,
                                                                    jstring key) {
-    std::string text = tc::host_entry::getStr(host::utf8FromJava(env, key).c_str());
-    return host::javaFromUtf8(env, text.c_str());
+    return guarded(
+        [&] {
+            std::string text =
+                tc::host_entry::getStr(host::utf8FromJava(env, key, kFieldUnits).c_str());
+            return host::javaFromUtf8(env, text.c_str());
+        },
+        jstring(nullptr));
 }
 
 JNIEXPORT jint JNICALL Java_com_vantoro_utils_JNIManager_getMapLevel(JNIEnv*, jclass) {
-    return tc::host_entry::getMapLevel();
+    return guarded([] { return jint(tc::host_entry::getMapLevel()); }, jint(0));
 }
 
 JNIEXPORT jint JNICALL Java_com_vantoro_utils_JNIManager_getMode(JNIEnv*, jclass) {
-    return tc::host_entry::getMode();
+    return guarded([] { return jint(tc::host_entry::getMode()); }, jint(0));
 }
 
 JNIEXPORT jint JNICALL Java_com_vantoro_utils_JNIManager_getWinCount(JNIEnv*, jclass) {
-    return tc::host_entry::getWinCount();
+    return guarded([] { return jint(tc::host_entry::getWinCount()); }, jint(0));
 }
 
 JNIEXPORT jint JNICALL Java_com_vantoro_utils_JNIManager_getLoseCount(JNIEnv*, jclass) {
-    return tc::host_entry::getLoseCount();
+    return guarded([] { return jint(tc::host_entry::getLoseCount()); }, jint(0));
 }
 
 JNIEXPORT jint JNICALL Java_com_vantoro_utils_JNIManager_getNetworkVersion(JNIEnv*, jclass) {
-    return tc::host_entry::getNetworkVersion();
+    return guarded([] { return jint(tc::host_entry::getNetworkVersion()); }, jint(0));
 }
 
 }  // extern "C"

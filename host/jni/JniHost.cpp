@@ -1,7 +1,10 @@
 #include "host/jni/JniHost.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <utility>
 
+#include "game/bridge/HostEntryPoints.h"
 #include "host/jni/JniText.h"
 
 namespace host {
@@ -79,18 +82,19 @@ constexpr const char* kSendData = "sendData";
 
 }  // namespace
 
-std::string utf8FromJava(JNIEnv* env, jstring text) {
+std::string utf8FromJava(JNIEnv* env, jstring text, std::size_t maxUnits) {
     if (!env || !text) return {};
     jsize length = env->GetStringLength(text);
-    const jchar* chars = env->GetStringChars(text, nullptr);
-    if (!chars) {
+    if (length <= 0) return {};
+    std::size_t units = std::min<std::size_t>(std::size_t(length), maxUnits);
+    // Only the part the game can use is copied out of the JVM.
+    std::u16string chars(units, u'\0');
+    env->GetStringRegion(text, 0, jsize(units), reinterpret_cast<jchar*>(chars.data()));
+    if (env->ExceptionCheck()) {
         env->ExceptionClear();
         return {};
     }
-    std::string out =
-        jnitext::utf8FromUtf16(reinterpret_cast<const char16_t*>(chars), std::size_t(length));
-    env->ReleaseStringChars(text, chars);
-    return out;
+    return jnitext::utf8FromUtf16(chars.data(), chars.size());
 }
 
 jstring javaFromUtf8(JNIEnv* env, const char* text) {
@@ -111,6 +115,9 @@ JniHost::~JniHost() {
 void JniHost::install() {
     tc::HostLink::install(this);
     tc::AgreeLink::install(this);
+    // The game writes no log; the host says it once when a flood of calls had to be cut.
+    tc::host_entry::setDroppedCallsNotice(
+        [](const std::string& text) { std::fprintf(stderr, "tilecrafter: %s\n", text.c_str()); });
 }
 
 JNIEnv* JniHost::env() const {

@@ -7,6 +7,8 @@
 
 #include <jni.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "game/bridge/AgreeLink.h"
@@ -55,7 +57,9 @@ private:
 
 // Java strings to and from the game's UTF-8; a null Java string is an empty text. New
 // strings are local references the caller releases.
-std::string utf8FromJava(JNIEnv* env, jstring text);
+// At most `maxUnits` UTF-16 units of the text are read (a pair cut in two at the end is
+// a replacement character).
+std::string utf8FromJava(JNIEnv* env, jstring text, std::size_t maxUnits = SIZE_MAX);
 jstring javaFromUtf8(JNIEnv* env, const char* text);
 
 }  // namespace host

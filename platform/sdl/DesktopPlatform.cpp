@@ -22,6 +22,7 @@
 #include "engine/render/View.h"
 #include "engine/render/sdl/SdlRenderDevice.h"
 #include "engine/scene/Director.h"
+#include "engine/time/Scheduler.h"
 #include "platform/common/PlatformSetup.h"
 
 namespace plat {
@@ -56,6 +57,20 @@ struct DesktopPlatform::Impl {
     bool mouseDown = false;
     int screenshots = 0;
     std::map<SDL_FingerID, int> fingers;  // SDL finger -> the touch id the engine sees
+
+    // The frame loop's clock, in seconds of SDL's performance counter.
+    bool loopStarted = false;
+    double lastFrame = 0;  // when the last frame ran
+    double due = 0;        // when the next one should
+    double longestStep = AppLifecycle::kMaxFrameStep;  // the longest step the next frame may take
+    bool idle = false;     // the loop is sleeping until `due` or an event
+    unsigned long long frames = 0;
+    Uint32 wakeEvent = 0;  // the event other threads post when they queue main-thread work
+
+    double seconds() const {
+        return double(SDL_GetPerformanceCounter()) / double(SDL_GetPerformanceFrequency());
+    }
+    void runFrame(double now);
 
     bool openWindow(const std::string& title);
     void viewGone(WindowView* view);
@@ -223,6 +238,7 @@ DesktopPlatform::DesktopPlatform(const DesktopOptions& options) : impl_(std::mak
 
 DesktopPlatform::~DesktopPlatform() {
     Impl& p = *impl_;
+    Director::getInstance()->getScheduler()->setWakeHook(nullptr);
     if (p.sdlUp) {
         // The scene leaves first: its exit hooks may still play a sound or store a setting.
         Director::getInstance()->reset();
@@ -258,6 +274,17 @@ bool DesktopPlatform::start() {
         return false;
     }
     p.sdlUp = true;
+    // Work queued for the main thread by another (an HTTP answer, a host message) wakes a
+    // loop that sleeps for lack of anything to do.
+    p.wakeEvent = SDL_RegisterEvents(1);
+    if (p.wakeEvent != Uint32(-1)) {
+        Uint32 type = p.wakeEvent;
+        Director::getInstance()->getScheduler()->setWakeHook([type] {
+            SDL_Event wake{};
+            wake.type = type;
+            SDL_PushEvent(&wake);
+        });
+    }
     // When no display can be reached SDL falls back to its offscreen driver, and a window
     // would run invisibly for ever. Only a driver someone asked for by name may be one
     // without a screen.
@@ -302,6 +329,8 @@ bool DesktopPlatform::launch(ApplicationDelegate& delegate) {
     Impl& p = *impl_;
     if (!p.sdlUp && !start()) return false;
     p.lifecycle = std::make_unique<AppLifecycle>(delegate);
+    // A window keeps its picture between presents, so an unchanged frame is not drawn again.
+    Director::getInstance()->setDrawOnlyWhenChanged(true);
     p.lifecycle->prepareSurface();
     return p.lifecycle->launch();
 }
@@ -334,6 +363,13 @@ void DesktopPlatform::handleEvent(const SDL_Event& event) {
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
                     if (p.lifecycle)
                         p.lifecycle->screenSizeChanged(event.window.data1, event.window.data2);
+                    Director::getInstance()->setNeedsRedraw();
+                    break;
+                // The window system may have lost what was shown (uncovered, moved between
+                // screens): it is drawn again even though nothing in the game changed.
+                case SDL_WINDOWEVENT_EXPOSED:
+                case SDL_WINDOWEVENT_SHOWN:
+                    Director::getInstance()->setNeedsRedraw();
                     break;
                 case SDL_WINDOWEVENT_CLOSE:
                     p.quit = true;
@@ -423,48 +459,100 @@ bool DesktopPlatform::requestScreenshot(const std::string& name) {
     std::filesystem::create_directories(p.options.screenshotDir, ec);
     std::string path = (std::filesystem::path(p.options.screenshotDir) / name).string();
     p.device->requestScreenshot(path);
+    Director::getInstance()->setNeedsRedraw();  // an unchanged picture is drawn again for it
     std::printf("screenshot %s\n", path.c_str());
     return true;
 }
 
-int DesktopPlatform::run() {
+void DesktopPlatform::Impl::runFrame(double now) {
+    Director* director = Director::getInstance();
+    const bool lastOne = options.maxFrames && frames + 1 >= options.maxFrames;
+    float dt = float(std::clamp(now - lastFrame, 0.0, longestStep));
+    lastFrame = now;
+    director->mainLoop(dt);
+    ++frames;
+    if (lastOne) quit = true;
+
+    double interval = director->getAnimationInterval();
+    if (!(interval > 0)) interval = 1.0 / 60.0;
+    // A run with a frame budget counts frames, so it never sleeps them away.
+    double wait = options.maxFrames ? 0.0 : director->secondsUntilNextFrame();
+    if (wait <= 0) {
+        idle = false;
+        longestStep = AppLifecycle::kMaxFrameStep;
+        due += interval;
+        if (due <= now) due = now + interval;  // fell behind (a stall, or woke from sleep)
+    } else {
+        idle = true;
+        due = now + wait;
+        // Time slept with nothing moving is real time for the timers: the frame that ends
+        // a planned sleep steps all of it, not the stall limit.
+        // (Without a timer nothing needs it; the stall limit stays.)
+        longestStep = std::isfinite(wait) ? std::max(AppLifecycle::kMaxFrameStep, wait)
+                                          : AppLifecycle::kMaxFrameStep;
+    }
+}
+
+bool DesktopPlatform::step(double& waitSeconds) {
     Impl& p = *impl_;
     Director* director = Director::getInstance();
-    const double ticks = double(SDL_GetPerformanceFrequency());
-    Uint64 last = SDL_GetPerformanceCounter();
-    double nextFrame = 0;  // seconds since `start`, when the next frame is due
-    const Uint64 start = last;
-    unsigned long long frames = 0;
-
-    while (pumpEvents()) {
-        if (!director->isAnimating()) {
-            // In the background nothing is drawn or timed: sleep until something happens,
-            // and do not count the time away as a frame step when we come back.
-            SDL_Event event;
-            if (SDL_WaitEventTimeout(&event, 100)) handleEvent(event);
-            last = SDL_GetPerformanceCounter();
-            nextFrame = double(last - start) / ticks;
-            continue;
-        }
-        Uint64 now = SDL_GetPerformanceCounter();
-        float dt = AppLifecycle::clampFrameStep(double(now - last) / ticks);
-        last = now;
-        const bool lastFrame = p.options.maxFrames && frames + 1 >= p.options.maxFrames;
-        if (lastFrame) requestScreenshot("tilecrafter-last.png");
-        director->mainLoop(dt);
-        ++frames;
-        if (lastFrame) break;
-
-        double interval = director->getAnimationInterval();
-        if (!(interval > 0)) interval = 1.0 / 60.0;
-        nextFrame += interval;
-        double elapsed = double(SDL_GetPerformanceCounter() - start) / ticks;
-        if (elapsed > nextFrame + interval) {
-            nextFrame = elapsed;  // fell behind (a stall): start pacing afresh, do not race
-        } else if (nextFrame > elapsed) {
-            SDL_Delay(Uint32((nextFrame - elapsed) * 1000.0));
-        }
+    double now = p.seconds();
+    if (!p.loopStarted) {
+        p.loopStarted = true;
+        p.lastFrame = now;
+        p.due = now;
     }
+    if (!director->isAnimating()) {
+        // In the background nothing is drawn or timed; the time away is not a frame step.
+        pumpEvents();
+        p.lastFrame = p.due = p.seconds();
+        p.idle = false;
+        waitSeconds = 0.1;
+        return !quitRequested();
+    }
+    SDL_PumpEvents();
+    if (p.idle && now - p.lastFrame > director->getAnimationInterval() &&
+        SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+        // An event ends a sleep: the time slept goes to the timers first, so what the event
+        // starts (a button's press animation) begins from a short step, not the whole sleep.
+        p.runFrame(now);
+        p.idle = false;
+        p.due = now + director->getAnimationInterval();
+    }
+    SDL_Event event;
+    bool heard = false;
+    while (SDL_PollEvent(&event)) {
+        handleEvent(event);
+        heard = true;
+    }
+    if (heard && p.idle) {
+        p.idle = false;
+        p.due = now;
+    }
+    if (quitRequested()) return false;
+    now = p.seconds();
+    if (now >= p.due) {
+        if (p.options.maxFrames && p.frames + 1 >= p.options.maxFrames)
+            requestScreenshot("tilecrafter-last.png");
+        p.runFrame(now);
+    }
+    if (quitRequested()) return false;
+    waitSeconds = std::max(0.0, p.due - p.seconds());
+    return true;
+}
+
+void DesktopPlatform::waitForEvent(double seconds) {
+    if (!(seconds > 0)) return;
+    // SDL waits in the video driver (a select on the X connection), so a long wait costs
+    // nothing; a whole number of milliseconds, rounded up so a frame is never early.
+    int ms = seconds >= 86400.0 ? -1 : int(std::ceil(seconds * 1000.0));
+    if (ms == 0) return;
+    SDL_WaitEventTimeout(nullptr, ms);
+}
+
+int DesktopPlatform::run() {
+    double wait = 0;
+    while (step(wait)) waitForEvent(wait);
     return 0;
 }
 

@@ -59,7 +59,16 @@ public:
     void handleEvent(const SDL_Event& event);
     bool quitRequested() const;
 
-    // The frame loop at the Director's animation interval with real, clamped frame times.
+    // One pass of the frame loop, for run() and for a host that owns the loop (a browser's
+    // animation frame): handles the pending events and runs a frame when one is due. While
+    // something changes frames come at the Director's animation interval; otherwise none is
+    // run until an event, a due timer or the next poll of per-frame updates. Returns false
+    // once the app should quit; `waitSeconds` is how long the caller may sleep (waking
+    // early for an event) before calling again, infinity when only an event matters.
+    bool step(double& waitSeconds);
+    // Sleeps until an event arrives or `seconds` pass (infinity: until an event).
+    static void waitForEvent(double seconds);
+    // step and waitForEvent until the app quits.
     int run();
 
     // The window's view once the delegate has made it.

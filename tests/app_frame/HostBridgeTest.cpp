@@ -59,6 +59,8 @@ protected:
         testsupport::writeText(assets.file("txt/ko.txt"), "[BR_HELLO]안녕하세요");
         resetGameState();
         host.install();
+        // As the launch does: this thread is the engine's.
+        tc::host_entry::attachEngineThread();
     }
     void TearDown() override {
         resetGameState();
@@ -66,6 +68,7 @@ protected:
         std::erase(paths, assets.path() + "/");
         files->setSearchPaths(paths);
         eng::Director::getInstance()->getScheduler()->clearFunctionsQueuedForMainThread();
+        tc::host_entry::discardQueuedWork();
     }
     eng::FileUtils* files = eng::FileUtils::getInstance();
     testsupport::TempDir writable, assets;
@@ -269,6 +272,26 @@ TEST_F(Bridge, CallsFromTheHostThreadWaitForTheEngineThreadWhereTheyMust) {
     EXPECT_TRUE(player->isAchievementConfirmed(4));
     EXPECT_TRUE(std::filesystem::exists(writable.file("boolData.dat")));
     tc::host_entry::receiveChar(53, "en");
+}
+
+TEST_F(Bridge, AFloodFromTheHostThreadIsBoundedAndSaidOnce) {
+    std::vector<std::string> notices;
+    tc::host_entry::setDroppedCallsNotice([&](const std::string& t) { notices.push_back(t); });
+    std::size_t before = tc::host_entry::droppedCalls();
+    std::thread hostThread([] {
+        for (int i = 0; i < 20000; ++i) {
+            tc::host_entry::receiveChar(24, ("Name" + std::to_string(i)).c_str());
+            tc::host_entry::callbackAchievement(40 + i % 50);  // in range or not, repeated
+        }
+        tc::host_entry::receiveChar(56, std::string(300 * 1024, ' ').c_str());  // too big to keep
+    });
+    hostThread.join();
+    EXPECT_GT(tc::host_entry::droppedCalls(), before);
+    EXPECT_EQ(notices.size(), 1u) << "said once";
+    std::filesystem::remove(writable.file("boolData.dat"));
+    eng::Director::getInstance()->getScheduler()->runFunctionsQueuedForMainThread();
+    EXPECT_STREQ(game->getEnemyName(), "Name19999") << "the newest calls are kept";
+    tc::host_entry::setDroppedCallsNotice({});
 }
 
 TEST_F(Bridge, TextLookupsFromTheHostThreadSeeWholeTablesWhileTheyReload) {

@@ -377,18 +377,20 @@ TEST_F(Progress, AchievementReportsFollowTheirSteps) {
                                 progress(76, 14), progress(75, 100)}));
 }
 
-TEST_F(Progress, AchievementConfirmationSetsOnlyFlagsAndAlwaysSaves) {
+TEST_F(Progress, AchievementConfirmationSetsOnlyFlagsAndSavesOnlyWhatChanged) {
     player.load();
     struct Case {
         int code;
-        int flag;  // 0: none
+        int flag;    // 0: none
+        bool saves;  // a new confirmation; repeats and codes of no flag change nothing
     };
-    const Case cases[] = {{59, 1}, {74, 16}, {75, 0}, {76, 0}, {58, 0}, {0, 0}};
+    const Case cases[] = {{59, 1, true},  {74, 16, true}, {59, 1, false}, {75, 0, false},
+                          {76, 0, false}, {58, 0, false}, {0, 0, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         std::filesystem::remove(dir.file("boolData.dat"));
         player.callback_Achievement(c.code);
-        EXPECT_TRUE(std::filesystem::exists(dir.file("boolData.dat")));
+        EXPECT_EQ(std::filesystem::exists(dir.file("boolData.dat")), c.saves);
         if (c.flag) {
             EXPECT_TRUE(player.isAchievementConfirmed(c.flag));
         }
@@ -396,11 +398,18 @@ TEST_F(Progress, AchievementConfirmationSetsOnlyFlagsAndAlwaysSaves) {
     int confirmed = 0;
     for (int flag = 1; flag <= 16; ++flag) confirmed += player.isAchievementConfirmed(flag);
     EXPECT_EQ(confirmed, 2);
+    player.save();
     DataSaveManager reread(dir.path());
     reread.load();
     EXPECT_TRUE(reread.getBool(101, false));
     EXPECT_TRUE(reread.getBool(116, false));
     EXPECT_FALSE(reread.getBool(115, true));
+
+    // Many new confirmations at once (one frame's worth from the host) are written once.
+    PlayerInfo::SaveBatch batch(&player);
+    std::filesystem::remove(dir.file("boolData.dat"));
+    for (int code = 60; code <= 73; ++code) player.callback_Achievement(code);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("boolData.dat")));
 }
 
 // --- other processes ----------------------------------------------------------------

@@ -91,9 +91,10 @@ int churn(DataSaveManager& store) {
 }
 
 int early(PlayerInfo& player) {
-    // The host's thread, before the launch has attached the engine's thread: the call runs
-    // where it is.
+    // The host's thread, before the launch has attached the engine's thread: the call waits
+    // for the launch, which attaches this thread and then loads.
     host_entry::callbackAchievement(60);
+    host_entry::attachEngineThread();
     player.load();
     print(player);
     return 0;

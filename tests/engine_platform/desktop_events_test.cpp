@@ -4,12 +4,16 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <thread>
 
 #include "TestApp.h"
 #include "engine/render/View.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
+#include "engine/time/Scheduler.h"
 #include "platform/common/PlatformSetup.h"
 #include "platform/sdl/DesktopPlatform.h"
 
@@ -212,6 +216,38 @@ TEST_F(DesktopEventsTest, DirectorEndStopsTheFrameLoop) {
     Director::getInstance()->end();
     EXPECT_FALSE(platform_->pumpEvents());
     EXPECT_EQ(platform_->run(), 0);  // returns at once instead of looping
+}
+
+// The real loop step: with nothing changing it asks to sleep until an event and runs no
+// frame; an event gets a frame at once; work queued by another thread wakes the sleep.
+TEST_F(DesktopEventsTest, TheLoopSleepsUntilSomethingHappens) {
+    Director* director = Director::getInstance();
+    double wait = 0;
+    for (int i = 0; i < 10 && wait < 1e6; ++i) {
+        ASSERT_TRUE(platform_->step(wait));
+        plat::DesktopPlatform::waitForEvent(std::min(wait, 0.05));
+    }
+    EXPECT_TRUE(std::isinf(wait));
+    const unsigned long long frames = director->getTotalFrames();
+    ASSERT_TRUE(platform_->step(wait));
+    EXPECT_EQ(director->getTotalFrames(), frames);
+
+    mouse(SDL_MOUSEBUTTONDOWN, 100, 700);
+    ASSERT_TRUE(platform_->step(wait));
+    EXPECT_EQ(layer_->touches.size(), 1u);
+    EXPECT_GT(director->getTotalFrames(), frames);
+
+    bool ran = false;
+    std::thread other([&] {
+        director->getScheduler()->performFunctionInMainThread([&] { ran = true; });
+    });
+    other.join();
+    EXPECT_EQ(SDL_WaitEventTimeout(nullptr, 5000), 1);  // the queued work posted a wake-up
+    for (int i = 0; i < 10 && !ran; ++i) {
+        ASSERT_TRUE(platform_->step(wait));
+        plat::DesktopPlatform::waitForEvent(std::min(wait, 0.05));
+    }
+    EXPECT_TRUE(ran);
 }
 
 TEST(DesktopFolders, WritableFolderFollowsXdgThenHome) {

@@ -13,12 +13,15 @@
 #include <string>
 #include <thread>
 
+#include "engine/asset/FileUtils.h"
 #include "engine/scene/Director.h"
 #include "engine/time/Scheduler.h"
 #include "game/app/AppDelegate.h"
 #include "game/bridge/Adapter.h"
 #include "game/bridge/AgreeLink.h"
+#include "game/bridge/HostEntryPoints.h"
 #include "game/match/GameManager.h"
+#include "game/persist/DataSaveManager.h"
 #include "game/persist/PlayerInfo.h"
 #include "host/jni/JniHost.h"
 #include "platform/headless/HeadlessPlatform.h"
@@ -83,6 +86,23 @@ JNIEXPORT jlong JNICALL Java_com_vantoro_tilecrafter_JvmEngine_run(JNIEnv* env, 
     }
     running = false;
     return static_cast<jlong>(platform.framesStepped());
+}
+
+JNIEXPORT void JNICALL Java_com_vantoro_tilecrafter_JvmEngine_storeRecord(JNIEnv* env, jclass,
+                                                                          jstring writable,
+                                                                          jint wins, jint losses) {
+    // What an earlier run left in the data folder, which the engine knows before the game
+    // has launched.
+    std::string folder = host::utf8FromJava(env, writable) + "/";
+    eng::FileUtils::getInstance()->setWritablePath(folder);
+    tc::DataSaveManager store(folder);
+    store.saveInt(7, wins);
+    store.saveInt(8, losses);
+    store.flush();
+}
+
+JNIEXPORT jlong JNICALL Java_com_vantoro_tilecrafter_JvmEngine_droppedCalls(JNIEnv*, jclass) {
+    return static_cast<jlong>(tc::host_entry::droppedCalls());
 }
 
 JNIEXPORT jboolean JNICALL Java_com_vantoro_tilecrafter_JvmEngine_isRunning(JNIEnv*, jclass) {

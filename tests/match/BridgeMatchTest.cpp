@@ -364,6 +364,7 @@ TEST_F(WholeMatch, RecordsAndRoundsFromTheHostAreKeptInRange) {
     // The largest records win and lose once more without overflowing (the sanitized build
     // stops on an overflow).
     PlayerInfo* player = PlayerInfo::getInstance();
+    player->load();  // as the launch does
     int wins = player->getWinCount();
     player->setWinCount(2147483647);
     EXPECT_EQ(player->getWinCount(), most);

@@ -8,6 +8,7 @@
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "engine/time/Scheduler.h"
+#include "game/bridge/HostEntryPoints.h"
 #include "game/match/GameManager.h"
 #include "host/recording/RecordingHost.h"
 #include "tests/harness/HarnessTest.h"
@@ -37,9 +38,12 @@ protected:
         HarnessTest::SetUp();
         resetGameState();
         host.install();
+        // As the launch does: this thread is the engine's, host calls from it run at once.
+        tc::host_entry::attachEngineThread();
     }
     void TearDown() override {
         eng::Director::getInstance()->getScheduler()->clearFunctionsQueuedForMainThread();
+        tc::host_entry::discardQueuedWork();
         HarnessTest::TearDown();
         resetGameState();
     }

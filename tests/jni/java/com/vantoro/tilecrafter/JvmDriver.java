@@ -56,11 +56,69 @@ public final class JvmDriver {
         final String assets = args[1];
         final String writable = java.nio.file.Files.createTempDirectory("tc-jvm-").toString();
         final long[] frames = {0};
-        Thread engine = new Thread(() -> frames[0] = JvmEngine.run(assets, writable, 60.0), "engine");
-        engine.start();
+        Thread engine = new Thread(() -> frames[0] = JvmEngine.run(assets, writable, 90.0), "engine");
+
+        // Before the launch: the getters answer from what the data folder holds.
+        JvmEngine.storeRecord(writable, 5, 3);
+        expectEqual(5, JNIManager.getWinCount(), "getWinCount before the launch");
+        expectEqual(3, JNIManager.getLoseCount(), "getLoseCount before the launch");
+        expectEqual(1, JNIManager.getMapLevel(), "getMapLevel before the launch");
+
+        // Two host threads send texts at once, before and while the engine starts: every
+        // field ends up holding one whole text that was sent, never a mix of two.
+        final String[] names = {"Alexandra of the Long Name", "Bo"};
+        final String[] languages = {"ja_JP", "ko_KR"};
+        Thread[] hosts = new Thread[2];
+        for (int t = 0; t < 2; ++t) {
+            final int k = t;
+            hosts[t] = new Thread(() -> {
+                for (int i = 0; i < 3000; ++i) {
+                    JNIManager.receiveChar(24, names[(i + k) % 2]);
+                    JNIManager.receiveChar(53, languages[(i + k) % 2]);
+                    JNIManager.receiveChar(25, k == 0 ? "KR" : "USA");
+                    JNIManager.getStr("INVITED_FRIEND");
+                    JNIManager.getWinCount();
+                    if (i == 1000 && k == 0) engine.start();
+                }
+            }, "host" + t);
+            hosts[t].start();
+        }
+        for (Thread h : hosts) h.join();
 
         // Launch: the three questions in order and the consent step, from the engine's thread.
         waitFor(() -> JNIManager.calls().contains("ump_consentRequest"), "the launch");
+        waitFor(() -> JvmEngine.state().contains(" level="), "the engine's first frames");
+        String early = JvmEngine.state();
+        check(Arrays.asList(names).contains(field(early, "enemy")),
+              "a whole opponent name after the two threads, not <" + field(early, "enemy") + ">");
+        check(Arrays.asList("ja", "ko").contains(field(early, "language")),
+              "a whole language after the two threads, not <" + field(early, "language") + ">");
+        check(Arrays.asList("KR", "USA").contains(field(early, "enemyCountry")),
+              "a whole country after the two threads, not <" + field(early, "enemyCountry") + ">");
+        expectEqual(5, JNIManager.getWinCount(), "getWinCount after the launch");
+
+        // Host texts that would make a reader throw, or that are far too big, change nothing
+        // and end nothing: the JVM is still here to check.
+        StringBuilder deep = new StringBuilder();
+        for (int i = 0; i < 200000; ++i) deep.append('[');
+        JNIManager.receiveChar(56, deep.toString());
+        StringBuilder deepObject = new StringBuilder();
+        for (int i = 0; i < 5000; ++i) deepObject.append("{\"a\":");
+        JNIManager.receiveChar(56, deepObject.toString());
+        JNIManager.receiveChar(56, "{\"ok\": [1, 2, {\"nested\": true}]} // a comment");
+        char[] big = new char[8 << 20];
+        Arrays.fill(big, 'x');
+        String huge = new String(big);
+        JNIManager.receiveChar(56, huge);
+        JNIManager.receiveChar(24, huge);
+        expectEqual("", JNIManager.getStr(huge), "getStr of a huge key");
+        waitFor(() -> field(JvmEngine.state(), "enemy").length() == 127, "a huge name cut to its field");
+
+        // A flood of confirmations, repeats and codes of nothing: bounded, and said once.
+        for (int i = 0; i < 200000; ++i) JNIManager.callbackAchievement(59 + (i % 40) - 10);
+        for (int i = 0; i < 2000; ++i) JNIManager.receiveChar(56, deep.substring(0, 200000));
+        check(JvmEngine.droppedCalls() > 0, "a flood beyond the bound drops calls");
+        check(!JvmEngine.state().equals("timeout"), "the engine still answers after the flood");
         expectEqual(Arrays.asList("code 57", "code 52", "code 53"),
                     JNIManager.calls().subList(0, 3), "launch questions");
         JNIManager.receiveChar(57, "2.5.1");
@@ -106,11 +164,11 @@ public final class JvmDriver {
 
         // Ready, the opponent's rounds, the loss, a host-decided win, an achievement.
         JNIManager.receive(7);
+        expectEqual("1", field(JvmEngine.state(), "ready"), "ready after 7");
         JNIManager.receiveDataII(9, 2);
         JNIManager.receive(4);
         waitFor(() -> stateHas("finished", "1"), "the opponent's 4");
         state = JvmEngine.state();
-        expectEqual("1", field(state, "ready"), "ready after 7");
         expectEqual("2", field(state, "step"), "opponent rounds after 9");
         expectEqual("0", field(state, "win"), "a loss after 4");
         JNIManager.receive(2);
