@@ -143,12 +143,15 @@ bool StringUtil::loadTxt(const char* languageCode) {
     eng::FileUtils* files = eng::FileUtils::getInstance();
     // The code names a file; anything but a plain code falls back to English rather than
     // letting the text reach another folder.
+    // A table holds a few dozen short lines; one far past that is damaged and never read.
+    constexpr std::size_t kMaxTableBytes = 1u << 20;
     bool ok = false;
     std::vector<std::uint8_t> data;
     if (isPlainLanguageCode(languageCode))
-        data = files->getDataFromFile(std::string("txt/") + languageCode + ".txt", &ok);
+        data = files->getDataFromFile(std::string("txt/") + languageCode + ".txt", &ok,
+                                      kMaxTableBytes);
     const char* cjkLanguage = ok ? cjkLanguageOf(languageCode) : "";
-    if (!ok) data = files->getDataFromFile("txt/en.txt", &ok);
+    if (!ok) data = files->getDataFromFile("txt/en.txt", &ok, kMaxTableBytes);
     if (!ok) return false;
     eng::TextLayout::getInstance()->setCjkLanguage(cjkLanguage);
 

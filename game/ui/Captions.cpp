@@ -21,6 +21,8 @@ constexpr Color4B kInk{14, 20, 48, 255};
 constexpr Color4B kMuted{74, 90, 128, 255};
 constexpr Color4B kGold{255, 201, 60, 255};
 constexpr Color4B kShadow{14, 20, 48, 170};
+// White reads poorly on the gold pictures; their words are a dark brown instead.
+constexpr Color4B kOnGold{92, 58, 0, 255};
 constexpr TextHAlignment kCentre = TextHAlignment::Center;
 constexpr TextHAlignment kLeft = TextHAlignment::Left;
 
@@ -34,19 +36,19 @@ const std::vector<Caption> kCaptions = {
     {"mode3.png", "MODE_SPIN", 30, 4, 140, 36, 28, {255, 231, 167, 255}, true, kCentre},
     {"mode4.png", "MODE_TRICK", 30, 4, 140, 36, 28, {205, 189, 248, 255}, true, kCentre},
     {"mode5.png", "MODE_FUSION", 30, 4, 140, 36, 28, {255, 185, 178, 255}, true, kCentre},
-    {"tip_full.png", "HINT_MAX", 4, 2, 40, 17, 12, kWhite, true, kCentre},
+    {"tip_full.png", "HINT_MAX", 4, 2, 40, 17, 12, kOnGold, false, kCentre},
     // Result popup.
     {"clear_menu.png", "BTN_MENU", 53.7f, 8.6f, 115.3f, 44.8f, 26, kWhite, true, kCentre},
     {"clear_next.png", "BTN_NEXT", 53.7f, 8.6f, 115.3f, 44.8f, 26, kWhite, true, kCentre},
     {"multi_retry.png", "BTN_RETRY", 53.7f, 8.6f, 115.3f, 44.8f, 26, kWhite, true, kCentre},
-    {"clear_tip000.png", "GIFT_HINT", 82, 12, 190, 40, 28, kWhite, true, kCentre},
+    {"clear_tip000.png", "GIFT_HINT", 82, 12, 190, 40, 28, kOnGold, false, kCentre},
     // Versus screen.
     {"multi_cancel.png", "BTN_CANCEL", 53.7f, 8.6f, 135.3f, 44.8f, 26, kWhite, true, kCentre},
     // Main menu.
     {"btn_classic.png", "MODE_CLASSIC", 12, 64, 176, 30, 25, kWhite, true, kCentre},
     {"btn_double.png", "MODE_DOUBLE", 12, 64, 176, 30, 25, kWhite, true, kCentre},
     {"btn_shape.png", "MODE_SHAPE", 12, 64, 176, 30, 25, kWhite, true, kCentre},
-    {"btn_spin.png", "MODE_SPIN", 12, 64, 176, 30, 25, kWhite, true, kCentre},
+    {"btn_spin.png", "MODE_SPIN", 12, 64, 176, 30, 25, kOnGold, false, kCentre},
     {"btn_trick.png", "MODE_TRICK", 12, 64, 176, 30, 25, kWhite, true, kCentre},
     {"btn_fusion.png", "MODE_FUSION", 12, 64, 176, 30, 25, kWhite, true, kCentre},
     {"btn_achieve.png", "BTN_AWARDS", 56.2f, 9, 108.8f, 48, 24, kWhite, true, kCentre},
@@ -65,7 +67,7 @@ const std::vector<Caption> kCaptions = {
      kCentre},
     {"option_sound_off.png", "OPTION_SOUND_OFF", 61.2f, 9.8f, 227.8f, 54.4f, 28, kWhite, true,
      kCentre},
-    {"option_review.png", "OPTION_RATE", 61.2f, 9.8f, 227.8f, 54.4f, 28, kWhite, true, kCentre},
+    {"option_review.png", "OPTION_RATE", 61.2f, 9.8f, 227.8f, 54.4f, 28, kOnGold, false, kCentre},
     {"option_facebook.png", "OPTION_PAGE", 61.2f, 9.8f, 227.8f, 54.4f, 28, kWhite, true, kCentre},
     {"res/gdpr/bt_option_gdpr.png", "OPTION_PRIVACY", 61.2f, 9.8f, 227.8f, 54.4f, 28, kWhite, true,
      kCentre},
@@ -76,11 +78,11 @@ const std::vector<Caption> kCaptions = {
     {"mainmenu_side_signout.png", "SERVICE_SIGN_OUT", 56.2f, 9, 192.8f, 48, 26, kWhite, true,
      kCentre},
     // Daily attendance card.
-    {"everyday_txt.png", "DAILY_TITLE", 34, 12, 272, 44, 34, kWhite, true, kCentre},
+    {"everyday_txt.png", "DAILY_TITLE", 34, 12, 272, 44, 34, kOnGold, false, kCentre},
     {"everyday000.png", "DAILY_GIFT", 18, 146, 184, 36, 28, kWhite, true, kCentre},
     {"everyday_get.png", "BTN_GET", 57.4f, 9.2f, 131.6f, 49.6f, 28, kWhite, true, kCentre},
     // Mode tips: the title on the band, the rules on the card.
-    {"tip_spin.png", "MODE_SPIN", 26, 20, 348, 44, 32, kWhite, true, kCentre},
+    {"tip_spin.png", "MODE_SPIN", 26, 20, 348, 44, 32, kOnGold, false, kCentre},
     {"tip_spin.png", "TIP_SPIN", 28, 266, 344, 88, 20, kInk, false, kCentre},
     {"tip_trick.png", "MODE_TRICK", 26, 20, 348, 44, 32, kWhite, true, kCentre},
     {"tip_trick.png", "TIP_TRICK", 28, 204, 344, 150, 20, kInk, false, kCentre},
