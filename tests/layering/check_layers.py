@@ -5,7 +5,8 @@ core/ sees nothing of the project (libpng only in the .cpp files of core/png/, t
 tc_core_png); game/ sees only core/ and the engine (the host
 interface is its own, in game/bridge/); engine/ never sees game/, host/ or platform/;
 platform/ sees the engine, never the game or the hosts; SDL, curl and pugixml stay in
-engine and platform .cpp files, JsonCpp in game .cpp files; jni.h only in host/jni/.
+engine and platform .cpp files, and inside the engine SDL stays in its sdl/ back-end
+folders; JsonCpp in game .cpp files; jni.h only in host/jni/.
 Prints each offending line and exits 1 if there is any.
 """
 import pathlib
@@ -40,6 +41,8 @@ def rules(rel: pathlib.PurePosixPath, name: str) -> str | None:
             return "the engine knows nothing of the layers above it"
         if header and name.startswith(third_party) and "sdl" not in rel.parts:
             return "engine headers outside render/sdl stay free of third-party headers"
+        if name.startswith("SDL") and "sdl" not in rel.parts:
+            return "SDL stays in the engine's sdl/ back-end folders"
     if top == "platform" and name.startswith(("game/", "host/", "apps/")):
         return "the platforms run any app: they know nothing of the game or its hosts"
     if top != "game" and name.startswith("json/") and top in ("engine", "platform", "core"):

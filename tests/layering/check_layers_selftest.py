@@ -17,6 +17,7 @@ bad = {
     "game/D.cpp": '#include "host/desktop/DesktopHost.h"',
     "engine/E.cpp": '#include "game/app/AppDelegate.h"',
     "engine/scene/F.h": "#include <curl/curl.h>",
+    "engine/audio/F2.cpp": "#include <SDL_mixer.h>",
     "platform/G.cpp": '#include "game/app/AppDelegate.h"',
     "platform/H.cpp": "#include <json/json.h>",
     "host/desktop/I.cpp": "#include <jni.h>",
@@ -25,7 +26,8 @@ good = {
     "core/a.cpp": "#include <string>",
     "core/png/a2.cpp": "#include <png.h>",
     "game/b.cpp": "#include <json/json.h>",
-    "engine/c.cpp": "#include <SDL.h>",
+    "engine/audio/sdl/c.cpp": "#include <SDL.h>",
+    "engine/net/c2.cpp": "#include <curl/curl.h>",
     "platform/d.cpp": '#include "engine/scene/Director.h"',
     "host/jni/e.cpp": "#include <jni.h>",
 }
