@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "engine/asset/FileUtils.h"
 #include "engine/asset/Image.h"
 
 namespace eng {
@@ -42,9 +43,35 @@ Texture::~Texture() {
     for (TextureBinding* b : bindings) b->textureDestroyed(this);
 }
 
+void Texture::setPath(const std::string& path) {
+    path_ = path;
+    reloadable_ = !path.empty();
+}
+
+bool Texture::dropPixels() {
+    if (!reloadable_ || pixels_.empty()) return false;
+    std::vector<std::uint8_t>().swap(pixels_);
+    return true;
+}
+
+const std::vector<std::uint8_t>& Texture::pixels() const {
+    if (pixels_.empty() && reloadable_) {
+        bool ok = false;
+        std::vector<std::uint8_t> bytes = FileUtils::getInstance()->getDataFromFile(path_, &ok);
+        Image image;
+        // The file changed size under us: its pixels are not ours any more.
+        if (ok && image.initWithImageData(bytes.data(), bytes.size()) && image.width == width_ &&
+            image.height == height_)
+            pixels_ = std::move(image.rgba);
+    }
+    return pixels_;
+}
+
 std::uint32_t Texture::pixelAt(int x, int y) const {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
-    const std::uint8_t* p = &pixels_[(std::size_t(y) * width_ + x) * 4];
+    const std::vector<std::uint8_t>& rgba = pixels();
+    if (rgba.size() != std::size_t(width_) * std::size_t(height_) * 4) return 0;
+    const std::uint8_t* p = &rgba[(std::size_t(y) * width_ + x) * 4];
     return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) |
            p[3];
 }
@@ -54,6 +81,7 @@ bool Texture::updatePixels(int width, int height, std::vector<std::uint8_t> rgba
     width_ = width;
     height_ = height;
     pixels_ = std::move(rgba);
+    reloadable_ = false;
     generation_ = nextGeneration();
     return true;
 }

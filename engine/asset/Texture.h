@@ -35,7 +35,9 @@ public:
     int width() const { return width_; }
     int height() const { return height_; }
     Size getContentSize() const { return Size(float(width_), float(height_)); }
-    const std::vector<std::uint8_t>& pixels() const { return pixels_; }
+    // A texture whose pixels were dropped reads them back from its file first (empty when
+    // that fails).
+    const std::vector<std::uint8_t>& pixels() const;
     // The RGBA of one pixel; transparent black outside the image.
     std::uint32_t pixelAt(int x, int y) const;
 
@@ -49,9 +51,14 @@ public:
     void setSmooth(bool smooth) { smooth_ = smooth; }
     bool isSmooth() const { return smooth_; }
 
-    // The file it was loaded from (empty for generated textures).
+    // The file it was loaded from (empty for generated textures). Setting it says the
+    // pixels are that file's, so they may be dropped and read again.
     const std::string& getPath() const { return path_; }
-    void setPath(const std::string& path) { path_ = path; }
+    void setPath(const std::string& path);
+    // Frees the memory copy of a texture whose pixels its file gives back (a render device
+    // holds its own copy once uploaded); false, keeping them, for any other texture.
+    bool dropPixels();
+    bool hasPixelsInMemory() const { return !pixels_.empty(); }
 
     void attachBinding(TextureBinding* binding);
     void detachBinding(TextureBinding* binding);
@@ -62,7 +69,8 @@ protected:
 
 private:
     int width_ = 0, height_ = 0;
-    std::vector<std::uint8_t> pixels_;
+    mutable std::vector<std::uint8_t> pixels_;
+    bool reloadable_ = false;
     std::uint64_t generation_;
     bool smooth_ = true;
     std::string path_;

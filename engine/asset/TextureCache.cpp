@@ -1,6 +1,7 @@
 #include "engine/asset/TextureCache.h"
 
 #include <cstdio>
+#include <filesystem>
 
 #include "engine/asset/FileUtils.h"
 #include "engine/asset/Texture.h"
@@ -12,12 +13,28 @@ TextureCache* TextureCache::getInstance() {
     return instance;
 }
 
+namespace {
+// The one name of a file: absolute, without "." or "..", links followed.
+std::string resolvedPath(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::path resolved = std::filesystem::weakly_canonical(path, ec);
+    return ec ? path : resolved.string();
+}
+}  // namespace
+
 Texture* TextureCache::addImage(const std::string& file) {
-    auto it = textures_.find(file);
-    if (it != textures_.end()) return it->second.get();
+    if (Texture* known = getTextureForKey(file)) return known;
 
     FileUtils* files = FileUtils::getInstance();
     std::string full = files->fullPathForFilename(file);
+    if (!full.empty()) {
+        const std::string key = resolvedPath(full);
+        auto same = textures_.find(key);
+        if (same != textures_.end()) {
+            aliases_[file] = key;
+            return same->second.get();
+        }
+    }
     Texture* texture = nullptr;
     const char* why = "not found";
     if (!full.empty()) {
@@ -36,7 +53,9 @@ Texture* TextureCache::addImage(const std::string& file) {
         return nullptr;
     }
     texture->setPath(full);
-    textures_[file] = texture;
+    const std::string key = resolvedPath(full);
+    textures_[key] = texture;
+    if (key != file) aliases_[file] = key;
     return texture;
 }
 
@@ -47,15 +66,23 @@ void TextureCache::addTexture(const std::string& key, Texture* texture) {
 
 Texture* TextureCache::getTextureForKey(const std::string& file) const {
     auto it = textures_.find(file);
+    if (it != textures_.end()) return it->second.get();
+    auto alias = aliases_.find(file);
+    if (alias == aliases_.end()) return nullptr;
+    it = textures_.find(alias->second);
     return it == textures_.end() ? nullptr : it->second.get();
 }
 
 void TextureCache::removeTextureForKey(const std::string& file) {
-    textures_.erase(file);
+    auto alias = aliases_.find(file);
+    const std::string key = alias == aliases_.end() ? file : alias->second;
+    textures_.erase(key);
+    std::erase_if(aliases_, [&](const auto& entry) { return entry.second == key; });
 }
 
 void TextureCache::removeAll() {
     textures_.clear();
+    aliases_.clear();
     reported_.clear();
 }
 

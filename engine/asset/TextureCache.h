@@ -17,8 +17,9 @@ public:
     static TextureCache* getInstance();
 
     // The texture of an image file (PNG or WebP) found through FileUtils; the cache keeps
-    // it. Null when the file is missing or does not decode; that is reported once per name
-    // on stderr.
+    // it. One texture per file, whatever name reaches it (a short name through the search
+    // path, a full path, a path with "./" in it). Null when the file is missing or does not
+    // decode; that is reported once per name on stderr.
     Texture* addImage(const std::string& file);
     // Registers a texture made elsewhere under a key (replacing any earlier one).
     void addTexture(const std::string& key, Texture* texture);
@@ -32,7 +33,10 @@ public:
 
 private:
     TextureCache() = default;
+    // Keyed by the file's resolved path (or the key addTexture was given); the names that
+    // led to a file point at its path.
     std::map<std::string, RefPtr<Texture>> textures_;
+    std::map<std::string, std::string> aliases_;
     std::set<std::string> reported_;
 };
 

@@ -437,6 +437,7 @@ bool GameScene::onTouchBegan(eng::Touch* touch, eng::Event*) {
     // A second finger, or the touch after a cancelled one, goes on with the pick-up already
     // in progress.
     if (touching_) return true;
+    keyboard_.touchBegan();
     touching_ = true;
     eng::Vec2 point = convertToNodeSpace(touch->getLocation());
 
@@ -520,7 +521,9 @@ void GameScene::onTouchEnded(eng::Touch*, eng::Event*) {
 
 void GameScene::onTouchCancelled(eng::Touch*, eng::Event*) {}
 
-void GameScene::onKeyPressed(eng::KeyCode, eng::Event*) {}
+void GameScene::onKeyPressed(eng::KeyCode key, eng::Event*) {
+    keyboard_.keyPressed(key);
+}
 
 void GameScene::onKeyReleased(eng::KeyCode key, eng::Event*) {
     if (key != eng::KeyCode::Back) return;
@@ -572,12 +575,15 @@ void GameScene::callback_btn(int id) {
 // Dragging and dropping
 
 void GameScene::moveBlock(eng::Touch* touch) {
+    moveBlockBy(convertToNodeSpace(touch->getLocation()) -
+                convertToNodeSpace(touch->getPreviousLocation()));
+}
+
+void GameScene::moveBlockBy(eng::Vec2 delta) {
     if (selectedPiece_ == kNone) return;
     BlockNode* piece = pieces_[selectedPiece_].get();
     BlockNode* shade = shadows_[selectedPiece_].get();
     eng::Vec2 old = piece->getPosition();
-    eng::Vec2 delta =
-        convertToNodeSpace(touch->getLocation()) - convertToNodeSpace(touch->getPreviousLocation());
     eng::Vec2 moved = old + delta;
     piece->cellPos = getIndex(moved);
     eng::Vec2 snapped = getPosition(piece->cellPos);

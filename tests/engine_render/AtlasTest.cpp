@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "RenderTestSupport.h"
+#include "engine/asset/FileUtils.h"
 #include "engine/asset/SpriteFrame.h"
+#include "engine/asset/TextureCache.h"
 #include "engine/asset/Texture.h"
 #include "engine/scene/Sprite.h"
 
@@ -231,6 +233,56 @@ TEST_F(Atlas, TextureCacheSharesImagesAndReportsFailuresOnce) {
     textures->removeAll();
     EXPECT_EQ(textures->getTextureForKey(dir.file("a.png")), nullptr);
     EXPECT_EQ(held->width(), 3);
+}
+
+// The atlas loader asks for its texture by full path, a screen by its short name through the
+// search path: both must get the one texture, decoded once.
+TEST_F(Atlas, OneTexturePerFileWhateverNameReachesIt) {
+    writeTexture("pack.png");
+    eng::FileUtils* files = eng::FileUtils::getInstance();
+    const std::vector<std::string> searchPaths = files->getSearchPaths();
+    files->setSearchPaths({dir.file("")});
+    ASSERT_TRUE(dir.write("pack.plist", plist(kGoodFrames)));
+    ASSERT_TRUE(SpriteFrameCache::getInstance()->addSpriteFramesWithFile(dir.file("pack.plist")));
+    eng::TextureCache* textures = eng::TextureCache::getInstance();
+    ASSERT_EQ(textures->size(), 1u);
+    eng::Texture* atlas = SpriteFrameCache::getInstance()->getSpriteFrameByName("block00.png")->getTexture();
+    for (const std::string& name : {std::string("pack.png"), dir.file("pack.png"),
+                                    dir.file("./pack.png"), dir.file("") + "/pack.png"}) {
+        EXPECT_EQ(textures->addImage(name), atlas) << name;
+        EXPECT_EQ(textures->getTextureForKey(name), atlas) << name;
+    }
+    EXPECT_EQ(textures->size(), 1u);
+    // Dropped by one of its names, it is gone by all of them and loads afresh.
+    textures->removeTextureForKey("pack.png");
+    EXPECT_EQ(textures->getTextureForKey(dir.file("pack.png")), nullptr);
+    EXPECT_EQ(textures->size(), 0u);
+    EXPECT_NE(textures->addImage(dir.file("pack.png")), nullptr);
+    files->setSearchPaths(searchPaths);
+}
+
+// Once a device holds its copy the memory copy of a file's texture goes; the pixels come
+// back from the file when asked, and a texture made in memory keeps its own.
+TEST_F(Atlas, AFilesPixelsMayBeDroppedAndReadAgain) {
+    writeTexture("a.png", 3, 5);
+    eng::Texture* a = eng::TextureCache::getInstance()->addImage(dir.file("a.png"));
+    ASSERT_NE(a, nullptr);
+    const std::vector<std::uint8_t> before = a->pixels();
+    ASSERT_TRUE(a->dropPixels());
+    EXPECT_FALSE(a->hasPixelsInMemory());
+    EXPECT_EQ(a->pixelAt(2, 4), (std::uint32_t(32) << 24) | (std::uint32_t(64) << 16) | 255u);
+    EXPECT_EQ(a->pixels(), before);
+
+    // A file replaced by one of another size gives nothing rather than wrong pixels.
+    ASSERT_TRUE(a->dropPixels());
+    writeTexture("a.png", 4, 4);
+    EXPECT_TRUE(a->pixels().empty());
+    EXPECT_EQ(a->pixelAt(0, 0), 0u);
+
+    eng::Texture* made = eng::Texture::createWithRgba(1, 1, {1, 2, 3, 4});
+    ASSERT_NE(made, nullptr);
+    EXPECT_FALSE(made->dropPixels());
+    EXPECT_EQ(made->pixelAt(0, 0), 0x01020304u);
 }
 
 TEST_F(Atlas, WebpImagesLoadLikePngs) {

@@ -224,10 +224,19 @@ SDL_Texture* SdlRenderDevice::textureFor(Texture* texture) {
         up.width = texture->width();
         up.height = texture->height();
     }
-    SDL_UpdateTexture(up.sdl, nullptr, texture->pixels().data(), texture->width() * 4);
+    const std::vector<std::uint8_t>& rgba = texture->pixels();
+    up.generation = texture->generation();
+    if (rgba.size() != std::size_t(texture->width()) * std::size_t(texture->height()) * 4) {
+        std::fprintf(stderr, "render: the pixels of %s are gone\n", texture->getPath().c_str());
+        SDL_DestroyTexture(up.sdl);
+        up.sdl = nullptr;
+        return nullptr;
+    }
+    SDL_UpdateTexture(up.sdl, nullptr, rgba.data(), texture->width() * 4);
     SDL_SetTextureScaleMode(up.sdl,
                             texture->isSmooth() ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
-    up.generation = texture->generation();
+    // The device's copy is the one drawn; a file's pixels can be read again if ever needed.
+    texture->dropPixels();
     return up.sdl;
 }
 
