@@ -62,10 +62,14 @@ bool modeTurns(int mode) {
     return stage::modeTurnsPieces(mode);
 }
 
-std::vector<std::uint8_t> readAsset(const std::string& name) {
-    std::string path = eng::FileUtils::getInstance()->fullPathForFilename(name);
-    if (path.empty()) return {};
-    return eng::FileUtils::readFile(path);
+rules::AssetFile readAsset(const std::string& name) {
+    rules::AssetFile file;
+    using Status = eng::FileUtils::ReadStatus;
+    Status status = eng::FileUtils::getInstance()->readAsset(name, stage::kMaxFileBytes, file.bytes);
+    file.state = status == Status::ok        ? rules::AssetFile::State::present
+                 : status == Status::missing ? rules::AssetFile::State::missing
+                                             : rules::AssetFile::State::damaged;
+    return file;
 }
 
 rules::Cell truncCell(const eng::Vec2& v) {

@@ -132,11 +132,14 @@ bool StringUtil::loadTxt(const char* languageCode) {
     eng::FileUtils* files = eng::FileUtils::getInstance();
     // The code names a file; anything but a plain code falls back to English rather than
     // letting the text reach another folder.
+    // A table holds a few dozen short lines; one far past that is damaged and never read.
+    constexpr std::size_t kMaxTableBytes = 1u << 20;
     bool ok = false;
     std::vector<std::uint8_t> data;
     if (isPlainLanguageCode(languageCode))
-        data = files->getDataFromFile(std::string("txt/") + languageCode + ".txt", &ok);
-    if (!ok) data = files->getDataFromFile("txt/en.txt", &ok);
+        data = files->getDataFromFile(std::string("txt/") + languageCode + ".txt", &ok,
+                                      kMaxTableBytes);
+    if (!ok) data = files->getDataFromFile("txt/en.txt", &ok, kMaxTableBytes);
     if (!ok) return false;
 
     auto updated = std::make_shared<Dictionary>(*snapshot());
