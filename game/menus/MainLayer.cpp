@@ -22,6 +22,7 @@
 #include "game/menus/StageScene.h"
 #include "game/more/MoreManager.h"
 #include "game/more/MoreScene.h"
+#include "game/persist/ProgressNotice.h"
 #include "game/persist/Attendance.h"
 #include "game/persist/PlayerInfo.h"
 #include "game/sound/SoundManager.h"
@@ -176,6 +177,7 @@ void MainLayer::onEnter() {
     CsLayer::onEnter();
     addInputListeners(kKeysAtSceneGraphPriority);
     checkAttendance();
+    addProgressNotice(this, "PROGRESS_NOT_KEPT", 52, 50);
 }
 
 void MainLayer::onExit() {

@@ -22,7 +22,9 @@ const std::vector<std::string> kLanguages = {"en", "ko", "ja", "de", "es", "fr",
 // Looked up by the dialogs and prompts, plus the texts the host layer asks for.
 const std::vector<std::string> kKeys = {"QUIT_APPLICATION", "QUIT_GAME",  "INVITED_FRIEND",
                                         "REVIEW_RECOMMAND", "SHARE_TEXT", "NETWORK_ERROR",
-                                        "OPPONENT_LEFT"};
+                                        "OPPONENT_LEFT",
+                                        // Saying that the progress cannot be kept, and where.
+                                        "PROGRESS_NOT_KEPT", "CLEAR_NOT_KEPT"};
 // The terms agreement is shown on Korean devices only.
 const std::vector<std::string> kKoreanTermsKeys = {
     "AGREE_TITLE", "AGREE_MESSAGE", "AGREE_SERVICE", "AGREE_PRIVACY", "AGREE_VIEW", "AGREE_OK"};
