@@ -835,6 +835,13 @@ bool GameScene::isBoardComplete() const {
 }
 
 void GameScene::openResultPopup() {
+    // The extra piece belongs nowhere and is done with: left lying about it would show
+    // through and beside the popup's buttons.
+    for (int j = 0; j < kSlots; ++j) {
+        if (!pieces_[j]->isUsed() || !pieces_[j]->fake) continue;
+        pieces_[j]->setVisible(false);
+        shadows_[j]->setVisible(false);
+    }
     if (GameOverPopup* popup = GameOverPopup::create(inMatch_))
         addChild(popup, popup_tag::kZOrder, kTagResult);
 }

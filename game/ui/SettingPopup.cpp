@@ -49,11 +49,16 @@ bool SettingPopup::init() {
         {kPage, "option_facebook.png", 309},
     };
     eng::Sprite* made[4] = {};
+    // Without a page the host can open, its button is left out and the review button takes
+    // the middle of the two places.
+    bool pageShown = Adapter::getInstance()->offers(msg::out::kOpenSocialPage);
     for (int i = 0; i < 4; ++i) {
         const Entry& entry = buttons[i];
+        if (entry.id == kPage && !pageShown) continue;
         made[i] = eng::Sprite::createWithSpriteFrameName(entry.frame);
         if (!made[i]) return false;
-        made[i]->setPosition(entry.id == kClose ? 438 : 240, entry.y);
+        float y = entry.id == kReview && !pageShown ? (401 + 309) / 2.0f : entry.y;
+        made[i]->setPosition(entry.id == kClose ? 438 : 240, y);
         batch->addChild(made[i], 10, entry.id);
     }
     soundButton_ = made[1];
@@ -72,7 +77,8 @@ bool SettingPopup::init() {
         version->setPosition(240, 167);
         addChild(version, 20);
     }
-    for (int i = 0; i < 4; ++i) _touchObjects[made[i]] = buttons[i].id;
+    for (int i = 0; i < 4; ++i)
+        if (made[i]) _touchObjects[made[i]] = buttons[i].id;
     return true;
 }
 

@@ -8,9 +8,15 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include <SDL.h>
+
+#include <cstdio>
+
 #include "game/bridge/HostEntryPoints.h"
 #include "game/bridge/MessageCodes.h"
+#include "game/puzzle/format/GameMode.h"
 #include "host/desktop/MatchLink.h"
+#include "host/desktop/RecordsCard.h"
 
 using namespace tc;
 
@@ -124,6 +130,46 @@ void DesktopHost::open(const std::string& url) {
     if (isOpenableUrl(url)) opener_(url);
 }
 
+bool DesktopHost::offers(int code) const {
+    switch (code) {
+        case out::kOpenSocialPage:
+            return isOpenableUrl(settings_.socialPageUrl);
+        case out::kOpenVideoChannel:
+            return isOpenableUrl(settings_.videoChannelUrl);
+        case out::kOpenStorePage:
+        case out::kStorePageToHost:
+            return settings_.storeUrlFormat.find("%s") != std::string::npos;
+        // The store's list of the maker's games has no address here.
+        case out::kOpenMoreGames:
+            return false;
+        default:
+            return true;
+    }
+}
+
+std::string DesktopHost::shareText(int mode, int stage) {
+    static const char* const kTitles[tc::kModeCount] = {"Classic", "Double", "Shape",
+                                                        "Spin",    "Trick",  "Fusion"};
+    char text[128];
+    if (tc::isGameMode(mode) && stage >= 1 && stage <= tc::stageCount(mode))
+        std::snprintf(text, sizeof text, "I am playing Tilecrafter: %s, stage %d.", kTitles[mode],
+                      stage);
+    else
+        std::snprintf(text, sizeof text, "I am playing Tilecrafter.");
+    return text;
+}
+
+bool DesktopHost::copyToClipboard(const std::string& text) {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
+    return SDL_SetClipboardText(text.c_str()) == 0;
+}
+
+void DesktopHost::share() {
+    std::string text = shareText(tc::host_entry::getMode(), tc::host_entry::getMapLevel());
+    showNotice(copyToClipboard(text) ? "Copied to the clipboard: " + text
+                                     : std::string("There is no clipboard to copy to here."));
+}
+
 void DesktopHost::sendData(int code) {
     switch (code) {
         case out::kAskVersion:
@@ -139,10 +185,21 @@ void DesktopHost::sendData(int code) {
             tc::host_entry::receiveChar(in::kLanguage, language.c_str());
             break;
         }
-        // There is no games service here: every sign-in attempt ends signed out.
+        // There is no games service here: every sign-in attempt ends signed out, and the
+        // buttons that would show the service's awards and rankings show the player's own.
         case out::kSignIn:
+            tc::host_entry::receive(in::kSignedOut);
+            showRecordsCard();
+            break;
         case out::kSignOut:
             tc::host_entry::receive(in::kSignedOut);
+            break;
+        case out::kShowAchievements:
+        case out::kShowLeaderboards:
+            showRecordsCard();
+            break;
+        case out::kShare:
+            share();
             break;
         case out::kOpenSocialPage:
             open(settings_.socialPageUrl);

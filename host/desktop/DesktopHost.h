@@ -1,6 +1,8 @@
 // The host on a desktop machine: answers the launch questions from the build and the user's
 // locale, ends its consent step at once, opens the game's web and store links in the
-// browser, and has no games service or advertising.
+// browser, and has no games service or advertising: the awards and ranking buttons open its
+// own records card instead, Share copies a line to the clipboard, and a link the build gives
+// no address for is not offered, so its button is not shown.
 #pragma once
 
 #include <functional>
@@ -42,6 +44,13 @@ public:
     void sendData(int code, const char* category, const char* action, const char* label) override {}
     void sendData(int code, const unsigned char (&bytes)[4]) override;
 
+    bool offers(int code) const override;
+
+    // The line Share copies: the game, the mode and the stage being played.
+    static std::string shareText(int mode, int stage);
+    // Puts UTF-8 text on the desktop's clipboard; false when there is none to put it on.
+    static bool copyToClipboard(const std::string& text);
+
     void ump_consentRequest() override { consentEnded_ = true; }
     void ump_showPrivacyOptions() override {}
     bool ump_getConsentOn() override { return false; }
@@ -62,6 +71,7 @@ public:
 
 private:
     void open(const std::string& url);
+    void share();
 
     Settings settings_;
     Opener opener_;
