@@ -1,6 +1,9 @@
 #include "GameRun.h"
 
+#include <signal.h>
+
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -35,6 +38,25 @@ namespace app {
 
 namespace {
 
+// SIGTERM or SIGINT asks the game to end: the next frame ends the run, the progress is
+// saved, and the exit status says which signal ended it. (SDL leaves handlers it finds in
+// place, so the window behaves the same.)
+volatile std::sig_atomic_t gStopSignal = 0;
+
+const char kStopCheckKey = 0;  // the per-frame check's key in the scheduler
+
+extern "C" void onStopSignal(int signo) {
+    gStopSignal = signo;
+}
+
+void installStopSignals() {
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+}
+
 // The game's launch, then straight to the puzzle screen of the stage asked for (until the
 // menus lead there, this is how a stage is reached from the command line).
 class StageDelegate : public AppDelegate {
@@ -42,9 +64,16 @@ public:
     StageDelegate(int mode, int stage) : mode_(mode), stage_(stage) {}
     // Run once the game has launched (the platform has set the engine up by then).
     std::function<void()> launched;
+    bool launchedOnce = false;  // the progress was loaded: saving it keeps, not overwrites
 
     bool applicationDidFinishLaunching() override {
         if (!AppDelegate::applicationDidFinishLaunching()) return false;
+        launchedOnce = true;
+        eng::Director::getInstance()->getScheduler()->scheduleUpdate(
+            [](float) {
+                if (gStopSignal) eng::Director::getInstance()->end();
+            },
+            &kStopCheckKey, -1, false);
         if (mode_ >= 0) {
             GameManager::getInstance()->setGameMode(mode_);
             PlayerInfo::getInstance()->setCurrentLevel(stage_);
@@ -233,6 +262,7 @@ int runGame(const ProgramOptions& options, bool headless) {
     // This thread runs the engine: what the network hands over before the first frame
     // waits for it.
     tc::host_entry::attachEngineThread();
+    installStopSignals();
     bool matchFailed = false;
     std::unique_ptr<host::MatchLink> match = startMatchLink(options, matchFailed);
     if (matchFailed) {
@@ -320,6 +350,22 @@ int runGame(const ProgramOptions& options, bool headless) {
         }
         code = plat::runDesktop(delegate, desktop);
         if (code == 0 && player) code = player->isDone() ? player->status() : 0;
+    }
+    PlayerInfo* progress = PlayerInfo::getInstance();
+    if (gStopSignal) {
+        const int signo = gStopSignal;
+        const bool saved = delegate.launchedOnce && progress->save();
+        std::fprintf(stderr, "tilecrafter: stopped by %s; %s\n", signo == SIGINT ? "SIGINT" : "SIGTERM",
+                     saved ? "progress saved" : "the progress could not be saved");
+        code = 128 + signo;
+    }
+    // Headless nobody sees the game's notice: the status says the run's progress is lost.
+    if (headless && delegate.launchedOnce && !progress->isProgressKept()) {
+        std::fprintf(stderr,
+                     "tilecrafter: the progress was not kept: the saves in %s cannot be read or "
+                     "written\n",
+                     progress->progressFolder().c_str());
+        if (code == 0) code = 3;
     }
     // The other side sees this one close before the host goes.
     if (match) match->stop();

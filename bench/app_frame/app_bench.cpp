@@ -5,9 +5,8 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
-#include <optional>
 
-#include "engine/text/TextLayout.h"
+#include "bench/support/ColdLaunch.h"
 #include "game/app/AppDelegate.h"
 #include "game/persist/DataSaveManager.h"
 #include "game/persist/PlayerInfo.h"
@@ -43,20 +42,7 @@ void BM_LaunchToLogoFirstFrame(benchmark::State& state) {
     AppDelegate app;
     plat::HeadlessOptions options;
     options.assetDir = TC_BENCH_ASSET_DIR;
-    for (auto _ : state) {
-        std::optional<plat::HeadlessPlatform> platform;
-        platform.emplace(options);
-        if (!platform->launch(app)) {
-            state.SkipWithError("launch failed");
-            break;
-        }
-        platform->step(1);
-        // Tearing down is not launching: each round starts with empty caches.
-        state.PauseTiming();
-        platform.reset();
-        eng::TextLayout::getInstance()->reset();
-        state.ResumeTiming();
-    }
+    bench::timeColdLaunches(state, app, options);
 }
 BENCHMARK(BM_LaunchToLogoFirstFrame)->Unit(benchmark::kMillisecond);
 

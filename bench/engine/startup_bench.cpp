@@ -3,7 +3,6 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
-#include <optional>
 
 #include "PuzzleScene.h"
 #include "engine/app/Application.h"
@@ -13,7 +12,7 @@
 #include "engine/scene/Label.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
-#include "engine/text/TextLayout.h"
+#include "bench/support/ColdLaunch.h"
 #include "platform/common/PlatformSetup.h"
 #include "platform/headless/HeadlessPlatform.h"
 
@@ -61,21 +60,7 @@ void BM_StartupToFirstFrame(benchmark::State& state) {
         return;
     }
     StartApp app(folder + "atlas.plist");
-    for (auto _ : state) {
-        std::optional<plat::HeadlessPlatform> platform;
-        platform.emplace();
-        if (!platform->launch(app)) {
-            state.SkipWithError("launch failed");
-            break;
-        }
-        platform->step(1);
-        // Tearing down is not start-up; every round starts cold: fonts closed, caches empty
-        // (the platform empties them).
-        state.PauseTiming();
-        platform.reset();
-        eng::TextLayout::getInstance()->reset();
-        state.ResumeTiming();
-    }
+    bench::timeColdLaunches(state, app);
     std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_StartupToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(20);

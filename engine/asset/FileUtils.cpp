@@ -164,44 +164,78 @@ std::string FileUtils::fullPathForDirectory(const std::string& dirname) const {
     return {};
 }
 
-std::vector<std::uint8_t> FileUtils::getDataFromFile(const std::string& filename, bool* ok) const {
-    if (ok) *ok = false;
-    std::string full = fullPathForFilename(filename);
-    if (full.empty()) {
-        if (tc::said::firstTime("missing asset", filename))
-            std::fprintf(stderr, "assets: \"%s\" not found on the search path\n", filename.c_str());
-        return {};
-    }
-    return readFile(full, ok);
-}
-
-std::vector<std::uint8_t> FileUtils::readFile(const std::string& path, bool* ok) {
+std::vector<std::uint8_t> FileUtils::getDataFromFile(const std::string& filename, bool* ok,
+                                                     std::size_t maxBytes) const {
     if (ok) *ok = false;
     std::vector<std::uint8_t> data;
-    if (path.empty() || path.find('\0') != std::string::npos) return data;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return data;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ReadStatus status = readAsset(filename, maxBytes, data);
+    if (status == ReadStatus::missing && tc::said::firstTime("missing asset", filename))
+        std::fprintf(stderr, "assets: \"%s\" not found on the search path\n", filename.c_str());
+    if (status == ReadStatus::tooLarge && tc::said::firstTime("asset too large", filename))
+        std::fprintf(stderr, "assets: \"%s\" is over %zu bytes: not read\n", filename.c_str(),
+                     maxBytes);
+    if (ok) *ok = status == ReadStatus::ok;
+    return data;
+}
+
+FileUtils::ReadStatus FileUtils::readAsset(const std::string& filename, std::size_t maxBytes,
+                                           std::vector<std::uint8_t>& out) const {
+    out.clear();
+    std::string full = fullPathForFilename(filename);
+    if (!full.empty()) return readFile(full, maxBytes, out);
+    // Something that is not a file where the asset should be (a folder, a dangling link) is
+    // there but unreadable, unlike a name found nowhere.
+    if (!isSafeName(filename)) return ReadStatus::missing;
+    auto somethingAt = [](const std::string& path) {
+        struct stat st {};
+        return ::lstat(path.c_str(), &st) == 0;
+    };
+    if (filename.front() == '/') return somethingAt(filename) ? ReadStatus::unreadable : ReadStatus::missing;
+    for (const auto& dir : searchPaths_)
+        if (somethingAt(dir + filename)) return ReadStatus::unreadable;
+    return ReadStatus::missing;
+}
+
+std::vector<std::uint8_t> FileUtils::readFile(const std::string& path, bool* ok,
+                                              std::size_t maxBytes) {
+    std::vector<std::uint8_t> data;
+    ReadStatus status = readFile(path, maxBytes, data);
+    if (ok) *ok = status == ReadStatus::ok;
+    return data;
+}
+
+FileUtils::ReadStatus FileUtils::readFile(const std::string& path, std::size_t maxBytes,
+                                          std::vector<std::uint8_t>& data) {
+    data.clear();
+    if (path.empty() || path.find('\0') != std::string::npos) return ReadStatus::missing;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? ReadStatus::missing
+                                                           : ReadStatus::unreadable;
+    auto fail = [&](ReadStatus status) {
         ::close(fd);
-        return data;
-    }
+        data.clear();
+        data.shrink_to_fit();
+        return status;
+    };
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return fail(ReadStatus::unreadable);
+    if (st.st_size < 0 || static_cast<std::uint64_t>(st.st_size) > maxBytes)
+        return fail(ReadStatus::tooLarge);
     if (st.st_size > 0) data.reserve(static_cast<std::size_t>(st.st_size));
     std::uint8_t buf[64 * 1024];
     for (;;) {
         ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0) {
             if (errno == EINTR) continue;
-            ::close(fd);
-            data.clear();
-            return data;
+            return fail(ReadStatus::unreadable);
         }
         if (n == 0) break;
+        // The file may have grown since it was measured.
+        if (static_cast<std::size_t>(n) > maxBytes - data.size()) return fail(ReadStatus::tooLarge);
         data.insert(data.end(), buf, buf + n);
     }
     ::close(fd);
-    if (ok) *ok = true;
-    return data;
+    return ReadStatus::ok;
 }
 
 std::string FileUtils::getStringFromFile(const std::string& filename) const {

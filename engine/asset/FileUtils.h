@@ -26,15 +26,36 @@ public:
     // The same lookup for a folder (fonts shipped with the assets, say). Empty when none.
     std::string fullPathForDirectory(const std::string& dirname) const;
 
-    // The whole file in binary; empty when missing or unreadable (`ok` tells which). A name
-    // found nowhere on the search path is reported on stderr, once per name, so a missing
-    // asset is never a silent blank.
-    std::vector<std::uint8_t> getDataFromFile(const std::string& filename,
-                                              bool* ok = nullptr) const;
+    // Every read has a ceiling: a file bigger than its kind can be is damaged, and is
+    // refused before any of it is read (a huge or sparse file would otherwise take the
+    // memory, or end the program). Callers pass the ceiling of their kind; this one is for
+    // the largest assets (the atlas picture, the music).
+    static constexpr std::size_t kDefaultReadLimit = 64u << 20;
+
+    enum class ReadStatus {
+        ok,
+        missing,     // nothing at that path
+        unreadable,  // there, but not a regular file, or a read failed
+        tooLarge,    // over the ceiling: nothing was read
+    };
+
+    // The whole file in binary; empty when missing, unreadable or over `maxBytes` (`ok`
+    // tells which). A name found nowhere on the search path, or a file over the ceiling, is
+    // reported on stderr once per name, so a missing asset is never a silent blank.
+    std::vector<std::uint8_t> getDataFromFile(const std::string& filename, bool* ok = nullptr,
+                                              std::size_t maxBytes = kDefaultReadLimit) const;
+    // The same with the reason, and nothing reported: for callers that tell a missing asset
+    // from a damaged one themselves.
+    ReadStatus readAsset(const std::string& filename, std::size_t maxBytes,
+                         std::vector<std::uint8_t>& out) const;
     std::string getStringFromFile(const std::string& filename) const;
     // Reads exactly `path`: no search path and no name checks, for the files the game itself
-    // wrote in the writable folder. `ok` is false when the file is missing or unreadable.
-    static std::vector<std::uint8_t> readFile(const std::string& path, bool* ok = nullptr);
+    // wrote in the writable folder. `ok` is false when the file is missing, unreadable or
+    // over `maxBytes`.
+    static std::vector<std::uint8_t> readFile(const std::string& path, bool* ok = nullptr,
+                                              std::size_t maxBytes = kDefaultReadLimit);
+    static ReadStatus readFile(const std::string& path, std::size_t maxBytes,
+                               std::vector<std::uint8_t>& out);
 
     // Per user on desktop, per test in tests; always ends with '/', created on first use.
     // Safe from any thread.

@@ -230,8 +230,10 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plistFile) {
     std::string full = files->fullPathForFilename(plistFile);
     if (full.empty()) return refuse("file not found");
     bool ok = false;
-    std::vector<std::uint8_t> bytes = files->getDataFromFile(full, &ok);
-    if (!ok) return refuse("file unreadable");
+    // Ours lists a few hundred frames in some 40 KB; a frame list past this size is damaged.
+    constexpr std::size_t kMaxAtlasBytes = 4u << 20;
+    std::vector<std::uint8_t> bytes = files->getDataFromFile(full, &ok, kMaxAtlasBytes);
+    if (!ok) return refuse("file unreadable or too large");
 
     AtlasDescription atlas;
     std::string error;

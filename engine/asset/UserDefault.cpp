@@ -131,9 +131,20 @@ void UserDefault::loadLocked() {
     if (loaded_) return;
     loaded_ = true;
     std::string path = filePath();
-    bool ok = false;
-    std::vector<std::uint8_t> data = FileUtils::readFile(path, &ok);
-    if (!ok) {
+    std::vector<std::uint8_t> data;
+    FileUtils::ReadStatus status = FileUtils::readFile(path, kMaxFileBytes, data);
+    if (status == FileUtils::ReadStatus::tooLarge) {
+        // No settings file of ours is this big: moved aside whole, as a damaged one is
+        // copied, and this run starts from no stored values.
+        std::string aside = path + ".damaged";
+        if (::rename(path.c_str(), aside.c_str()) == 0) {
+            std::fprintf(stderr, "settings: %s is over %zu bytes; moved to %s\n", path.c_str(),
+                         kMaxFileBytes, aside.c_str());
+            return;
+        }
+        status = FileUtils::ReadStatus::unreadable;
+    }
+    if (status != FileUtils::ReadStatus::ok) {
         // There but unreadable (permissions, an I/O error): writing over it would throw away
         // every stored value, so this run keeps its changes in memory only.
         if (::access(path.c_str(), F_OK) == 0) {

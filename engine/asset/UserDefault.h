@@ -19,6 +19,8 @@ public:
 
     // The file's name inside the writable folder.
     static constexpr const char* kFileName = "UserDefault.txt";
+    // A few short keys and values; a bigger file is damaged.
+    static constexpr std::size_t kMaxFileBytes = 1u << 20;
 
     // A stored value that is missing, or is not a decimal integer in range, gives `fallback`.
     int getIntegerForKey(const std::string& key, int fallback = 0);

@@ -39,10 +39,13 @@ int totalCover(const PuzzleGrid& grid) {
 
 void checkStage(int mode, int stageNumber, const Bytes& level, const Bytes& board,
                 const Bytes& fake, float angle) {
-    const AssetReader read = [&](const std::string& name) -> Bytes {
-        if (name == levelFileName(mode, stageNumber)) return level;
-        if (name == fakePieceFileName(mode, stageNumber)) return fake;
-        if (name.rfind("board/", 0) == 0) return board;
+    // An empty slice stands for a file that is not there, as the shipped assets have no
+    // empty files.
+    auto file = [](const Bytes& bytes) { return bytes.empty() ? AssetFile{} : AssetFile::of(bytes); };
+    const AssetReader read = [&](const std::string& name) -> AssetFile {
+        if (name == levelFileName(mode, stageNumber)) return file(level);
+        if (name == fakePieceFileName(mode, stageNumber)) return file(fake);
+        if (name.rfind("board/", 0) == 0) return file(board);
         return {};
     };
     LoadedStage s = loadStage(mode, stageNumber, read);
@@ -63,6 +66,9 @@ void checkStage(int mode, int stageNumber, const Bytes& level, const Bytes& boar
         check(p.fake == (s.hasExtraPiece && i + 1 == s.pieces.size()), "only the last is extra");
     }
     check(totalCover(s.grid) == cellsInsideGrid(s.pieces), "cover counts true after loading");
+    // A stage on a board read from its file is one that can be cleared: solved, it is.
+    if (s.boardRead && !s.hasExtraPiece)
+        check(s.grid.isComplete(s.pieces), "a stage that loads stands cleared when solved");
 
     std::vector<int> turns;
     if (modeTurnsPieces(mode)) turns = startTurns(stageNumber, int(s.pieces.size()));

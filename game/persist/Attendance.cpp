@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "engine/asset/UserDefault.h"
 #include "game/persist/PlayerInfo.h"
 
 namespace tc {
@@ -66,12 +67,31 @@ Attendance::Outcome Attendance::check(PlayerInfo& player) {
     int day = today();
     int stored = player.getAttendanceDay();
     if (stored == day) return Outcome::SameDay;
-    // Stored before any reward is granted, so leaving and re-entering the menu on the same
-    // day, or a popup that cannot be shown, never rewards twice.
-    player.setAttendanceDay(day);
-    // A stored day ahead of today means the clock was set back (or once set ahead): start
-    // counting from today instead of withholding the reward until that day comes round.
-    return stored > day ? Outcome::ClockSetBack : Outcome::NewDay;
+    eng::UserDefault* settings = eng::UserDefault::getInstance();
+    const int none = -1;
+    int behind = settings->getIntegerForKey(kBehindDayKey, none);
+    auto setBehind = [&](int value) {
+        if (behind == value) return;
+        settings->setIntegerForKey(kBehindDayKey, value);
+        settings->flush();
+    };
+    // Each step stores the day before any reward is granted, so leaving and re-entering the
+    // menu on the same day, or a popup that cannot be shown, never rewards twice.
+    if (day > stored) {
+        setBehind(none);
+        player.setAttendanceDay(day);
+        return Outcome::NewDay;
+    }
+    // Behind the last reward. The day it is first seen on may be the day of that reward with
+    // the clock set back, so it counts as rewarded; so does any day not after one already
+    // counted here. A later day is a day of its own (the clock had been set ahead and time
+    // has moved on) and is rewarded, without waiting for the stored day to come round.
+    if (behind == none || day <= behind) {
+        if (behind == none) setBehind(day);
+        return Outcome::ClockSetBack;
+    }
+    setBehind(day);
+    return Outcome::NewDay;
 }
 
 }  // namespace tc

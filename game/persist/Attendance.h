@@ -29,11 +29,18 @@ public:
 
     enum class Outcome {
         SameDay,       // already rewarded today: nothing changes
-        NewDay,        // first visit of a new day: today is stored, the reward is due
-        ClockSetBack,  // the stored day lies ahead of today: today is stored, no reward
+        NewDay,        // first visit of a new day: the day is stored, the reward is due
+        ClockSetBack,  // today lies before the last rewarded day, on a day already counted
     };
-    // Compares today with the stored attendance day and stores today when they differ.
+    // Compares today with the stored attendance day. Each day number is rewarded at most
+    // once, however the clock moves: a clock found behind the last rewarded day (set back,
+    // or set right after being set ahead) counts the day it is found on as rewarded, and
+    // from the next day on rewards each new day again, without waiting for the stored day.
     static Outcome check(PlayerInfo& player);
+
+    // The stored-settings key of the day the clock was found behind the stored attendance
+    // day, or last rewarded since then (the value files keep their layout).
+    static constexpr const char* kBehindDayKey = "ATTEND_BEHIND_DAY";
 };
 
 }  // namespace tc

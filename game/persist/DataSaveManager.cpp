@@ -79,6 +79,17 @@ bool isWhole(std::size_t file, const std::vector<std::uint8_t>& bytes) {
            getLE<std::uint64_t>(bytes.data()) == records;
 }
 
+// Value files hold a few dozen records, the commit record a few short lines.
+constexpr std::size_t kMaxFileBytes = 1u << 20;
+constexpr std::size_t kMaxCommitBytes = 64u << 10;
+
+// Keeps a file too big to read under the name a damaged file's copy gets.
+bool setAside(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::rename(path, path + ".damaged", ec);
+    return !ec;
+}
+
 std::string stagedName(const std::string& path, std::uint64_t generation) {
     return path + ".g" + std::to_string(generation);
 }
@@ -241,15 +252,17 @@ void DataSaveManager::settle() {
 
     const std::string record = dir + kCommitFile;
     if (presenceOf(record) != Presence::Missing) {
-        bool ok = false;
-        std::vector<std::uint8_t> bytes = eng::FileUtils::readFile(record, &ok);
-        if (!ok) {
+        std::vector<std::uint8_t> bytes;
+        eng::FileUtils::ReadStatus status =
+            eng::FileUtils::readFile(record, kMaxCommitBytes, bytes);
+        if (status == eng::FileUtils::ReadStatus::tooLarge && setAside(record)) {
+            // Damaged past reading; the record is taken as absent, as a damaged one is.
+        } else if (status != eng::FileUtils::ReadStatus::ok) {
             // Without the record we cannot tell a finished save from a half-done one: leave
             // everything as it is.
             commitUnreadable_ = true;
             return;
-        }
-        if (!parseCommit(bytes, commit_.generation, commit_.files)) {
+        } else if (!parseCommit(bytes, commit_.generation, commit_.files)) {
             eng::FileUtils::writeFileAtomically(record + ".damaged", bytes.data(), bytes.size());
             commit_ = {};
         }
@@ -294,7 +307,13 @@ bool DataSaveManager::load() {
         if (presence == Presence::Missing) continue;
         bool read = false;
         std::vector<std::uint8_t> bytes;
-        if (presence == Presence::Present) bytes = eng::FileUtils::readFile(path, &read);
+        if (presence == Presence::Present) {
+            eng::FileUtils::ReadStatus status = eng::FileUtils::readFile(path, kMaxFileBytes, bytes);
+            // Far bigger than any store we write: damaged, and too big to copy, so the file
+            // itself is moved aside and the map starts empty.
+            if (status == eng::FileUtils::ReadStatus::tooLarge && setAside(path)) continue;
+            read = status == eng::FileUtils::ReadStatus::ok;
+        }
         // Still there, and perhaps the only copy of the player's progress: keep it.
         if (!read) {
             unreadable_[k] = true;

@@ -65,6 +65,8 @@ public:
     void decodeBools(const std::vector<std::uint8_t>& bytes);
 
     std::string pathOf(const char* fileName) const;
+    // The folder the files live in, ending with '/'.
+    std::string folder() const;
 
 private:
     static constexpr std::size_t kFiles = 4;
@@ -75,7 +77,6 @@ private:
         std::array<bool, kFiles> files{};
     };
 
-    std::string folder() const;
     // Once per folder: reads the commit record, finishes or discards what a crash left.
     void settle();
     bool isEmpty(std::size_t file) const;

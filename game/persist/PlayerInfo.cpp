@@ -219,8 +219,13 @@ bool PlayerInfo::load() {
         for (int k = 0; k < kAchievementFlags; ++k)
             achievements_[k] = achievements_[k] || std::exchange(waitingFlags_[k], false);
     }
+    progressKept_ = ok;
     if (waiting) save();
     return ok;
+}
+
+std::string PlayerInfo::progressFolder() const {
+    return store_->folder();
 }
 
 bool PlayerInfo::save() {
@@ -241,7 +246,9 @@ bool PlayerInfo::save() {
     s.saveBool(kIdAFK, afk_);
     for (int k = 0; k < kAchievementFlags; ++k)
         s.saveBool(kIdFirstAchievement + k, achievements_[k]);
-    return s.flush();
+    bool ok = s.flush();
+    progressKept_ = ok;
+    return ok;
 }
 
 void PlayerInfo::setAchievementId(int code, const std::string& id) {

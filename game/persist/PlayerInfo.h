@@ -94,6 +94,10 @@ public:
     // Puts every stored field into the store and flushes it; false when a file could not
     // be written.
     bool save();
+    // False since the last load or save that could not read or write the store: what the
+    // player does now is not kept. The folder is where the store lives, to tell them.
+    bool isProgressKept() const { return progressKept_; }
+    std::string progressFolder() const;
     void sendAchievement();
     // Before load() the confirmation waits for it: setting the flag now would be lost to
     // the load, and saving would write defaults over the stored progress. (The host is the
@@ -163,6 +167,7 @@ private:
     void saveSoon();
     int batches_ = 0;
     bool batchSaveWanted_ = false;
+    std::atomic<bool> progressKept_{true};
     bool confirmationsWaiting_ = false;
     std::array<bool, kAchievementFlags> waitingFlags_{};
 };

@@ -13,6 +13,7 @@
 #include "game/menus/MainLayer.h"
 #include "game/menus/PopupFrame.h"
 #include "game/menus/ReviewRecommandPopup.h"
+#include "game/persist/ProgressNotice.h"
 #include "game/persist/PlayerInfo.h"
 #include "game/puzzle/GameScene.h"
 #include "game/puzzle/format/GameMode.h"
@@ -151,6 +152,7 @@ void GameOverPopup::drawSingleClear(eng::SpriteBatch* batch) {
     }
 
     player->setClearLevel(mode, stage);
+    addProgressNotice(this, "CLEAR_NOT_KEPT", 60, 20);
 }
 
 void GameOverPopup::addMatchButtons(eng::SpriteBatch* batch) {

@@ -31,6 +31,7 @@
 #include "game/puzzle/rules/GameRules.h"
 #include "game/puzzle/rules/StageLoader.h"
 #include "game/sound/SoundManager.h"
+#include "game/ui/Captions.h"
 #include "game/ui/SpriteBatchNumber.h"
 
 namespace tc {
@@ -62,10 +63,14 @@ bool modeTurns(int mode) {
     return stage::modeTurnsPieces(mode);
 }
 
-std::vector<std::uint8_t> readAsset(const std::string& name) {
-    std::string path = eng::FileUtils::getInstance()->fullPathForFilename(name);
-    if (path.empty()) return {};
-    return eng::FileUtils::readFile(path);
+rules::AssetFile readAsset(const std::string& name) {
+    rules::AssetFile file;
+    using Status = eng::FileUtils::ReadStatus;
+    Status status = eng::FileUtils::getInstance()->readAsset(name, stage::kMaxFileBytes, file.bytes);
+    file.state = status == Status::ok        ? rules::AssetFile::State::present
+                 : status == Status::missing ? rules::AssetFile::State::missing
+                                             : rules::AssetFile::State::damaged;
+    return file;
 }
 
 rules::Cell truncCell(const eng::Vec2& v) {
@@ -241,7 +246,7 @@ void GameScene::createSingleUI(eng::SpriteBatch* batch) {
     addTouchObject(backButton_, ID_BACK);
     char name[32];
     std::snprintf(name, sizeof name, "mode%d.png", mode_);
-    addBatchFrame(name, {208, 687}, 5);
+    captions::dress(addBatchFrame(name, {208, 687}, 5), name);
     if (SpriteBatchNumber* number =
             SpriteBatchNumber::create(stage_, 337, 687, 18, 29, 10, "num_", batch))
         addChild(number);
@@ -437,6 +442,7 @@ bool GameScene::onTouchBegan(eng::Touch* touch, eng::Event*) {
     // A second finger, or the touch after a cancelled one, goes on with the pick-up already
     // in progress.
     if (touching_) return true;
+    keyboard_.touchBegan();
     touching_ = true;
     eng::Vec2 point = convertToNodeSpace(touch->getLocation());
 
@@ -520,7 +526,9 @@ void GameScene::onTouchEnded(eng::Touch*, eng::Event*) {
 
 void GameScene::onTouchCancelled(eng::Touch*, eng::Event*) {}
 
-void GameScene::onKeyPressed(eng::KeyCode, eng::Event*) {}
+void GameScene::onKeyPressed(eng::KeyCode key, eng::Event*) {
+    keyboard_.keyPressed(key);
+}
 
 void GameScene::onKeyReleased(eng::KeyCode key, eng::Event*) {
     if (key != eng::KeyCode::Back) return;
@@ -572,12 +580,15 @@ void GameScene::callback_btn(int id) {
 // Dragging and dropping
 
 void GameScene::moveBlock(eng::Touch* touch) {
+    moveBlockBy(convertToNodeSpace(touch->getLocation()) -
+                convertToNodeSpace(touch->getPreviousLocation()));
+}
+
+void GameScene::moveBlockBy(eng::Vec2 delta) {
     if (selectedPiece_ == kNone) return;
     BlockNode* piece = pieces_[selectedPiece_].get();
     BlockNode* shade = shadows_[selectedPiece_].get();
     eng::Vec2 old = piece->getPosition();
-    eng::Vec2 delta =
-        convertToNodeSpace(touch->getLocation()) - convertToNodeSpace(touch->getPreviousLocation());
     eng::Vec2 moved = old + delta;
     piece->cellPos = getIndex(moved);
     eng::Vec2 snapped = getPosition(piece->cellPos);
@@ -825,6 +836,13 @@ bool GameScene::isBoardComplete() const {
 }
 
 void GameScene::openResultPopup() {
+    // The extra piece belongs nowhere and is done with: left lying about it would show
+    // through and beside the popup's buttons.
+    for (int j = 0; j < kSlots; ++j) {
+        if (!pieces_[j]->isUsed() || !pieces_[j]->fake) continue;
+        pieces_[j]->setVisible(false);
+        shadows_[j]->setVisible(false);
+    }
     if (GameOverPopup* popup = GameOverPopup::create(inMatch_))
         addChild(popup, popup_tag::kZOrder, kTagResult);
 }
@@ -1024,6 +1042,7 @@ void GameScene::refreshHintItemCount() {
     else
         std::snprintf(frame, sizeof frame, "tip_0.png");
     hintBadge_->setSpriteFrame(frame);
+    captions::dress(hintBadge_, frame);
 }
 
 void GameScene::updateRecharge() {

@@ -13,6 +13,7 @@
 #include "game/bridge/PopupTags.h"
 #include "game/match/MatchStrip.h"
 #include "game/puzzle/BlockNode.h"
+#include "game/puzzle/KeyboardPlay.h"
 #include "game/puzzle/rules/GameRules.h"
 #include "game/puzzle/rules/PuzzleGrid.h"
 #include "game/ui/CsLayer.h"
@@ -153,6 +154,7 @@ public:
     void setEnemyStep();
     void refreshSnapshotEnemy(const unsigned char* bytes);
     const MatchStrip& matchStrip() const { return strip_; }
+    const KeyboardPlay& keyboard() const { return keyboard_; }
 
 protected:
     GameScene() = default;
@@ -160,6 +162,9 @@ protected:
     friend T* eng::createAutoreleased(Args&&... args);
 
 private:
+    friend class KeyboardPlay;  // plays through the same private steps a touch takes
+    // The drag's step: the piece moved by `delta` design units, its shadow snapped.
+    void moveBlockBy(eng::Vec2 delta);
     Board& cellAt(int column, int row) { return cells_[column * kRows + row]; }
     void createSingleUI(eng::SpriteBatch* batch);
     eng::Sprite* addBatchFrame(const char* frame, eng::Vec2 at, int z);
@@ -226,6 +231,7 @@ private:
     // In the order entered, so equal z-orders never depend on where nodes sit in memory.
     std::vector<std::pair<eng::Node*, int>> touchList_;
     int touchedSlot_ = kNone;
+    KeyboardPlay keyboard_{*this};
 };
 
 }  // namespace tc

@@ -116,6 +116,29 @@ bool isBackKey(SDL_Keycode key) {
     return key == SDLK_ESCAPE || key == SDLK_BACKSPACE || key == SDLK_AC_BACK;
 }
 
+// The keys a screen may play with besides back (keyboard play on the puzzle screen);
+// KeyCode::None for the rest.
+KeyCode playKeyOf(SDL_Keycode key) {
+    if (key >= SDLK_a && key <= SDLK_z)
+        return static_cast<KeyCode>(static_cast<int>(KeyCode::A) + (key - SDLK_a));
+    if (key >= SDLK_0 && key <= SDLK_9)
+        return static_cast<KeyCode>(static_cast<int>(KeyCode::Num0) + (key - SDLK_0));
+    if (key >= SDLK_KP_1 && key <= SDLK_KP_9)
+        return static_cast<KeyCode>(static_cast<int>(KeyCode::Num1) + (key - SDLK_KP_1));
+    switch (key) {
+        case SDLK_KP_0: return KeyCode::Num0;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: return KeyCode::Enter;
+        case SDLK_SPACE: return KeyCode::Space;
+        case SDLK_TAB: return KeyCode::Tab;
+        case SDLK_LEFT: return KeyCode::Left;
+        case SDLK_RIGHT: return KeyCode::Right;
+        case SDLK_UP: return KeyCode::Up;
+        case SDLK_DOWN: return KeyCode::Down;
+        default: return KeyCode::None;
+    }
+}
+
 }  // namespace
 
 namespace {
@@ -461,12 +484,21 @@ void DesktopPlatform::handleEvent(const SDL_Event& event) {
                 std::snprintf(name, sizeof name, "tilecrafter-%03d.png", ++p.screenshots);
                 requestScreenshot(name);
             }
-            if (isBackKey(event.key.keysym.sym) && !event.key.repeat)
+            if (isBackKey(event.key.keysym.sym) && !event.key.repeat) {
                 Director::getInstance()->getEventDispatcher()->dispatchKey(KeyCode::Back, true);
+            } else if (KeyCode play = playKeyOf(event.key.keysym.sym); play != KeyCode::None) {
+                // Held arrows repeat, as in any desktop program; the other keys do not.
+                bool arrow = play == KeyCode::Left || play == KeyCode::Right ||
+                             play == KeyCode::Up || play == KeyCode::Down;
+                if (!event.key.repeat || arrow)
+                    Director::getInstance()->getEventDispatcher()->dispatchKey(play, true);
+            }
             break;
         case SDL_KEYUP:
             if (isBackKey(event.key.keysym.sym))
                 Director::getInstance()->getEventDispatcher()->dispatchKey(KeyCode::Back, false);
+            else if (KeyCode play = playKeyOf(event.key.keysym.sym); play != KeyCode::None)
+                Director::getInstance()->getEventDispatcher()->dispatchKey(play, false);
             break;
         default:
             break;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "TextTableReader.h"
+#include "game/ui/Captions.h"
 
 namespace {
 
@@ -22,7 +23,9 @@ const std::vector<std::string> kLanguages = {"en", "ko", "ja", "de", "es", "fr",
 // Looked up by the dialogs and prompts, plus the texts the host layer asks for.
 const std::vector<std::string> kKeys = {"QUIT_APPLICATION", "QUIT_GAME",  "INVITED_FRIEND",
                                         "REVIEW_RECOMMAND", "SHARE_TEXT", "NETWORK_ERROR",
-                                        "OPPONENT_LEFT"};
+                                        "OPPONENT_LEFT",
+                                        // Saying that the progress cannot be kept, and where.
+                                        "PROGRESS_NOT_KEPT", "CLEAR_NOT_KEPT"};
 // The terms agreement is shown on Korean devices only.
 const std::vector<std::string> kKoreanTermsKeys = {
     "AGREE_TITLE", "AGREE_MESSAGE", "AGREE_SERVICE", "AGREE_PRIVACY", "AGREE_VIEW", "AGREE_OK"};
@@ -148,6 +151,8 @@ TEST(TextTables, EveryTableHoldsEveryKeyOnceWithAFittingText) {
             EXPECT_EQ(e.value.find('['), std::string::npos);
         }
         std::vector<std::string> expected = kKeys;
+        // The words the game writes on its pictures.
+        for (const tc::captions::Caption& c : tc::captions::all()) expected.push_back(c.key);
         if (code == "ko")
             expected.insert(expected.end(), kKoreanTermsKeys.begin(), kKoreanTermsKeys.end());
         EXPECT_EQ(seen, std::set<std::string>(expected.begin(), expected.end()));

@@ -154,11 +154,30 @@ TEST_F(DesktopEventsTest, EscapeBackspaceAndAndroidBackAreTheBackKey) {
     key(SDL_KEYUP, SDLK_BACKSPACE);
     key(SDL_KEYDOWN, SDLK_AC_BACK);
     key(SDL_KEYUP, SDLK_AC_BACK);
-    key(SDL_KEYDOWN, SDLK_q);  // not a key the game hears
+    key(SDL_KEYDOWN, SDLK_F5);  // not a key the game hears
     ASSERT_TRUE(platform_->pumpEvents());
     const std::vector<std::pair<KeyCode, bool>> expected = {
         {KeyCode::Back, true},  {KeyCode::Back, false}, {KeyCode::Back, true},
         {KeyCode::Back, false}, {KeyCode::Back, true},  {KeyCode::Back, false}};
+    EXPECT_EQ(layer_->keys, expected);
+}
+
+TEST_F(DesktopEventsTest, PlayKeysArriveAndOnlyHeldArrowsRepeat) {
+    key(SDL_KEYDOWN, SDLK_TAB);
+    key(SDL_KEYDOWN, SDLK_TAB, 1);
+    key(SDL_KEYUP, SDLK_TAB);
+    key(SDL_KEYDOWN, SDLK_LEFT);
+    key(SDL_KEYDOWN, SDLK_LEFT, 1);  // a held arrow goes on moving
+    key(SDL_KEYDOWN, SDLK_RETURN);
+    key(SDL_KEYDOWN, SDLK_KP_ENTER);
+    key(SDL_KEYDOWN, SDLK_r);
+    key(SDL_KEYDOWN, SDLK_KP_3);
+    key(SDL_KEYDOWN, SDLK_0);
+    ASSERT_TRUE(platform_->pumpEvents());
+    const std::vector<std::pair<KeyCode, bool>> expected = {
+        {KeyCode::Tab, true},   {KeyCode::Tab, false},  {KeyCode::Left, true},
+        {KeyCode::Left, true},  {KeyCode::Enter, true}, {KeyCode::Enter, true},
+        {KeyCode::R, true},     {KeyCode::Num3, true},  {KeyCode::Num0, true}};
     EXPECT_EQ(layer_->keys, expected);
 }
 

@@ -69,8 +69,13 @@ TEST_F(AttendanceVisits, CardOpensOnceOnEachNewDay) {
         {2024, 365, true},   // 31 December: the next day rewards again
         {2025, 0, true},     // 1 January: a day of its own
         {2025, 0, false},
-        {2024, 365, false},  // the clock set back a day: no card, counting restarts here
-        {2025, 0, true},     // and the next day rewards again
+        {2024, 365, false},  // the clock set back a day: no card
+        {2025, 0, false},    // and set right again: 1 January had its card
+        {2025, 1, true},     // a day not yet rewarded
+        {2027, 10, true},    // set ahead: a day of its own
+        {2025, 1, false},    // set right on the same day: the rest of it is blocked
+        {2025, 2, true},     // but the next day rewards, long before 2027 comes round
+        {2025, 2, false},
     };
     tc::PlayerInfo* player = tc::PlayerInfo::getInstance();
     player->setAttendanceDay(-1);
@@ -87,9 +92,32 @@ TEST_F(AttendanceVisits, CardOpensOnceOnEachNewDay) {
         }
         if (v.opens) expectedHints = std::min(expectedHints + 1, 5);
         EXPECT_EQ(player->getHintItem(), expectedHints);
-        EXPECT_EQ(player->getAttendanceDay(), Attendance::today());
         if (card) card->removeFromParent();
     }
+}
+
+TEST_F(AttendanceVisits, AClockSetBackADayAndThenRightGivesOneRewardThatDay) {
+    tc::PlayerInfo* player = tc::PlayerInfo::getInstance();
+    player->setAttendanceDay(-1);
+    const int start = player->getHintItem();
+    int cards = 0;
+    for (int dayOfYear : {200, 199, 200, 199, 200}) {
+        today = date(2026, dayOfYear);
+        tc::MainLayer* m = bootMenu();
+        ASSERT_NE(m, nullptr);
+        if (eng::Node* card = m->getChildByTag(tc::AttendancePopup::kTag)) {
+            ++cards;
+            card->removeFromParent();
+        }
+    }
+    EXPECT_EQ(cards, 1);
+    EXPECT_EQ(player->getHintItem(), start + 1);
+    // The stored day is still the day rewarded: the next one opens the card.
+    EXPECT_EQ(player->getAttendanceDay(), Attendance::dayNumber(date(2026, 200)));
+    today = date(2026, 201);
+    tc::MainLayer* next = bootMenu();
+    ASSERT_NE(next, nullptr);
+    EXPECT_NE(next->getChildByTag(tc::AttendancePopup::kTag), nullptr);
 }
 
 TEST_F(AttendanceVisits, FirstStartRewardsOneItemAndStoresTheDay) {

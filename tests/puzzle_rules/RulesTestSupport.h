@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -42,11 +43,14 @@ inline tc::stage::LevelData levelOf(const std::vector<std::vector<Cell>>& pieces
 
 struct AssetFolder {
     std::map<std::string, std::vector<std::uint8_t>> files;
+    std::set<std::string> damaged;  // there, but unreadable (a folder, a file too large)
 
     tc::rules::AssetReader reader() const {
         return [this](const std::string& name) {
+            using tc::rules::AssetFile;
+            if (damaged.count(name)) return AssetFile{AssetFile::State::damaged, {}};
             auto it = files.find(name);
-            return it == files.end() ? std::vector<std::uint8_t>{} : it->second;
+            return it == files.end() ? AssetFile{} : AssetFile::of(it->second);
         };
     }
 };

@@ -2,6 +2,9 @@
 // extra piece's slot, and every kind of bad file leaving the stage missing.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
+
 #include "game/puzzle/rules/StageLoader.h"
 #include "tests/puzzle_rules/RulesTestSupport.h"
 
@@ -83,17 +86,32 @@ TEST(StageLoader, TheExtraPieceTakesTheFirstFreeSlotOrIsLeftOut) {
     EXPECT_EQ(full.pieces[0].offsets.size(), 2u);
     EXPECT_EQ(full.grid.coverAt({2, 2}), 0);
 
-    // A missing, short or centreless extra-piece file: played without the extra piece.
+    // A missing or empty extra-piece file: played without the extra piece. One that is there
+    // but short, centreless or unreadable is damaged, and the stage with it.
     FakePiece noCentre;
     noCentre.cells[0] = true;
-    for (const auto& bytes : {std::vector<std::uint8_t>{}, std::vector<std::uint8_t>(24, 1),
-                              writeFakePiece(noCentre)}) {
+    struct FakeCase {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        bool present, damaged;
+        StageProblem problem;
+    };
+    const FakeCase fakeCases[] = {
+        {"missing", {}, false, false, StageProblem::none},
+        {"empty", {}, true, false, StageProblem::none},
+        {"short", std::vector<std::uint8_t>(24, 1), true, false, StageProblem::extraPieceDamaged},
+        {"no centre", writeFakePiece(noCentre), true, false, StageProblem::extraPieceDamaged},
+        {"unreadable", {}, false, true, StageProblem::extraPieceDamaged},
+    };
+    for (const FakeCase& c : fakeCases) {
+        SCOPED_TRACE(c.what);
         AssetFolder f = stageFolder(dominoes(3));
-        if (!bytes.empty()) f.files[fakePieceFileName(4, 5)] = bytes;
+        if (c.present) f.files[fakePieceFileName(4, 5)] = c.bytes;
+        if (c.damaged) f.damaged.insert(fakePieceFileName(4, 5));
         const LoadedStage t = loadStage(4, 5, f.reader());
-        EXPECT_TRUE(t.loaded());
+        EXPECT_EQ(t.problem, c.problem) << describe(t.problem);
         EXPECT_FALSE(t.hasExtraPiece);
-        EXPECT_EQ(t.pieces.size(), 3u);
+        EXPECT_EQ(t.pieces.size(), t.loaded() ? 3u : 0u);
     }
 }
 
@@ -165,15 +183,89 @@ TEST(StageLoader, StagesOutsideTheModeLoadNothing) {
     }
 }
 
-TEST(StageLoader, AMissingOrShortBoardLeavesEveryCellOnTheBoard) {
-    for (std::size_t size : {0u, 25u}) {
-        AssetFolder folder = stageFolder(dominoes(2));
-        folder.files[boardFileName(7)].resize(size);
+TEST(StageLoader, AMissingBoardLeavesEveryCellOnTheBoard) {
+    AssetFolder folder = stageFolder(dominoes(2));
+    folder.files.erase(boardFileName(7));
+    const LoadedStage s = loadStage(4, 5, folder.reader());
+    ASSERT_TRUE(s.loaded());
+    EXPECT_FALSE(s.boardRead);
+    EXPECT_EQ(s.grid.board().boardCellCount(), kCellCount);
+    EXPECT_EQ(s.pieces.size(), 2u);
+    EXPECT_FALSE(s.grid.isComplete(s.pieces));  // 204 board cells, four covered
+}
+
+// Every one of these once showed pieces on a stage that no play could clear.
+TEST(StageLoader, AStageThatCouldNeverBeClearedIsMissing) {
+    const std::string level = levelFileName(4, 5);
+    const std::string board = boardFileName(7);
+    auto boardNumber = [&](std::int32_t n) {
+        return [=](AssetFolder& f) {
+            LevelData l;
+            ASSERT_TRUE(readLevel(f.files[level], l));
+            l.boardNumber = n;
+            f.files[level] = writeLevel(l);
+            f.files[boardFileName(n)] = f.files[board];  // the named board is there
+        };
+    };
+    auto boardWith = [&](std::vector<Cell> cells) {
+        return [=](AssetFolder& f) {
+            std::vector<Cell> all = cells;
+            for (const auto& p : dominoes(3)) all.insert(all.end(), p.begin(), p.end());
+            f.files[board] = writeBoard(boardOf(all));
+        };
+    };
+    struct Case {
+        const char* what;
+        std::function<void(AssetFolder&)> spoil;
+        StageProblem problem;
+    };
+    const Case cases[] = {
+        {"an empty board file", [&](AssetFolder& f) { f.files[board].clear(); },
+         StageProblem::boardDamaged},
+        {"a board file one byte short",
+         [&](AssetFolder& f) { f.files[board].resize(kBoardFileBytes - 1); },
+         StageProblem::boardDamaged},
+        {"a board that cannot be read (a folder, too large)",
+         [&](AssetFolder& f) { f.damaged.insert(board); }, StageProblem::boardDamaged},
+        {"board number -1", boardNumber(-1), StageProblem::boardNumberOutOfRange},
+        {"the smallest board number", boardNumber(INT32_MIN), StageProblem::boardNumberOutOfRange},
+        {"board number 10000", boardNumber(kMaxBoardNumber + 1),
+         StageProblem::boardNumberOutOfRange},
+        {"the largest board number", boardNumber(INT32_MAX), StageProblem::boardNumberOutOfRange},
+        {"a board cell no piece covers", boardWith({{11, 16}}), StageProblem::notCoveringBoard},
+        {"a piece cell off the board",
+         [&](AssetFolder& f) {
+             std::vector<Cell> all;
+             for (const auto& p : dominoes(3)) all.insert(all.end(), p.begin(), p.end());
+             all.pop_back();
+             f.files[board] = writeBoard(boardOf(all));
+         },
+         StageProblem::notCoveringBoard},
+        {"a piece in two parts",
+         [&](AssetFolder& f) {
+             // Piece 1's second cell moves from (1, 9) to (1, 11): two cells that do not touch.
+             f.files[level][4 + cellIndex(1, 9)] = kNoPiece;
+             f.files[level][4 + cellIndex(1, 11)] = 1;
+             f.files[board] = writeBoard(boardOf({{0, 8}, {0, 9}, {1, 8}, {1, 11}, {2, 8}, {2, 9}}));
+         },
+         StageProblem::pieceSplit},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AssetFolder folder = stageFolder(dominoes(3));
+        ASSERT_TRUE(loadStage(4, 5, folder.reader()).loaded());
+        c.spoil(folder);
         const LoadedStage s = loadStage(4, 5, folder.reader());
-        ASSERT_TRUE(s.loaded());
+        EXPECT_EQ(s.problem, c.problem) << describe(s.problem);
+        EXPECT_TRUE(s.pieces.empty());
         EXPECT_FALSE(s.boardRead);
-        EXPECT_EQ(s.grid.board().boardCellCount(), kCellCount);
-        EXPECT_EQ(s.pieces.size(), 2u);
-        EXPECT_FALSE(s.grid.isComplete(s.pieces));  // 204 board cells, four covered
+        for (int i = 0; i < kCellCount; ++i) ASSERT_EQ(s.grid.coverAt({i / kRows, i % kRows}), 0);
     }
+
+    // The largest board number in range, and pieces that touch only at their own cells, load.
+    AssetFolder edge = stageFolder(dominoes(3));
+    boardNumber(kMaxBoardNumber)(edge);
+    const LoadedStage s = loadStage(4, 5, edge.reader());
+    ASSERT_TRUE(s.loaded()) << describe(s.problem);
+    EXPECT_TRUE(s.grid.isComplete(s.pieces));
 }

@@ -44,8 +44,9 @@ TEST_F(Clearing, AFirstClearOpensTheResultPopupAndTheExtraPieceMayStayOffTheBoar
 }
 
 TEST_F(Clearing, EveryBoardCellCoveredOnceIsNotEnoughWhileAPieceStraddles) {
-    // Board cells (5, 5) to (7, 5); piece 0 covers (5, 5) and (6, 5), piece 1 covers (7, 5)
-    // and the off-board cell (8, 5).
+    // A trick stage on board cells (5, 5) to (7, 5): piece 0 covers (5, 5) and (6, 5), piece 1
+    // (7, 5). Piece 1 is put aside off the board and the two-cell extra piece laid on (7, 5)
+    // and the off-board cell (8, 5): every board cell is covered once, one piece straddles.
     useOwnStageFiles();
     std::vector<std::uint8_t> board(26, 0xFF);
     for (int c : {5, 6, 7}) {
@@ -60,17 +61,26 @@ TEST_F(Clearing, EveryBoardCellCoveredOnceIsNotEnoughWhileAPieceStraddles) {
     level[4 + 17 * 5 + 5] = 100;
     level[4 + 17 * 6 + 5] = 0;
     level[4 + 17 * 7 + 5] = 101;
-    level[4 + 17 * 8 + 5] = 1;
-    writeFile("level/0006.dat", level);
-    tc::PlayerInfo::getInstance()->setClearLevel(0, 6);  // opens as the file lays it out
-    GameScene* gs = open(0, 6);
+    writeFile("level/4006.dat", level);
+    std::vector<std::uint8_t> fake(25, 0);
+    fake[12] = fake[13] = 1;  // the centre and the cell to its right
+    writeFile("level/fake_4006.dat", fake);
+    tc::PlayerInfo::getInstance()->setClearLevel(4, 6);  // opens as the file lays it out
+    GameScene* gs = open(4, 6);
     ASSERT_TRUE(gs);
-    ASSERT_EQ(gs->usedSlots(), 2);
+    ASSERT_EQ(gs->usedSlots(), 3);
+    tc::BlockNode* lone = gs->piece(1);
+    tc::BlockNode* extra = gs->piece(2);
+    gs->removeBlock(lone);
+    lone->cellPos = {0, 12};
+    gs->dropBlock(lone);
+    gs->removeBlock(extra);
+    extra->cellPos = {7, 5};
+    gs->dropBlock(extra);
     for (int c : {5, 6, 7}) EXPECT_EQ(gs->cell(c, 5).coverCount, 1);
     EXPECT_TRUE(gs->cell(8, 5).offBoard);
     EXPECT_FALSE(gs->cell(7, 5).offBoard);
-    EXPECT_EQ(gs->piece(1)->cellPos, eng::Vec2(7, 5));
-    EXPECT_TRUE(gs->piece(1)->straddling);
+    EXPECT_TRUE(extra->straddling);
     EXPECT_FALSE(gs->isBoardComplete());
     harness().advance(1.1);
     EXPECT_FALSE(gs->isNextBlinking());

@@ -164,13 +164,13 @@ TEST_F(DragDrop, APieceHalfOnTheBoardStraddlesAndOverlapsAreShaded) {
 }
 
 TEST_F(DragDrop, ACellOutsideTheGridCountsAsOffTheBoard) {
-    // A straight piece of three on the bottom row of an all-board grid, pushed so one cell
-    // hangs past the right edge, as a turn can leave it.
+    // A straight piece of three on the bottom row of an all-board grid (a level whose board
+    // file is not there), pushed so one cell hangs past the right edge, as a turn can leave it.
     useOwnStageFiles();
-    writeFile("board/901.dat", std::vector<std::uint8_t>(26, 0));
+    ASSERT_FALSE(eng::FileUtils::getInstance()->isFileExist("board/9901.dat"));
     std::vector<std::uint8_t> level(208, 99);
-    level[0] = 901 & 0xFF;
-    level[1] = 901 >> 8;
+    level[0] = 9901 & 0xFF;
+    level[1] = 9901 >> 8;
     level[2] = level[3] = 0;
     level[4 + 17 * 8 + 0] = 0;
     level[4 + 17 * 9 + 0] = 100;

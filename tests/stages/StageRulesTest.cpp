@@ -205,3 +205,136 @@ TEST(StageRules, BoardFiguresTellShapesFromBlobs) {
     EXPECT_NEAR(v.shaped, 0.5, 1e-9);
     EXPECT_NEAR(v.withHoles, 0.5, 1e-9);
 }
+
+TEST(StageRules, NoPartShowsAnotherPartsArrangement) {
+    // A double board whose halves are one arrangement.
+    const StageFiles twins = drawn({"0011.2233", "0111.2333"}, 1, 9);
+    // A classic stage that is the right half of a double board, and one that is new.
+    const StageFiles half = drawn({"300", "300", "311", "221", ".2."}, 5, 8);
+    const StageFiles halfAndMore = drawn({"0011..33", "00122.3.", "3332..33"}, 0, 9);
+    const StageFiles fresh = drawn({"0011", "0221"}, 3, 11);
+    const StageFiles halfOf = drawn({"0011.", "00122", "3332."}, 3, 11);
+    struct Case {
+        const char* what;
+        std::vector<StageRef> stages;
+        const char* fault;  // null: no fault
+    };
+    const Case cases[] = {
+        {"the halves of one double stage", {{1, 44, &twins}},
+         "double stage 44 (level/1044.dat) part 2: the same arrangement as double stage 44 "
+         "(level/1044.dat) part 1"},
+        {"a whole stage as a double half", {{0, 21, &halfOf}, {1, 130, &halfAndMore}},
+         "double stage 130 (level/1130.dat) part 1: the same arrangement as classic stage 21"},
+        {"a turned copy in another mode", {{0, 21, &halfOf}, {3, 41, &half}},
+         "spin stage 41 (level/3041.dat): the same arrangement as classic stage 21"},
+        {"different puzzles", {{0, 21, &halfOf}, {0, 22, &fresh}}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int repeats = -1;
+        const auto faults = partRepeatFaults(c.stages, &repeats);
+        EXPECT_EQ(repeats, c.fault ? 1 : 0) << join(faults);
+        if (c.fault) {
+            EXPECT_TRUE(hasFault(faults, c.fault)) << join(faults);
+        }
+    }
+}
+
+TEST(StageRules, AnOutlineOnceInAModeAndTwiceInTheGame) {
+    // One outline cut three ways, and another outline.
+    const StageFiles a = drawn({"0011", "0011"}, 3, 11);
+    const StageFiles b = drawn({"0000", "1111"}, 6, 9);
+    const StageFiles c = drawn({"0111", "0011"}, 1, 12);
+    const StageFiles other = drawn({"0011", "001."}, 3, 11);
+    const StageFiles doubleTwins = drawn({"0011.2233", "0011.2233"}, 1, 9);
+    struct Case {
+        const char* what;
+        std::vector<StageRef> stages;
+        int shared;
+        const char* fault;  // null: no fault
+    };
+    const Case cases[] = {
+        {"twice in classic", {{0, 21, &a}, {0, 23, &b}}, 1,
+         "classic stage 23 (level/0023.dat): the board outline of classic stage 21"},
+        {"in two modes", {{0, 21, &a}, {3, 2, &b}}, 1, nullptr},
+        {"in three modes", {{0, 21, &a}, {3, 2, &b}, {5, 2, &c}}, 1,
+         "fusion stage 2 (level/5002.dat): a board outline already used by classic stage 21"},
+        {"both halves of a double board", {{1, 52, &doubleTwins}}, 1,
+         "double stage 52 (level/1052.dat) part 2: the board outline of double stage 52"},
+        // Shape pictures keep their own rule.
+        {"shape stages", {{2, 1, &a}, {2, 30, &b}, {2, 60, &c}, {0, 5, &other}}, 0, nullptr},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        int shared = -1;
+        const auto faults = outlineFaults(k.stages, &shared);
+        EXPECT_EQ(shared, k.shared);
+        if (k.fault) {
+            EXPECT_TRUE(hasFault(faults, k.fault)) << join(faults);
+        } else {
+            EXPECT_TRUE(faults.empty()) << join(faults);
+        }
+        // The generator's book of uses refuses exactly what the checker faults.
+        OutlineUses uses;
+        bool refused = false;
+        for (const StageRef& s : k.stages) {
+            const auto outlines = partOutlineKeys(*s.files);
+            refused |= !uses.allows(s.mode, outlines);
+            uses.add(s.mode, outlines);
+        }
+        EXPECT_EQ(refused, k.fault != nullptr);
+    }
+}
+
+TEST(StageRules, EveryModeClimbs) {
+    // 150 stages of 5 pieces in saw-tooth blocks of ten: efforts 10 + p and a last stage of
+    // 30, so the block medians are 15, 15 and, raised, 25 in the third block.
+    auto climbing = [] {
+        std::vector<std::uint64_t> e;
+        for (int s = 0; s < 150; ++s) {
+            const int p = s % 10;
+            e.push_back(p == 9 ? 30 : 10 + p + (s >= 100 && p >= 4 ? 10 : 0));
+        }
+        return e;
+    };
+    const std::vector<int> pieces(150, 5);
+    std::vector<std::uint64_t> medians;
+    EXPECT_TRUE(climbFaults(0, climbing(), pieces, 10, &medians).empty())
+        << join(climbFaults(0, climbing(), pieces, 10, nullptr));
+    EXPECT_EQ(medians, (std::vector<std::uint64_t>{15, 15, 25}));
+
+    struct Case {
+        const char* what;
+        void (*damage)(std::vector<std::uint64_t>&);
+        const char* fault;
+    };
+    const Case cases[] = {
+        {"a block falls",
+         [](std::vector<std::uint64_t>& e) {
+             for (int s = 50; s < 100; ++s) e[s] = s % 10 == 9 ? 30 : 5;
+         },
+         "classic stages 51 to 100: the median effort falls to 5 from 15"},
+        {"the last block no harder",
+         [](std::vector<std::uint64_t>& e) {
+             for (int s = 100; s < 150; ++s) e[s] = e[s - 50];
+         },
+         "classic stages 101 to 150: the median effort 15 is not clearly the hardest"},
+        {"no dead end after stage 100",
+         [](std::vector<std::uint64_t>& e) { e[120] = 5; },
+         "classic stage 121 (level/0121.dat): no dead end at all"},
+        {"a block of ten ends below its hardest",
+         [](std::vector<std::uint64_t>& e) { e[33] = 31; },
+         "classic stage 40 (level/0040.dat): effort 30 ends its block below stage 34's 31"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto efforts = climbing();
+        c.damage(efforts);
+        const auto faults = climbFaults(0, efforts, pieces, 10, nullptr);
+        EXPECT_TRUE(hasFault(faults, c.fault)) << join(faults);
+    }
+    // A stage of the first hundred may go straight through.
+    auto early = climbing();
+    early[20] = 5;
+    EXPECT_TRUE(climbFaults(0, early, pieces, 10, nullptr).empty());
+}

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -116,6 +117,26 @@ TEST(StageGenerator, SameInputsSameStagesAndEveryStagePasses) {
     for (std::size_t i = 0; i < before.size(); ++i)
         same += arrangementKey(before[i].files) == arrangementKey(after[i].files) ? 1 : 0;
     EXPECT_LT(same, 10);
+}
+
+// The candidates are made on the threads, the choice in stage order on one: any thread count
+// gives the same bytes.
+TEST(StageGenerator, TheThreadCountChangesNoByte) {
+    const DesignInputs inputs = readDesignInputs(kStages);
+    const auto one = setFiles(generateAll(inputs, 1, {}, 20));
+    const auto four = setFiles(generateAll(inputs, 4, {}, 20));
+    EXPECT_EQ(one.size(), four.size());
+    EXPECT_TRUE(one == four);
+    // Six modes of 20 stages, and two of them with extra pieces.
+    EXPECT_EQ(std::count_if(one.begin(), one.end(),
+                            [](const auto& f) { return f.first.rfind("level/", 0) == 0; }),
+              6 * 20 + 2 * 20);
+    // Classic comes first in the choice, so its first stages are those of the whole game
+    // (the board numbers run over the whole game, so only the cells are compared).
+    const auto committed = readWholeFile(kStages + "/level/0020.dat");
+    ASSERT_TRUE(committed.has_value());
+    const auto& made = one.at("level/0020.dat");
+    EXPECT_TRUE(std::equal(committed->begin() + 4, committed->end(), made.begin() + 4, made.end()));
 }
 
 TEST(StageContactSheet, WritesAPngOfTheRightSize) {

@@ -43,8 +43,13 @@ const char* const kHelp =
     "matter (spin, fusion), double boards in two parts of at least 2 pieces and 8 cells,\n"
     "shape boards from the pictures with none again within 20 stages and at least 150 in\n"
     "all, no puzzle twice in the game up to turns and mirror images, varied boards in\n"
-    "every block of 50 stages, piece counts on the curve, no difficulty wall, the match\n"
-    "board's rounds, and files the generator makes again byte for byte.\n"
+    "every block of 50 stages, piece counts and sizes on the curve, no difficulty wall, the\n"
+    "match board's rounds, and files the generator makes again byte for byte. No part of the\n"
+    "game (a stage, or one half of a double board) shows another's arrangement; outside\n"
+    "shape no board outline comes twice in a mode or more than twice in the game. Per mode\n"
+    "the median effort per block of 50 stages never falls and is clearly highest in the last\n"
+    "block, every stage after the 100th has a dead end, and every block of ten ends on its\n"
+    "hardest stage; the report prints that curve.\n"
     "\n"
     "  --assets <folder>   the stage files (board/, level/)\n"
     "  --inputs <folder>   seed.txt, curves.txt, pictures.txt (default: the assets folder)\n"
@@ -171,8 +176,11 @@ int main(int argc, char** argv) {
         usable.push_back({r.mode, r.stage, &r.loaded.files});
         if (r.mode == 2) shapeStages.push_back(usable.back());
     }
-    int duplicates = 0, picturesUsed = 0, picturesTooSoon = 0;
+    int duplicates = 0, partRepeats = 0, sharedOutlines = 0, picturesUsed = 0,
+        picturesTooSoon = 0;
     for (auto& f : duplicateFaults(usable, &duplicates)) faults.push_back(std::move(f));
+    for (auto& f : partRepeatFaults(usable, &partRepeats)) faults.push_back(std::move(f));
+    for (auto& f : outlineFaults(usable, &sharedOutlines)) faults.push_back(std::move(f));
     for (auto& f : pictureFaults(shapeStages, design.pictures, &picturesUsed, &picturesTooSoon))
         faults.push_back(std::move(f));
     const PictureIndex pictureIndex(design.pictures);
@@ -209,14 +217,50 @@ int main(int argc, char** argv) {
         }
     }
 
-    // The curve: piece counts where the mode's curve puts them (one more or less is the
-    // generator's way out of bad seeded turns), and no stage far harder than the ones before.
+    // The curve: piece counts and sizes where the mode's curve puts them (in spin and fusion
+    // one piece more or less is the generator's way out of bad seeded turns), every control
+    // point reached, and no stage far harder than the ones before.
     for (const Result& r : results) {
         if (!r.loaded.usable) continue;
         const StageParams p = paramsFor(design.curves[r.mode], r.stage);
-        if (std::abs(r.exam.pieces - p.pieces) > 1)
+        const int slack = modeTurnsPieces(r.mode) ? 1 : 0;
+        if (std::abs(r.exam.pieces - p.pieces) > slack)
             stageFault(r, std::to_string(r.exam.pieces) + " pieces where the curve asks for " +
                               std::to_string(p.pieces));
+        for (const SolvedPiece& piece : solvedPieces(r.loaded.files.level)) {
+            const int size = static_cast<int>(piece.cells.size());
+            if (size < p.smallest || size > p.largest) {
+                stageFault(r, "a piece of " + std::to_string(size) +
+                                  " cells where the curve asks for " +
+                                  std::to_string(p.smallest) + " to " + std::to_string(p.largest));
+                break;
+            }
+        }
+    }
+    for (int mode = 0; mode < kModeCount; ++mode) {
+        for (const CurvePoint& point : design.curves[mode].points) {
+            if (point.stage > stageCount(mode)) continue;
+            const StageParams p = paramsFor(design.curves[mode], point.stage);
+            if (p.pieces != static_cast<int>(std::floor(point.pieces + 1e-9)) ||
+                p.smallest != static_cast<int>(std::lround(point.smallest)) ||
+                p.largest != static_cast<int>(std::lround(point.largest)))
+                faults.push_back("curves.txt: the " + std::string(modeName(mode)) +
+                                 " point at stage " + std::to_string(point.stage) +
+                                 " is never reached: its block plays " + std::to_string(p.pieces) +
+                                 " pieces of " + std::to_string(p.smallest) + " to " +
+                                 std::to_string(p.largest) + " cells");
+        }
+    }
+    // The climb per mode: block medians that never fall, a clearly hardest last block, dead
+    // ends in every later stage and every saw-tooth block ending on its hardest stage.
+    std::vector<std::vector<std::uint64_t>> curves(kModeCount);
+    for (int mode = 0; mode < kModeCount; ++mode) {
+        std::vector<std::uint64_t> efforts;
+        std::vector<int> pieces;
+        for (const Result& r : results)
+            if (r.mode == mode) efforts.push_back(r.exam.effort), pieces.push_back(r.exam.pieces);
+        for (auto& f : climbFaults(mode, efforts, pieces, design.curves[mode].block, &curves[mode]))
+            faults.push_back(std::move(f));
     }
     std::map<int, double> worstJump;
     for (std::size_t i = 0; i < results.size(); ++i) {
@@ -317,6 +361,19 @@ int main(int argc, char** argv) {
     }
     std::printf("duplicates: %d (solved arrangements alike up to turns and mirror images)\n",
                 duplicates);
+    std::printf(
+        "parts again: %d (a stage or a double half whose arrangement another part shows); "
+        "outlines shared outside shape: %d (at most %d uses in a mode, %d in the game)\n",
+        partRepeats, sharedOutlines, kOutlineUsesPerMode, kOutlineUsesInGame);
+    std::printf("\neffort curve (median search effort per block of %d stages):\n", kClimbBlock);
+    for (int mode = 0; mode < kModeCount; ++mode) {
+        std::printf("%-8s", modeName(mode));
+        for (std::size_t b = 0; b < curves[mode].size(); ++b) {
+            if (b && b % 10 == 0) std::printf("\n%-8s", "");
+            std::printf(" %6llu", static_cast<unsigned long long>(curves[mode][b]));
+        }
+        std::printf("\n");
+    }
     std::printf(
         "shape pictures: %d different (at least %d wanted); %d stages draw one again "
         "within %d stages\n",

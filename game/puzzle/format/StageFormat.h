@@ -23,6 +23,15 @@ inline constexpr int kFakeSide = 5;
 inline constexpr int kFakeFileBytes = kFakeSide * kFakeSide;
 inline constexpr int kFakeCentre = 12;  // byte of cell (2, 2), the extra piece's pivot
 
+// No stage file is anywhere near this size (the longest format is 208 bytes); a bigger one
+// is damaged and is not read.
+inline constexpr std::size_t kMaxFileBytes = 64u << 10;
+// Board numbers a level may name: the shipped boards and the match board fit well within.
+inline constexpr int kMaxBoardNumber = 9999;
+constexpr bool isBoardNumberInRange(std::int32_t n) {
+    return n >= 1 && n <= kMaxBoardNumber;
+}
+
 inline constexpr std::uint8_t kNoPiece = 99;
 inline constexpr std::uint8_t kPivotBase = 100;
 inline constexpr int kMaxPieces = 11;

@@ -1,6 +1,7 @@
 #include "tools/stages/lib/Generator.h"
 
 #include "core/Parallel.h"
+#include "tools/stages/lib/StageReader.h"
 #include "tools/stages/lib/StageRules.h"
 
 #include <algorithm>
@@ -259,19 +260,16 @@ std::vector<int> pieceSizes(int count, int smallest, int largest, DesignRandom& 
 }
 
 // Sizes that add up to a picture's area, as even as the area allows, each within the curve's
-// range widened by one cell.
+// range (the shape curve says what the pictures need).
 std::optional<std::vector<int>> sizesForArea(int area, int count, int smallest, int largest,
                                              DesignRandom& rng) {
-    if (area < count * 2) return std::nullopt;
+    if (area < count * smallest || area > count * largest) return std::nullopt;
     std::vector<int> sizes(count, area / count);
     for (int i = 0; i < area % count; ++i) ++sizes[i];
     for (int swaps = rng.below(count + 1); swaps > 0; --swaps) {
         const int a = rng.below(count), b = rng.below(count);
-        if (a != b && sizes[a] > std::max(2, smallest - 1) && sizes[b] < largest + 1)
-            --sizes[a], ++sizes[b];
+        if (a != b && sizes[a] > smallest && sizes[b] < largest) --sizes[a], ++sizes[b];
     }
-    for (int s : sizes)
-        if (s < 2 || s > 8) return std::nullopt;
     return sizes;
 }
 
@@ -425,6 +423,7 @@ struct Candidate {
     StageFiles files;
     StageExam exam;
     std::string picture;
+    int salt = 0;
 };
 
 }  // namespace
@@ -532,9 +531,12 @@ std::optional<Candidate> makeCandidate(const PicturePlan& pictures, int mode, in
             auto sizes = pieceSizes(count, params.smallest, params.largest, rng);
             int area = 0;
             for (int s : sizes) area += s;
-            // Each part is a puzzle of its own: small pieces grow until it has enough cells.
-            for (int k = rng.below(count); area < kMinPartCells; k = (k + 1) % count)
-                if (sizes[k] < 8) ++sizes[k], ++area;
+            // Each part is a puzzle of its own: small pieces grow, up to the curve's largest
+            // size, until it has enough cells.
+            for (int k = rng.below(count), tries = 0; area < kMinPartCells && tries < 4 * count;
+                 k = (k + 1) % count, ++tries)
+                if (sizes[k] < params.largest) ++sizes[k], ++area;
+            if (area < kMinPartCells) return miss("a part too small for the curve's sizes");
             const auto blob = growBoard(area, 5, 6, style, rng);
             if (!blob) return miss("no board grown");
             auto cut = cutRegion(*blob, sizes, rng);
@@ -633,7 +635,9 @@ namespace {
 BoardStyle styleOf(const DesignInputs& inputs, int mode, int stage, int salt) {
     if (mode == 2) return BoardStyle::blob;
     const StageParams params = paramsFor(inputs.curves[mode], stage);
-    const bool roomForHole = params.pieces * (params.smallest + params.largest) >= 2 * 14;
+    // A double board is two boards of half the pieces each.
+    const int piecesPerBoard = mode == 1 ? params.pieces / 2 : params.pieces;
+    const bool roomForHole = piecesPerBoard * (params.smallest + params.largest) >= 2 * 14;
     auto fit = [&](BoardStyle s) {
         return s == BoardStyle::holed && !roomForHole ? BoardStyle::notched : s;
     };
@@ -676,10 +680,15 @@ std::vector<Candidate> candidatesFor(const DesignInputs& inputs, int mode, int s
                                  static_cast<std::uint64_t>(salt) * 1000 + attempt));
         // When the first half of the attempts made nothing at all (in spin and fusion the
         // seeded turns can leave too few pieces turned), one piece more or less is tried.
+        // The other modes keep to the curve's count.
         StageParams tried = params;
-        if (attempt >= kAttempts / 2 && found.empty()) tried.pieces += (attempt % 2) ? 1 : -1;
+        if (modeTurnsPieces(mode) && attempt >= kAttempts / 2 && found.empty())
+            tried.pieces += (attempt % 2) ? 1 : -1;
         auto c = makeCandidate(pictures, mode, stage, tried, style, rng, attempt, misses);
-        if (c) found.push_back(std::move(*c));
+        if (c) {
+            c->salt = salt;
+            found.push_back(std::move(*c));
+        }
     }
     if (std::getenv("TC_STAGE_TRACE"))
         std::fprintf(
@@ -705,31 +714,232 @@ bool closerTo(std::uint64_t target, std::uint64_t a, std::uint64_t b) {
     return ratioA * belowB < ratioB * belowA;
 }
 
-// The candidate nearest the target whose effort stays under the ceiling (0: none); the
-// easiest one when every candidate is above it.
-GeneratedStage choose(std::vector<Candidate>& pool, int mode, int stage, int salt,
-                      std::uint64_t target, std::uint64_t ceiling = 0) {
-    std::size_t best = pool.size();
-    for (std::size_t i = 0; i < pool.size(); ++i) {
-        if (ceiling && pool[i].exam.effort > ceiling) continue;
-        if (best == pool.size() || closerTo(target, pool[i].exam.effort, pool[best].exam.effort))
-            best = i;
-    }
-    if (best == pool.size()) {
-        best = 0;
-        for (std::size_t i = 1; i < pool.size(); ++i)
-            if (pool[i].exam.effort < pool[best].exam.effort) best = i;
-    }
+GeneratedStage taken(Candidate& c, int mode, int stage, std::uint64_t target) {
     GeneratedStage out;
     out.mode = mode;
     out.stage = stage;
-    out.files = std::move(pool[best].files);
-    out.exam = std::move(pool[best].exam);
-    out.picture = pool[best].picture;
-    out.salt = salt;
-    out.target = target;
+    out.files = std::move(c.files);
+    out.exam = std::move(c.exam);
+    out.picture = c.picture;
+    out.salt = c.salt;
+    out.target = static_cast<double>(target);
     return out;
 }
+
+// Chooses the stages of the game from their candidates, in stage order and mode by mode,
+// so that the result depends on the inputs alone, not on the threads that made the
+// candidates. A candidate is admissible when none of its parts shows an arrangement an
+// earlier part showed, its outlines stay within their limits, and (after the first stages of
+// a mode) it has a dead end somewhere. Within the saw-tooth each stage takes the admissible
+// candidate nearest its target, under three times the hardest of the ten stages before it,
+// and the last stage of a block is its hardest. In every block of kClimbBlock stages the
+// upper half of each saw-tooth block is at least the median of the block before (the last
+// block: kLastBlockMargin times the highest median), so the curve never falls. A stage
+// whose candidates cannot meet all that is given more candidates with new salts.
+class Chooser {
+public:
+    explicit Chooser(const DesignInputs& inputs) : inputs_(inputs) {}
+
+    std::vector<GeneratedStage> chooseBlock(int mode, int firstStage,
+                                            std::vector<std::vector<Candidate>> pools) {
+        const int count = static_cast<int>(pools.size());
+        ModeState& state = modes_[mode];
+        // The saw-tooth targets come from the first candidates alone: stage p of the block aims
+        // at the quantile 0.1 + 0.8 p / (block - 1) of their efforts.
+        std::vector<std::uint64_t> efforts;
+        for (const auto& pool : pools)
+            for (const Candidate& c : pool) efforts.push_back(c.exam.effort);
+        std::sort(efforts.begin(), efforts.end());
+        std::vector<std::uint64_t> targets(count);
+        for (int p = 0; p < count; ++p) {
+            const double q = count > 1 ? 0.1 + 0.8 * p / (count - 1) : 0.5;
+            targets[p] = efforts[static_cast<std::size_t>(q * (efforts.size() - 1) + 0.5)];
+        }
+        const std::uint64_t floor = floorFor(mode, firstStage);
+        std::vector<int> salts(count, 0);
+        auto extend = [&](int p, const char* why) {
+            if (salts[p] >= kMaxSalt) {
+                std::map<std::string, int> reasons;
+                for (const Candidate& c : pools[p]) {
+                    const char* r = refusal(mode, firstStage + p, c);
+                    ++reasons[r ? r : "admissible, effort " + std::to_string(c.exam.effort)];
+                }
+                std::string list;
+                for (const auto& [r, n] : reasons) list += "\n  " + std::to_string(n) + "x " + r;
+                throw std::runtime_error(std::string(modeName(mode)) + " stage " +
+                                         std::to_string(firstStage + p) + ": " + why +
+                                         " after " + std::to_string(kMaxSalt) +
+                                         " new salts (floor " + std::to_string(floor) +
+                                         ", ceiling " + std::to_string(ceilingFor(state)) +
+                                         "); its candidates:" + list);
+            }
+            auto more = candidatesFor(inputs_, mode, firstStage + p, ++salts[p]);
+            if (std::getenv("TC_STAGE_TRACE"))
+                std::fprintf(stderr, "mode %d stage %d: more candidates, salt %d (%s)\n", mode,
+                             firstStage + p, salts[p], why);
+            for (Candidate& c : more) pools[p].push_back(std::move(c));
+        };
+
+        // The last stage is the block's hardest, so it is chosen first and its arrangement
+        // and outlines are held for it; the others stay at or under its effort. It is raised
+        // to a harder candidate when a stage before it finds nothing easy enough.
+        const int last = count - 1;
+        const std::uint64_t lastCeiling = ceilingFor(state);
+        std::optional<std::size_t> held;
+        // With `above`, the easiest admissible candidate harder than that, if there is one
+        // (false when there is none: the held one stays).
+        auto hold = [&](std::optional<std::uint64_t> above) {
+            if (held) release(mode, pools[last][*held]);
+            const std::optional<std::size_t> before = held;
+            held.reset();
+            for (;;) {
+                std::optional<std::size_t> best;
+                for (std::size_t i = 0; i < pools[last].size(); ++i) {
+                    const Candidate& c = pools[last][i];
+                    if (c.exam.effort < floor || c.exam.effort > lastCeiling) continue;
+                    if (above && c.exam.effort <= *above) continue;
+                    if (!admissible(mode, firstStage + last, c)) continue;
+                    const bool better =
+                        !best || (above ? c.exam.effort < pools[last][*best].exam.effort
+                                        : closerTo(targets[last], c.exam.effort,
+                                                   pools[last][*best].exam.effort));
+                    if (better) best = i;
+                }
+                if (best || above) {
+                    held = best ? best : before;
+                    reserve(mode, pools[last][*held]);
+                    return bool(best);
+                }
+                extend(last, "no candidate to end the block on");
+            }
+        };
+        hold(std::nullopt);
+
+        std::vector<GeneratedStage> out;
+        for (int p = 0; p < last; ++p) {
+            const int stage = firstStage + p;
+            const bool upper = 2 * p >= count;
+            for (;;) {
+                const std::uint64_t low = upper ? floor : 0;
+                const std::uint64_t ceiling = ceilingFor(state);
+                const std::uint64_t high = std::min(ceiling, pools[last][*held].exam.effort);
+                std::size_t best = pools[p].size();
+                bool tooHardForTheLast = false;
+                for (std::size_t i = 0; i < pools[p].size(); ++i) {
+                    const Candidate& c = pools[p][i];
+                    if (c.exam.effort < low || !admissible(mode, stage, c)) continue;
+                    if (c.exam.effort > high) {
+                        tooHardForTheLast |= c.exam.effort <= ceiling;
+                        continue;
+                    }
+                    if (best == pools[p].size() ||
+                        closerTo(targets[p], c.exam.effort, pools[p][best].exam.effort))
+                        best = i;
+                }
+                // Held back only by the last stage: that one gets harder where it can, rather
+                // than this block easier.
+                if (best == pools[p].size() && tooHardForTheLast) {
+                    if (hold(pools[last][*held].exam.effort)) continue;
+                    // Nothing harder to end on yet: more candidates for the last stage and
+                    // for this one by turns.
+                    if (salts[last] <= salts[p]) {
+                        extend(last, "no candidate hard enough to end the block");
+                        continue;
+                    }
+                }
+                if (best == pools[p].size()) {
+                    if (std::getenv("TC_STAGE_TRACE")) {
+                        std::string list;
+                        for (const Candidate& c : pools[p])
+                            list += " " + std::to_string(c.exam.effort) +
+                                    (admissible(mode, stage, c) ? "" : "x");
+                        std::fprintf(stderr, "mode %d stage %d: wants %llu to %llu, has%s\n",
+                                     mode, stage, static_cast<unsigned long long>(low),
+                                     static_cast<unsigned long long>(high), list.c_str());
+                    }
+                    extend(p, "no admissible candidate in its effort range");
+                    continue;
+                }
+                take(mode, pools[p][best]);
+                out.push_back(taken(pools[p][best], mode, stage, targets[p]));
+                break;
+            }
+        }
+        record(mode, pools[last][*held].exam.effort);
+        out.push_back(taken(pools[last][*held], mode, firstStage + last, targets[last]));
+        return out;
+    }
+
+private:
+    struct ModeState {
+        std::vector<std::uint64_t> efforts;  // chosen so far, stage 1 first
+        std::vector<std::uint64_t> medians;  // of every finished climb block
+    };
+
+    // The least effort the upper half of each saw-tooth block of this climb block needs.
+    std::uint64_t floorFor(int mode, int firstStage) const {
+        const ModeState& state = modes_[mode];
+        const int block = (firstStage - 1) / kClimbBlock;
+        if (block == 0 || state.medians.empty()) return 0;
+        const std::uint64_t before = state.medians.back();
+        if (block != (stageCount(mode) - 1) / kClimbBlock) return before;
+        const std::uint64_t highest = *std::max_element(state.medians.begin(), state.medians.end());
+        return std::max(before,
+                        static_cast<std::uint64_t>(std::ceil(kLastBlockMargin * double(highest))));
+    }
+
+    static std::uint64_t ceilingFor(const ModeState& state) {
+        if (state.efforts.empty()) return ~std::uint64_t{0};
+        std::uint64_t before = 0;
+        const std::size_t n = state.efforts.size();
+        for (std::size_t i = n > 10 ? n - 10 : 0; i < n; ++i)
+            before = std::max(before, state.efforts[i]);
+        return 3 * before + 3;
+    }
+
+    bool admissible(int mode, int stage, const Candidate& c) const {
+        return !refusal(mode, stage, c);
+    }
+
+    // Why a candidate may not be taken, or null.
+    const char* refusal(int mode, int stage, const Candidate& c) const {
+        if (stage >= kDeadEndsFrom && freeOfDeadEnds(c.exam.effort, c.exam.pieces))
+            return "no dead end";
+        const auto keys = partArrangementKeys(c.files);
+        for (std::size_t k = 0; k < keys.size(); ++k) {
+            if (arrangements_.count(keys[k])) return "an arrangement shown before";
+            for (std::size_t j = 0; j < k; ++j)
+                if (keys[j] == keys[k]) return "two parts alike";
+        }
+        if (!outlines_.allows(mode, partOutlineKeys(c.files))) return "an outline used up";
+        return nullptr;
+    }
+
+    void reserve(int mode, const Candidate& c) {
+        for (const auto& k : partArrangementKeys(c.files)) arrangements_.insert(k);
+        outlines_.add(mode, partOutlineKeys(c.files));
+    }
+    void release(int mode, const Candidate& c) {
+        for (const auto& k : partArrangementKeys(c.files)) arrangements_.erase(k);
+        outlines_.remove(mode, partOutlineKeys(c.files));
+    }
+    void record(int mode, std::uint64_t effort) {
+        ModeState& state = modes_[mode];
+        state.efforts.push_back(effort);
+        if (state.efforts.size() % kClimbBlock == 0)
+            state.medians.push_back(medianOf(
+                std::vector<std::uint64_t>(state.efforts.end() - kClimbBlock, state.efforts.end())));
+    }
+    void take(int mode, const Candidate& c) {
+        reserve(mode, c);
+        record(mode, c.exam.effort);
+    }
+
+    const DesignInputs& inputs_;
+    std::set<std::string> arrangements_;
+    OutlineUses outlines_;
+    ModeState modes_[kModeCount];
+};
 
 }  // namespace
 
@@ -737,34 +947,9 @@ std::vector<GeneratedStage> generateBlock(const DesignInputs& inputs, int mode, 
     const int block = inputs.curves[mode].block;
     const int last = std::min(stageCount(mode), firstStage + block - 1);
     std::vector<std::vector<Candidate>> pools;
-    std::vector<std::uint64_t> efforts;
-    for (int s = firstStage; s <= last; ++s) {
-        pools.push_back(candidatesFor(inputs, mode, s, 0));
-        for (const Candidate& c : pools.back()) efforts.push_back(c.exam.effort);
-    }
-    // The saw-tooth: stage p of the block aims at the quantile 0.1 + 0.8 p / (block - 1) of
-    // the efforts of all the block's candidates, so difficulty climbs through the block and
-    // drops back at the start of the next one.
-    std::sort(efforts.begin(), efforts.end());
-    // No stage may be more than three times as hard as the hardest before it in the block:
-    // a climb, not a wall.
-    std::vector<GeneratedStage> out;
-    std::uint64_t hardest = 0;
-    for (int s = firstStage; s <= last; ++s) {
-        const int p = s - firstStage;
-        const double q = block > 1 ? 0.1 + 0.8 * p / (block - 1) : 0.5;
-        const std::uint64_t target =
-            efforts[static_cast<std::size_t>(q * (efforts.size() - 1) + 0.5)];
-        out.push_back(choose(pools[p], mode, s, 0, target, p == 0 ? 0 : 3 * hardest + 3));
-        hardest = std::max(hardest, out.back().exam.effort);
-    }
-    return out;
-}
-
-GeneratedStage generateStage(const DesignInputs& inputs, int mode, int stage, int salt,
-                             std::uint64_t target) {
-    auto pool = candidatesFor(inputs, mode, stage, salt);
-    return choose(pool, mode, stage, salt, target);
+    for (int s = firstStage; s <= last; ++s) pools.push_back(candidatesFor(inputs, mode, s, 0));
+    Chooser chooser(inputs);
+    return chooser.chooseBlock(mode, firstStage, std::move(pools));
 }
 
 BoardMask matchBoard() {
@@ -776,52 +961,42 @@ BoardMask matchBoard() {
 }
 
 StageSet generateAll(const DesignInputs& inputs, int threads,
-                     const std::function<void(int, int)>& progress) {
-    // Jobs are blocks of stages (the saw-tooth is set per block); each lands in its place.
+                     const std::function<void(int, int)>& progress, int stagesPerMode) {
+    // The first candidates of every stage on the threads, each stage in its own place; then
+    // the choice, in stage order on this thread.
     struct Job {
-        int mode, firstStage, index;
+        int mode, stage;
     };
     std::vector<Job> jobs;
-    int total = 0;
-    for (int mode = 0; mode < kModeCount; ++mode) {
-        const int block = inputs.curves[mode].block;
-        for (int s = 1; s <= stageCount(mode); s += block) jobs.push_back({mode, s, total + s - 1});
-        total += stageCount(mode);
-    }
-    StageSet set;
-    set.stages.resize(total);
+    auto madeIn = [&](int mode) {
+        return stagesPerMode > 0 ? std::min(stagesPerMode, stageCount(mode)) : stageCount(mode);
+    };
+    for (int mode = 0; mode < kModeCount; ++mode)
+        for (int s = 1; s <= madeIn(mode); ++s) jobs.push_back({mode, s});
+    const int total = static_cast<int>(jobs.size());
+    std::vector<std::vector<Candidate>> pools(total);
     std::atomic<int> done{0};
     std::mutex reportLock;
-    tc::parallel::forEach(static_cast<int>(jobs.size()), threads, [&](int i) {
-        auto stages = generateBlock(inputs, jobs[i].mode, jobs[i].firstStage);
-        for (std::size_t k = 0; k < stages.size(); ++k)
-            set.stages[jobs[i].index + k] = std::move(stages[k]);
-        done += static_cast<int>(stages.size());
+    tc::parallel::forEach(total, threads, [&](int i) {
+        pools[i] = candidatesFor(inputs, jobs[i].mode, jobs[i].stage, 0);
+        const int d = ++done;
         if (progress) {
             std::lock_guard<std::mutex> lock(reportLock);
-            progress(done, total);
+            progress(d, total);
         }
     });
 
-    // A stage that comes out like an earlier one is made again with a new salt, in stage
-    // order, so the result does not depend on the threads.
-    std::set<std::string> seen;
-    for (GeneratedStage& g : set.stages) {
-        std::string key = arrangementKey(g.files);
-        while (seen.count(key)) {
-            if (g.salt >= kMaxSalt)
-                throw std::runtime_error("mode " + std::to_string(g.mode) + " stage " +
-                                         std::to_string(g.stage) +
-                                         ": still like an earlier stage "
-                                         "after " +
-                                         std::to_string(kMaxSalt) + " tries");
-            g = generateStage(inputs, g.mode, g.stage, g.salt + 1, g.target);
-            key = arrangementKey(g.files);
-            if (std::getenv("TC_STAGE_TRACE"))
-                std::fprintf(stderr, "mode %d stage %d: made again, salt %d\n", g.mode, g.stage,
-                             g.salt);
-        }
-        seen.insert(key);
+    StageSet set;
+    Chooser chooser(inputs);
+    for (int i = 0; i < total;) {
+        const int mode = jobs[i].mode;
+        const int block = inputs.curves[mode].block;
+        const int count = std::min(block, madeIn(mode) - jobs[i].stage + 1);
+        std::vector<std::vector<Candidate>> blockPools;
+        for (int k = 0; k < count; ++k) blockPools.push_back(std::move(pools[i + k]));
+        for (GeneratedStage& g : chooser.chooseBlock(mode, jobs[i].stage, std::move(blockPools)))
+            set.stages.push_back(std::move(g));
+        i += count;
     }
 
     // Board files are shared by stages with the same board; numbers run from 1, skipping the

@@ -22,15 +22,13 @@ struct GeneratedStage {
     StageFiles files;  // files.level.boardNumber is set when the set is numbered
     StageExam exam;
     std::string picture;  // shape mode: the picture drawn
-    int salt = 0;         // raised when an earlier stage came out the same
+    int salt = 0;         // the round of candidates it came from (0: the first)
     double target = 0;    // the log effort the saw-tooth asked of it
 };
 
-// One block of stages starting at `firstStage`, each aimed at its place in the saw-tooth.
+// One block of stages starting at `firstStage`, each aimed at its place in the saw-tooth,
+// chosen as if no other stage had been made (the whole game is chosen by generateAll).
 std::vector<GeneratedStage> generateBlock(const DesignInputs& inputs, int mode, int firstStage);
-// One stage made again (with a new salt) for the same effort target.
-GeneratedStage generateStage(const DesignInputs& inputs, int mode, int stage, int salt,
-                             std::uint64_t target);
 
 // The boards the shape mode may draw: every picture, and the mirror image of each that is not
 // a letter or a digit and not symmetric.
@@ -44,9 +42,12 @@ struct StageSet {
     std::map<int, stage::BoardMask> boards;  // by board number, 999 included
 };
 
-// All stages on `threads` threads; `progress` (may be empty) hears how many are done.
+// All stages on `threads` threads; `progress` (may be empty) hears how many are done. With
+// `stagesPerMode` above 0 only the first that many stages of each mode are made (as they
+// would begin the whole game), for tests.
 StageSet generateAll(const DesignInputs& inputs, int threads,
-                     const std::function<void(int done, int total)>& progress);
+                     const std::function<void(int done, int total)>& progress,
+                     int stagesPerMode = 0);
 
 // Every file of the set by its asset name ("board/001.dat", "level/0001.dat", ...).
 std::map<std::string, std::vector<std::uint8_t>> setFiles(const StageSet& set);

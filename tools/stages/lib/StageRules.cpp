@@ -1,6 +1,7 @@
 #include "tools/stages/lib/StageRules.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <set>
 
@@ -106,6 +107,14 @@ std::vector<std::vector<Cell>> boardParts(const BoardMask& board) {
 }
 
 std::string arrangementKey(const StageFiles& files) {
+    std::string key;
+    std::vector<std::string> keys = partArrangementKeys(files);
+    std::sort(keys.begin(), keys.end());
+    for (const auto& k : keys) key += k + "|";
+    return key;
+}
+
+std::vector<std::string> partArrangementKeys(const StageFiles& files) {
     std::vector<std::string> keys;
     for (const auto& part : boardParts(files.board)) {
         std::vector<std::pair<Cell, int>> labelled;
@@ -113,10 +122,17 @@ std::string arrangementKey(const StageFiles& files) {
             labelled.push_back({c, pieceOfCellValue(files.level.at(c.x, c.y))});
         keys.push_back(partKey(labelled));
     }
-    std::sort(keys.begin(), keys.end());
-    std::string key;
-    for (const auto& k : keys) key += k + "|";
-    return key;
+    return keys;
+}
+
+std::vector<std::string> partOutlineKeys(const StageFiles& files) {
+    std::vector<std::string> keys;
+    for (const auto& part : boardParts(files.board)) {
+        std::vector<std::pair<Cell, int>> unlabelled;
+        for (const Cell& c : part) unlabelled.push_back({c, 0});
+        keys.push_back(partKey(unlabelled));
+    }
+    return keys;
 }
 
 BoardFigures boardFigures(const BoardMask& board) {
@@ -257,6 +273,149 @@ std::vector<std::string> pictureFaults(const std::vector<StageRef>& shapeStages,
     }
     if (used) *used = static_cast<int>(lastStage.size());
     if (comeBack) *comeBack = soon;
+    return faults;
+}
+
+}  // namespace tc::stagetools
+
+namespace tc::stagetools {
+
+namespace {
+
+std::string partName(const StageRef& s, std::size_t part, std::size_t parts) {
+    std::string name = stageName(s.mode, s.stage);
+    if (parts > 1) name += " part " + std::to_string(part + 1);
+    return name;
+}
+
+}  // namespace
+
+std::vector<std::string> partRepeatFaults(const std::vector<StageRef>& stages, int* repeats) {
+    std::vector<std::string> faults;
+    std::map<std::string, std::string> first;  // arrangement -> the part that showed it
+    for (const StageRef& s : stages) {
+        const auto keys = partArrangementKeys(*s.files);
+        for (std::size_t k = 0; k < keys.size(); ++k) {
+            const std::string name = partName(s, k, keys.size());
+            const auto [it, fresh] = first.emplace(keys[k], name);
+            if (!fresh)
+                faults.push_back(name + ": the same arrangement as " + it->second +
+                                 " (board and pieces alike up to moves, turns and mirror "
+                                 "images)");
+        }
+    }
+    if (repeats) *repeats = static_cast<int>(faults.size());
+    return faults;
+}
+
+bool OutlineUses::allows(int mode, const std::vector<std::string>& outlines) const {
+    if (mode == 2) return true;
+    for (std::size_t k = 0; k < outlines.size(); ++k) {
+        int own = 0;  // the same outline again in this stage
+        for (std::size_t j = 0; j < outlines.size(); ++j) own += outlines[j] == outlines[k];
+        const auto game = inGame_.find(outlines[k]);
+        const auto inMode = inMode_.find({mode, outlines[k]});
+        if ((inMode == inMode_.end() ? 0 : inMode->second) + own > kOutlineUsesPerMode)
+            return false;
+        if ((game == inGame_.end() ? 0 : game->second) + own > kOutlineUsesInGame) return false;
+    }
+    return true;
+}
+
+void OutlineUses::add(int mode, const std::vector<std::string>& outlines) {
+    if (mode == 2) return;
+    for (const std::string& o : outlines) {
+        ++inGame_[o];
+        ++inMode_[{mode, o}];
+    }
+}
+
+void OutlineUses::remove(int mode, const std::vector<std::string>& outlines) {
+    if (mode == 2) return;
+    for (const std::string& o : outlines) {
+        if (--inGame_[o] == 0) inGame_.erase(o);
+        if (--inMode_[{mode, o}] == 0) inMode_.erase({mode, o});
+    }
+}
+
+std::vector<std::string> outlineFaults(const std::vector<StageRef>& stages, int* shared) {
+    std::vector<std::string> faults;
+    std::map<std::string, std::vector<std::string>> users;  // outline -> parts using it
+    std::map<std::pair<int, std::string>, std::string> firstInMode;
+    for (const StageRef& s : stages) {
+        if (s.mode == 2) continue;
+        const auto keys = partOutlineKeys(*s.files);
+        for (std::size_t k = 0; k < keys.size(); ++k) {
+            const std::string name = partName(s, k, keys.size());
+            const auto [it, fresh] = firstInMode.emplace(std::pair(s.mode, keys[k]), name);
+            if (!fresh)
+                faults.push_back(name + ": the board outline of " + it->second +
+                                 " again in the same mode");
+            auto& list = users[keys[k]];
+            list.push_back(name);
+            if (static_cast<int>(list.size()) == kOutlineUsesInGame + 1)
+                faults.push_back(name + ": a board outline already used by " + list[0] +
+                                 " and " + list[1] + ", more than " +
+                                 std::to_string(kOutlineUsesInGame) + " times in the game");
+        }
+    }
+    if (shared) {
+        *shared = 0;
+        for (const auto& [outline, list] : users) *shared += list.size() > 1 ? 1 : 0;
+    }
+    return faults;
+}
+
+std::uint64_t medianOf(std::vector<std::uint64_t> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+std::vector<std::string> climbFaults(int mode, const std::vector<std::uint64_t>& efforts,
+                                     const std::vector<int>& pieces, int sawTooth,
+                                     std::vector<std::uint64_t>* medians) {
+    std::vector<std::string> faults;
+    const int count = static_cast<int>(efforts.size());
+    std::vector<std::uint64_t> curve;
+    for (int first = 0; first < count; first += kClimbBlock)
+        curve.push_back(medianOf(std::vector<std::uint64_t>(
+            efforts.begin() + first, efforts.begin() + std::min(count, first + kClimbBlock))));
+    auto blockName = [&](std::size_t b) {
+        return std::string(modeName(mode)) + " stages " + std::to_string(b * kClimbBlock + 1) +
+               " to " + std::to_string(std::min<std::size_t>(count, (b + 1) * kClimbBlock));
+    };
+    for (std::size_t b = 1; b < curve.size(); ++b)
+        if (curve[b] < curve[b - 1])
+            faults.push_back(blockName(b) + ": the median effort falls to " +
+                             std::to_string(curve[b]) + " from " + std::to_string(curve[b - 1]) +
+                             " in the block before");
+    if (curve.size() > 1) {
+        const std::uint64_t others = *std::max_element(curve.begin(), curve.end() - 1);
+        if (double(curve.back()) < kLastBlockMargin * double(others)) {
+            char text[64];
+            std::snprintf(text, sizeof text, "%.2f", kLastBlockMargin);
+            faults.push_back(blockName(curve.size() - 1) + ": the median effort " +
+                             std::to_string(curve.back()) + " is not clearly the hardest (" +
+                             text + " times " + std::to_string(others) + " wanted)");
+        }
+    }
+    for (int i = kDeadEndsFrom - 1; i < count; ++i)
+        if (freeOfDeadEnds(efforts[i], pieces[i]))
+            faults.push_back(stageName(mode, i + 1) +
+                             ": no dead end at all: every piece goes down where it belongs at "
+                             "the first try");
+    for (int first = 0; sawTooth > 1 && first < count; first += sawTooth) {
+        const int last = std::min(count, first + sawTooth) - 1;
+        for (int i = first; i < last; ++i)
+            if (efforts[i] > efforts[last]) {
+                faults.push_back(stageName(mode, last + 1) + ": effort " +
+                                 std::to_string(efforts[last]) + " ends its block below stage " +
+                                 std::to_string(i + 1) + "'s " + std::to_string(efforts[i]));
+                break;
+            }
+    }
+    if (medians) *medians = std::move(curve);
     return faults;
 }
 

@@ -4,7 +4,10 @@
 // to them and the checker holds the committed stages to them.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/stages/lib/DesignInputs.h"
@@ -20,6 +23,16 @@ std::vector<std::vector<Cell>> boardParts(const stage::BoardMask& board);
 // puzzle in a mirrored or turned stage, whether the mode turns pieces or not. The extra
 // piece of trick and fusion is left out, so two stages that differ only in it are the same.
 std::string arrangementKey(const StageFiles& files);
+
+// The same, part by part: one key per part of the board (a double board has two), in the
+// order of boardParts (the left part first).
+// No two parts anywhere in the game may share one: the halves of a double stage are puzzles
+// of their own, as much as whole stages are.
+std::vector<std::string> partArrangementKeys(const StageFiles& files);
+
+// The outline of each part of the board, the same for outlines alike up to moves, quarter
+// turns and mirror images, in the order of boardParts.
+std::vector<std::string> partOutlineKeys(const StageFiles& files);
 
 // How a board differs from a round blob.
 struct BoardFigures {
@@ -81,6 +94,48 @@ struct StageRef {
 // Faults of stages that repeat an earlier one (in the order given) in any mode: each names the
 // stage and the stage it repeats. `duplicates` counts them.
 std::vector<std::string> duplicateFaults(const std::vector<StageRef>& stages, int* duplicates);
+
+// Faults of parts (a whole stage, or one half of a double board) whose solved arrangement
+// another part has already shown, in the order given; `repeats` counts them.
+std::vector<std::string> partRepeatFaults(const std::vector<StageRef>& stages, int* repeats);
+
+// Board outlines outside the shape mode (whose pictures have their own spacing rule): each at
+// most once within a mode and at most twice in the whole game.
+inline constexpr int kOutlineUsesPerMode = 1;
+inline constexpr int kOutlineUsesInGame = 2;
+// Keeps the uses of every outline, stage by stage, and says whether a stage may add its own.
+class OutlineUses {
+public:
+    bool allows(int mode, const std::vector<std::string>& outlines) const;
+    void add(int mode, const std::vector<std::string>& outlines);
+    void remove(int mode, const std::vector<std::string>& outlines);  // undoes an add
+
+private:
+    std::map<std::string, int> inGame_;
+    std::map<std::pair<int, std::string>, int> inMode_;
+};
+// Faults of stages whose board outline breaks those limits, in the order given; `shared`
+// counts the outlines used more than once in the game.
+std::vector<std::string> outlineFaults(const std::vector<StageRef>& stages, int* shared);
+
+// The climb: per mode and block of kClimbBlock stages, the median search effort; it never
+// falls from one block to the next, and the last block's is at least kLastBlockMargin times
+// every other's. After stage kDeadEndsFrom - 1 of a mode every stage leads the search into
+// a dead end somewhere (its effort is more than its pieces), and every block of the
+// saw-tooth ends on its hardest stage.
+inline constexpr int kClimbBlock = 50;
+inline constexpr double kLastBlockMargin = 1.25;
+inline constexpr int kDeadEndsFrom = 101;
+// The median as the checker counts it: the middle one, the upper of the two in an even count.
+std::uint64_t medianOf(std::vector<std::uint64_t> values);
+// Whether a search of `effort` nodes over `pieces` pieces met no dead end at all.
+inline bool freeOfDeadEnds(std::uint64_t effort, int pieces) {
+    return effort <= static_cast<std::uint64_t>(pieces);
+}
+// Efforts and piece counts of one mode's stages, stage 1 first; `medians` gets the curve.
+std::vector<std::string> climbFaults(int mode, const std::vector<std::uint64_t>& efforts,
+                                     const std::vector<int>& pieces, int sawTooth,
+                                     std::vector<std::uint64_t>* medians);
 
 // Faults of shape stages (given in stage order) whose picture comes back within kPictureGap
 // stages, or is none of the pictures; `used` counts the different pictures drawn and
