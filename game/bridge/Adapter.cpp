@@ -43,6 +43,11 @@ Adapter* Adapter::getInstance() {
     return singleton::Slot<Adapter>::get([] { return new Adapter(); });
 }
 
+bool Adapter::offers(int code) const {
+    HostLink* link = HostLink::current();
+    return !link || link->offers(code);
+}
+
 void Adapter::send(int code) {
     // Whichever screen leaves a match (or asks for the next one), a ready the host sent for
     // it is void from now on.

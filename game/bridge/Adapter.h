@@ -25,6 +25,9 @@ public:
     // Copies the 4 bytes at `bytes`; a null pointer sends nothing.
     void send(int code, const unsigned char* bytes);
 
+    // The installed host's answer (HostLink::offers); true while there is none.
+    bool offers(int code) const;
+
     void ump_consentRequest();
     void ump_showPrivacyOptions();
     bool ump_getConsentOn();

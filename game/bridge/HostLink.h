@@ -22,6 +22,11 @@ public:
     // Exactly four bytes.
     virtual void sendData(int code, const unsigned char (&bytes)[4]) = 0;
 
+    // Whether a message with this code does something here, asked before a button that only
+    // sends it is shown; not a message itself. A host that cannot tell keeps the default:
+    // every button is shown, as on the phone.
+    virtual bool offers(int code) const { return true; }
+
     virtual void ump_consentRequest() = 0;
     virtual void ump_showPrivacyOptions() = 0;
     virtual bool ump_getConsentOn() = 0;

@@ -26,6 +26,7 @@
 #include "game/persist/Attendance.h"
 #include "game/persist/PlayerInfo.h"
 #include "game/sound/SoundManager.h"
+#include "game/ui/Captions.h"
 #include "game/ui/SettingPopup.h"
 
 namespace tc {
@@ -88,6 +89,7 @@ bool MainLayer::init() {
     auto addButton = [&](const char* name, eng::Vec2 at, int id) -> eng::Sprite* {
         eng::Sprite* button = addFrame(name, at, 10);
         if (button) _touchObjects[button] = id;
+        captions::dress(button, name);
         return button;
     };
     auto addFileButton = [this](const char* file, eng::Vec2 at, int id) -> eng::Sprite* {
@@ -96,6 +98,7 @@ bool MainLayer::init() {
             button->setPosition(at);
             addChild(button, 10);
             _touchObjects[button] = id;
+            captions::dress(button, file);
         }
         return button;
     };
@@ -132,14 +135,25 @@ bool MainLayer::init() {
     createCrossBanner();
 
     addFrame("bottom_bar.png", {240, 30}, 5);
-    addFileButton("more/more_480.png", {50, 30}, kMoreGames);
-    addButton("btn_share.png", {180, 30}, kShare);
+    // A button whose link the host cannot follow is left out, and the rest of the bar
+    // spreads evenly between the same two ends (with all four, the usual places).
+    Adapter* host = Adapter::getInstance();
+    bool moreShown = MoreManager::isMoreViewOk() || host->offers(msg::out::kOpenMoreGames);
     // The page button and the video-channel banner take turns from one visit to the next.
-    if (game->getSocialBtnindex() % 2 != 0)
-        addButton("btn_face.png", {310, 30}, kSocialPage);
-    else
-        addFileButton("res/etc/youtube_480x800.webp", {310, 30}, kVideoChannel);
-    if (eng::Sprite* control = addButton("btn_control.png", {440, 30}, kGamesService))
+    bool pageTurn = game->getSocialBtnindex() % 2 != 0;
+    bool socialShown =
+        host->offers(pageTurn ? msg::out::kOpenSocialPage : msg::out::kOpenVideoChannel);
+    int count = 2 + int(moreShown) + int(socialShown), at = 0;
+    auto nextX = [&] { return count > 1 ? 50.0f + 390.0f * float(at++) / float(count - 1) : 240.0f; };
+    if (moreShown) addFileButton("more/more_480.png", {nextX(), 30}, kMoreGames);
+    addButton("btn_share.png", {nextX(), 30}, kShare);
+    if (socialShown) {
+        if (pageTurn)
+            addButton("btn_face.png", {nextX(), 30}, kSocialPage);
+        else
+            addFileButton("res/etc/youtube_480x800.webp", {nextX(), 30}, kVideoChannel);
+    }
+    if (eng::Sprite* control = addButton("btn_control.png", {nextX(), 30}, kGamesService))
         control->setTag(kGamesService);
     game->increateSocialBtnIndex();
 
@@ -152,11 +166,15 @@ bool MainLayer::init() {
 }
 
 void MainLayer::createCrossBanner() {
+    // Leads where the more-games button does: not there when that leads nowhere.
+    if (!MoreManager::isMoreViewOk() && !Adapter::getInstance()->offers(msg::out::kOpenMoreGames))
+        return;
     std::snprintf(crossBannerName_, sizeof crossBannerName_, "%s", kCrossBannerImage);
     char path[160];
     std::snprintf(path, sizeof path, "more/%s", crossBannerName_);
     if (eng::Sprite* banner = eng::Sprite::create(path)) {
         banner->setPosition(240, 120);
+        captions::dress(banner, path);
         addChild(banner, 10, kCrossBannerTag);
         _touchObjects[banner] = kCrossBanner;
     }

@@ -10,6 +10,7 @@
 #include "game/match/GameManager.h"
 #include "game/persist/PlayerInfo.h"
 #include "game/sound/SoundManager.h"
+#include "game/ui/Captions.h"
 
 namespace tc {
 
@@ -49,18 +50,25 @@ bool SettingPopup::init() {
         {kPage, "option_facebook.png", 309},
     };
     eng::Sprite* made[4] = {};
+    // Without a page the host can open, its button is left out and the review button takes
+    // the middle of the two places.
+    bool pageShown = Adapter::getInstance()->offers(msg::out::kOpenSocialPage);
     for (int i = 0; i < 4; ++i) {
         const Entry& entry = buttons[i];
+        if (entry.id == kPage && !pageShown) continue;
         made[i] = eng::Sprite::createWithSpriteFrameName(entry.frame);
         if (!made[i]) return false;
-        made[i]->setPosition(entry.id == kClose ? 438 : 240, entry.y);
+        float y = entry.id == kReview && !pageShown ? (401 + 309) / 2.0f : entry.y;
+        made[i]->setPosition(entry.id == kClose ? 438 : 240, y);
         batch->addChild(made[i], 10, entry.id);
+        captions::dress(made[i], entry.frame);
     }
     soundButton_ = made[1];
 
     if (Adapter::getInstance()->ump_getConsentOn()) {
         if (eng::Sprite* privacy = eng::Sprite::create("res/gdpr/bt_option_gdpr.png")) {
             privacy->setPosition(240, 217);
+            captions::dress(privacy, "res/gdpr/bt_option_gdpr.png");
             addChild(privacy, 10, kPrivacy);
             _touchObjects[privacy] = kPrivacy;
         }
@@ -72,7 +80,8 @@ bool SettingPopup::init() {
         version->setPosition(240, 167);
         addChild(version, 20);
     }
-    for (int i = 0; i < 4; ++i) _touchObjects[made[i]] = buttons[i].id;
+    for (int i = 0; i < 4; ++i)
+        if (made[i]) _touchObjects[made[i]] = buttons[i].id;
     return true;
 }
 
@@ -120,9 +129,11 @@ void SettingPopup::callback_btn(eng::Sprite*, int id) {
             player->setSound(!player->isSound());
             if (player->isSound()) {
                 soundButton_->setSpriteFrame(kSoundOnFrame);
+                captions::dress(soundButton_, kSoundOnFrame);
                 sound->playBgm(BGM_LIST::TITLE);
             } else {
                 soundButton_->setSpriteFrame(kSoundOffFrame);
+                captions::dress(soundButton_, kSoundOffFrame);
                 sound->stopAllSound();
             }
             break;

@@ -6,11 +6,18 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
+#include <SDL.h>
+
+#include "engine/asset/FileUtils.h"
 #include "game/bridge/HostEntryPoints.h"
 #include "game/bridge/MessageCodes.h"
+#include "game/match/GameManager.h"
+#include "game/puzzle/format/GameMode.h"
 #include "host/desktop/MatchLink.h"
+#include "host/desktop/RecordsCard.h"
 
 using namespace tc;
 
@@ -65,6 +72,22 @@ std::string DesktopHost::languageOfLocale(const std::string& locale) {
     std::string name = locale.substr(0, locale.find_first_of(".@"));
     if (name.empty() || name == "C" || name == "POSIX") return "en";
     return name;
+}
+
+std::string DesktopHost::deviceLanguageFor(const std::string& languageOverride) {
+    if (languageOverride == "zhs") return "zh_CN";
+    if (languageOverride == "zht") return "zh_TW";
+    return languageOverride;
+}
+
+std::string DesktopHost::fallbackNotice(const std::string& deviceLanguage) {
+    const std::string code = tc::GameManager::languageCodeFor(deviceLanguage.c_str());
+    if (code == "en") {
+        if (startsWith(deviceLanguage, "en")) return {};
+        return "text: no text table for the language \"" + deviceLanguage + "\"; using English";
+    }
+    if (eng::FileUtils::getInstance()->isFileExist("txt/" + code + ".txt")) return {};
+    return "text: the text table txt/" + code + ".txt is missing from the assets; using English";
 }
 
 std::string DesktopHost::countryOfLocale(const std::string& locale) {
@@ -124,6 +147,46 @@ void DesktopHost::open(const std::string& url) {
     if (isOpenableUrl(url)) opener_(url);
 }
 
+bool DesktopHost::offers(int code) const {
+    switch (code) {
+        case out::kOpenSocialPage:
+            return isOpenableUrl(settings_.socialPageUrl);
+        case out::kOpenVideoChannel:
+            return isOpenableUrl(settings_.videoChannelUrl);
+        case out::kOpenStorePage:
+        case out::kStorePageToHost:
+            return settings_.storeUrlFormat.find("%s") != std::string::npos;
+        // The store's list of the maker's games has no address here.
+        case out::kOpenMoreGames:
+            return false;
+        default:
+            return true;
+    }
+}
+
+std::string DesktopHost::shareText(int mode, int stage) {
+    static const char* const kTitles[tc::kModeCount] = {"Classic", "Double", "Shape",
+                                                        "Spin",    "Trick",  "Fusion"};
+    char text[128];
+    if (tc::isGameMode(mode) && stage >= 1 && stage <= tc::stageCount(mode))
+        std::snprintf(text, sizeof text, "I am playing Tilecrafter: %s, stage %d.", kTitles[mode],
+                      stage);
+    else
+        std::snprintf(text, sizeof text, "I am playing Tilecrafter.");
+    return text;
+}
+
+bool DesktopHost::copyToClipboard(const std::string& text) {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
+    return SDL_SetClipboardText(text.c_str()) == 0;
+}
+
+void DesktopHost::share() {
+    std::string text = shareText(tc::host_entry::getMode(), tc::host_entry::getMapLevel());
+    showNotice(copyToClipboard(text) ? "Copied to the clipboard: " + text
+                                     : std::string("There is no clipboard to copy to here."));
+}
+
 void DesktopHost::sendData(int code) {
     switch (code) {
         case out::kAskVersion:
@@ -135,14 +198,31 @@ void DesktopHost::sendData(int code) {
         case out::kAskLanguage: {
             std::string language = settings_.languageOverride.empty()
                                        ? languageOfLocale(localeName())
-                                       : settings_.languageOverride;
+                                       : deviceLanguageFor(settings_.languageOverride);
+            // Said once per run: the game itself falls back without a word.
+            static bool told = false;
+            if (std::string notice = fallbackNotice(language); !notice.empty() && !told) {
+                told = true;
+                std::fprintf(stderr, "%s\n", notice.c_str());
+            }
             tc::host_entry::receiveChar(in::kLanguage, language.c_str());
             break;
         }
-        // There is no games service here: every sign-in attempt ends signed out.
+        // There is no games service here: every sign-in attempt ends signed out, and the
+        // buttons that would show the service's awards and rankings show the player's own.
         case out::kSignIn:
+            tc::host_entry::receive(in::kSignedOut);
+            showRecordsCard();
+            break;
         case out::kSignOut:
             tc::host_entry::receive(in::kSignedOut);
+            break;
+        case out::kShowAchievements:
+        case out::kShowLeaderboards:
+            showRecordsCard();
+            break;
+        case out::kShare:
+            share();
             break;
         case out::kOpenSocialPage:
             open(settings_.socialPageUrl);

@@ -1,6 +1,8 @@
 // The host on a desktop machine: answers the launch questions from the build and the user's
 // locale, ends its consent step at once, opens the game's web and store links in the
-// browser, and has no games service or advertising.
+// browser, and has no games service or advertising: the awards and ranking buttons open its
+// own records card instead, Share copies a line to the clipboard, and a link the build gives
+// no address for is not offered, so its button is not shown.
 #pragma once
 
 #include <functional>
@@ -42,6 +44,13 @@ public:
     void sendData(int code, const char* category, const char* action, const char* label) override {}
     void sendData(int code, const unsigned char (&bytes)[4]) override;
 
+    bool offers(int code) const override;
+
+    // The line Share copies: the game, the mode and the stage being played.
+    static std::string shareText(int mode, int stage);
+    // Puts UTF-8 text on the desktop's clipboard; false when there is none to put it on.
+    static bool copyToClipboard(const std::string& text);
+
     void ump_consentRequest() override { consentEnded_ = true; }
     void ump_showPrivacyOptions() override {}
     bool ump_getConsentOn() override { return false; }
@@ -51,6 +60,12 @@ public:
     static std::string localeName();
     // "ko_KR.UTF-8" -> "ko_KR"; "C" and "POSIX" -> "en".
     static std::string languageOfLocale(const std::string& locale);
+    // The device language to report for `--lang`: the game's own codes for Chinese ("zhs",
+    // "zht") become the locales that pick them; anything else goes as given.
+    static std::string deviceLanguageFor(const std::string& languageOverride);
+    // Why the game will speak English for this device language (it has no table of its own,
+    // or its table is missing from the assets), or empty when it speaks the language.
+    static std::string fallbackNotice(const std::string& deviceLanguage);
     // "ko_KR.UTF-8" -> "KR"; "none" when the locale names no country.
     static std::string countryOfLocale(const std::string& locale);
     // Only http, https and market links are opened.
@@ -62,6 +77,7 @@ public:
 
 private:
     void open(const std::string& url);
+    void share();
 
     Settings settings_;
     Opener opener_;

@@ -114,6 +114,15 @@ TEST_F(KeyboardPlay, ClearsStagesOfEveryKindWithKeysAlone) {
         EXPECT_EQ(tc::PlayerInfo::getInstance()->getClearLevel(c.mode), c.stage) << placed;
         EXPECT_EQ(sounds.count(tc::SOUND_LIST::DROP_BLOCK), placed);
         EXPECT_EQ(sounds.count(tc::SOUND_LIST::ROTATE_BLOCK), turns);
+        // The extra piece of trick and fusion no longer lies about under the popup's buttons.
+        int extras = 0;
+        for (int slot = 0; slot < tc::GameScene::kSlots; ++slot) {
+            if (!gs->piece(slot)->isUsed() || !gs->piece(slot)->fake) continue;
+            ++extras;
+            EXPECT_FALSE(gs->piece(slot)->isVisible());
+            EXPECT_FALSE(gs->shadow(slot)->isVisible());
+        }
+        EXPECT_EQ(extras, tc::stage::modeHasFakePiece(c.mode) ? 1 : 0);
         // The result popup is up: the keys leave the board alone.
         eng::Vec2 before = gs->piece(0)->cellPos;
         press(KeyCode::Num1);
