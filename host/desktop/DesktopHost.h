@@ -63,6 +63,12 @@ public:
     static std::string localeName();
     // "ko_KR.UTF-8" -> "ko_KR"; "C" and "POSIX" -> "en".
     static std::string languageOfLocale(const std::string& locale);
+    // The device language to report for `--lang`: the game's own codes for Chinese ("zhs",
+    // "zht") become the locales that pick them; anything else goes as given.
+    static std::string deviceLanguageFor(const std::string& languageOverride);
+    // Why the game will speak English for this device language (it has no table of its own,
+    // or its table is missing from the assets), or empty when it speaks the language.
+    static std::string fallbackNotice(const std::string& deviceLanguage);
     // "ko_KR.UTF-8" -> "KR"; "none" when the locale names no country.
     static std::string countryOfLocale(const std::string& locale);
     // Only http, https and market links are opened.
