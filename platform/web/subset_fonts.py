@@ -5,9 +5,11 @@
 
 The full CJK collection alone is 19 MB; a page downloads only what the tables can show.
 Layout tables are kept whole for the kept glyphs, so HarfBuzz shapes every script as on the
-desktop. The CJK collection stays a collection of its regional faces (JP, KR, SC, TC), each
-cut to the same characters, so the engine picks the same face per language as from the
-system's file. Printable ASCII is always kept (numbers, names typed by a player).
+desktop. The CJK collection stays a collection of its regional faces (JP, KR, SC, TC), so
+the engine picks the same face per language as from the system's file; each regional face
+keeps the characters of its own language's table and of every table not in a CJK language
+(whose texts the engine sets in a face guessed from their characters). Printable ASCII is
+always kept (numbers, names typed by a player).
 """
 import argparse
 import pathlib
@@ -24,17 +26,18 @@ FACES = [
 ]
 CJK_SOURCE = "NotoSansCJK-Regular.ttc"
 CJK_REGIONS = ("JP", "KR", "SC", "TC")
+CJK_TABLES = {"JP": "ja.txt", "KR": "ko.txt", "SC": "zhs.txt", "TC": "zht.txt"}
 DEFAULT_FONT_DIRS = ["/usr/share/fonts/truetype/noto", "/usr/share/fonts/opentype/noto",
                      "/usr/share/fonts/noto", "/usr/share/fonts/noto-cjk",
                      "/usr/share/fonts/truetype/noto-cjk"]
 
 
-def table_characters(txt_dir: pathlib.Path) -> set[int]:
+def table_characters(txt_dir: pathlib.Path, only: str = "*.txt") -> set[int]:
     chars = set(range(0x20, 0x7F))
     chars.update((0xA0, 0x2026, 0x2019, 0x201C, 0x201D, 0x00B7, 0xFF01, 0xFF1F))
-    tables = sorted(txt_dir.glob("*.txt"))
+    tables = sorted(txt_dir.glob(only))
     if not tables:
-        raise SystemExit(f"subset_fonts: no text tables in {txt_dir}")
+        raise SystemExit(f"subset_fonts: no text table {only} in {txt_dir}")
     for table in tables:
         chars.update(ord(c) for c in table.read_text(encoding="utf-8") if c >= " ")
     return chars
@@ -90,13 +93,17 @@ def main() -> int:
     src = find(dirs, [CJK_SOURCE])
     if not src:
         raise SystemExit(f"subset_fonts: {CJK_SOURCE} not found (Debian: fonts-noto-cjk)")
+    others = set()
+    for table in sorted(args.txt_dir.glob("*.txt")):
+        if table.name not in CJK_TABLES.values():
+            others |= table_characters(args.txt_dir, table.name)
     collection = TTCollection(src)
     kept = []
     for font in collection.fonts:
         name = family(font)
         if "Mono" in name or not name.endswith(CJK_REGIONS):
             continue
-        cut(font, chars)
+        cut(font, table_characters(args.txt_dir, CJK_TABLES[name[-2:]]) | others)
         kept.append(font)
     if len(kept) != len(CJK_REGIONS):
         raise SystemExit(f"subset_fonts: expected the {CJK_REGIONS} faces in {src}")
