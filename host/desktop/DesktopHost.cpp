@@ -18,6 +18,7 @@
 #include "game/puzzle/format/GameMode.h"
 #include "host/desktop/MatchLink.h"
 #include "host/desktop/RecordsCard.h"
+#include "host/desktop/ServiceLink.h"
 
 using namespace tc;
 
@@ -234,6 +235,7 @@ void DesktopHost::sendData(int code) {
             // The main menu shows the banner when it opens: from then on the game can ask
             // the player about an invitation.
             if (matchLink_) matchLink_->gameCanAsk();
+            if (serviceLink_) serviceLink_->gameCanAsk();
             break;
         case out::kRematch:
         case out::kAllRoundsCleared:
@@ -241,6 +243,7 @@ void DesktopHost::sendData(int code) {
         case out::kAcceptInvitation:
         case out::kLeaveMatch:
             if (matchLink_) matchLink_->fromGame(code);
+            if (serviceLink_) serviceLink_->fromGame(code);
             break;
         default:
             break;
@@ -248,12 +251,15 @@ void DesktopHost::sendData(int code) {
 }
 
 void DesktopHost::sendData(int code, int first, int second) {
-    if (code == out::kRoundsCleared && matchLink_) matchLink_->fromGameRounds(first);
+    if (code != out::kRoundsCleared) return;
+    if (matchLink_) matchLink_->fromGameRounds(first);
+    if (serviceLink_) serviceLink_->fromGameRounds(first);
 }
 
 void DesktopHost::sendData(int code, const unsigned char (&bytes)[4]) {
-    if (code != out::kSnapshot || !matchLink_) return;
-    matchLink_->fromGameSnapshot({bytes[0], bytes[1], bytes[2], bytes[3]});
+    if (code != out::kSnapshot) return;
+    if (matchLink_) matchLink_->fromGameSnapshot({bytes[0], bytes[1], bytes[2], bytes[3]});
+    if (serviceLink_) serviceLink_->fromGameSnapshot({bytes[0], bytes[1], bytes[2], bytes[3]});
 }
 
 void DesktopHost::sendData(int code, const char* text) {

@@ -13,6 +13,7 @@
 namespace host {
 
 class MatchLink;
+class ServiceLink;
 
 class DesktopHost : public tc::HostLink {
 public:
@@ -36,6 +37,8 @@ public:
     void install() { tc::HostLink::install(this); }
     // The network match the game's match messages go to (null: none, they are dropped).
     void setMatchLink(MatchLink* link) { matchLink_ = link; }
+    // The same through the match service.
+    void setServiceLink(ServiceLink* link) { serviceLink_ = link; }
 
     void sendData(int code) override;
     void sendData(int code, int first, int second) override;
@@ -82,6 +85,7 @@ private:
     Settings settings_;
     Opener opener_;
     MatchLink* matchLink_ = nullptr;
+    ServiceLink* serviceLink_ = nullptr;
     bool consentEnded_ = false;
 };
 

@@ -193,7 +193,7 @@ void MatchSession::fromPeer(const wire::Message& message, double now) {
 void MatchSession::endWithPeer(Ending why) {
     if (!wantsPeer()) return;
     // A match still being played is won by the one who stayed (and kept to the order).
-    if (state_ == State::Playing) core_.receive(in::kMatchWon);
+    if (state_ == State::Playing && !refereed_) core_.receive(in::kMatchWon);
     ending_ = why;
     order_.end();
     state_ = State::PeerGone;
