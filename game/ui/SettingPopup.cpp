@@ -10,6 +10,7 @@
 #include "game/match/GameManager.h"
 #include "game/persist/PlayerInfo.h"
 #include "game/sound/SoundManager.h"
+#include "game/ui/Captions.h"
 
 namespace tc {
 
@@ -60,12 +61,14 @@ bool SettingPopup::init() {
         float y = entry.id == kReview && !pageShown ? (401 + 309) / 2.0f : entry.y;
         made[i]->setPosition(entry.id == kClose ? 438 : 240, y);
         batch->addChild(made[i], 10, entry.id);
+        captions::dress(made[i], entry.frame);
     }
     soundButton_ = made[1];
 
     if (Adapter::getInstance()->ump_getConsentOn()) {
         if (eng::Sprite* privacy = eng::Sprite::create("res/gdpr/bt_option_gdpr.png")) {
             privacy->setPosition(240, 217);
+            captions::dress(privacy, "res/gdpr/bt_option_gdpr.png");
             addChild(privacy, 10, kPrivacy);
             _touchObjects[privacy] = kPrivacy;
         }
@@ -126,9 +129,11 @@ void SettingPopup::callback_btn(eng::Sprite*, int id) {
             player->setSound(!player->isSound());
             if (player->isSound()) {
                 soundButton_->setSpriteFrame(kSoundOnFrame);
+                captions::dress(soundButton_, kSoundOnFrame);
                 sound->playBgm(BGM_LIST::TITLE);
             } else {
                 soundButton_->setSpriteFrame(kSoundOffFrame);
+                captions::dress(soundButton_, kSoundOffFrame);
                 sound->stopAllSound();
             }
             break;

@@ -17,6 +17,7 @@
 #include "engine/app/AppLifecycle.h"
 #include "engine/app/Application.h"
 #include "engine/asset/FileUtils.h"
+#include "engine/audio/AudioEngine.h"
 #include "engine/base/Ref.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/render/View.h"
@@ -71,6 +72,11 @@ struct DesktopPlatform::Impl {
         return double(SDL_GetPerformanceCounter()) / double(SDL_GetPerformanceFrequency());
     }
     void runFrame(double now);
+    // Minimised, or another window has the keyboard: the game pauses, its sound too.
+    void toBackground();
+    void toForeground();
+    bool musicWasPlaying = false;
+    bool minimised = false;
 
     bool openWindow(const std::string& title);
     void viewGone(WindowView* view);
@@ -129,6 +135,10 @@ KeyCode playKeyOf(SDL_Keycode key) {
         case SDLK_RIGHT: return KeyCode::Right;
         case SDLK_UP: return KeyCode::Up;
         case SDLK_DOWN: return KeyCode::Down;
+        case SDLK_PAGEUP: return KeyCode::PageUp;
+        case SDLK_PAGEDOWN: return KeyCode::PageDown;
+        case SDLK_HOME: return KeyCode::Home;
+        case SDLK_END: return KeyCode::End;
         default: return KeyCode::None;
     }
 }
@@ -176,8 +186,9 @@ bool DesktopPlatform::Impl::openWindow(const std::string& title) {
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, asked.stencil);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, asked.multisampleCount > 0 ? 1 : 0);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, asked.multisampleCount);
+    Uint32 flags = SDL_WINDOW_RESIZABLE | (options.highDpi ? SDL_WINDOW_ALLOW_HIGHDPI : 0);
     window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                              SDL_WINDOW_RESIZABLE);
+                              flags);
     if (!window) {
         error = std::string("cannot open a window: ") + SDL_GetError();
         return false;
@@ -230,6 +241,26 @@ void DesktopPlatform::Impl::dispatch(int phase, int id, float pixelX, float pixe
     static constexpr TouchPhase kPhases[] = {TouchPhase::Began, TouchPhase::Moved,
                                              TouchPhase::Ended, TouchPhase::Cancelled};
     director->getEventDispatcher()->dispatchTouch(kPhases[phase], id, design);
+}
+
+void DesktopPlatform::Impl::toBackground() {
+    cancelAllTouches();
+    if (!lifecycle || lifecycle->isInBackground()) return;
+    lifecycle->enterBackground();
+    if (!lifecycle->isInBackground()) return;
+    // Music the game itself had paused stays paused when we come back.
+    musicWasPlaying = eng::AudioEngine::isMusicPlaying();
+    eng::AudioEngine::pauseMusic();
+    eng::AudioEngine::pauseAllEffects();
+}
+
+void DesktopPlatform::Impl::toForeground() {
+    if (!lifecycle || !lifecycle->isInBackground()) return;
+    lifecycle->enterForeground();
+    if (lifecycle->isInBackground()) return;
+    if (musicWasPlaying) eng::AudioEngine::resumeMusic();
+    eng::AudioEngine::resumeAllEffects();
+    Director::getInstance()->setNeedsRedraw();
 }
 
 void DesktopPlatform::Impl::cancelAllTouches() {
@@ -332,6 +363,8 @@ bool DesktopPlatform::start() {
         }
         auto* view = new WindowView(name, self);
         view->autorelease();
+        // A window may take any shape; the picture keeps its own.
+        view->setLetterboxed(true);
         self->views.push_back(view);
         self->mainView = view;
         int w = 0, h = 0;
@@ -365,23 +398,30 @@ void DesktopPlatform::handleEvent(const SDL_Event& event) {
             p.quit = true;
             break;
         case SDL_APP_WILLENTERBACKGROUND:
-            p.cancelAllTouches();
-            if (p.lifecycle) p.lifecycle->enterBackground();
+            p.toBackground();
             break;
         case SDL_APP_DIDENTERFOREGROUND:
-            if (p.lifecycle) p.lifecycle->enterForeground();
+            p.toForeground();
             break;
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
-                // Only minimising counts: windows are also hidden and shown while they are
-                // set up, moved between workspaces or covered, and the game should not pause.
+                // Minimising and losing the keyboard count; hiding and showing do not: windows
+                // are also hidden and shown while they are set up or moved between workspaces.
                 case SDL_WINDOWEVENT_MINIMIZED:
-                    p.cancelAllTouches();
-                    if (p.lifecycle) p.lifecycle->enterBackground();
+                    p.minimised = true;
+                    p.toBackground();
                     break;
                 case SDL_WINDOWEVENT_RESTORED:
                 case SDL_WINDOWEVENT_MAXIMIZED:  // un-minimising straight to maximised
-                    if (p.lifecycle) p.lifecycle->enterForeground();
+                    p.minimised = false;
+                    p.toForeground();
+                    break;
+                // A player who turns to another window finds the game where it was left.
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                    p.toBackground();
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    if (!p.minimised) p.toForeground();
                     break;
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
                     if (p.lifecycle)
@@ -443,6 +483,14 @@ void DesktopPlatform::handleEvent(const SDL_Event& event) {
             }
             break;
         }
+        case SDL_MOUSEWHEEL: {
+            if (event.wheel.which == SDL_TOUCH_MOUSEID) break;
+            float dx = event.wheel.preciseX, dy = event.wheel.preciseY;
+            // "Natural" scrolling reports the other way round; the engine hears the wheel's.
+            if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) dx = -dx, dy = -dy;
+            Director::getInstance()->getEventDispatcher()->dispatchScroll(dx, dy);
+            break;
+        }
         case SDL_KEYDOWN:
             if (event.key.keysym.sym == SDLK_F12 && !event.key.repeat) {
                 char name[32];
@@ -452,9 +500,11 @@ void DesktopPlatform::handleEvent(const SDL_Event& event) {
             if (isBackKey(event.key.keysym.sym) && !event.key.repeat) {
                 Director::getInstance()->getEventDispatcher()->dispatchKey(KeyCode::Back, true);
             } else if (KeyCode play = playKeyOf(event.key.keysym.sym); play != KeyCode::None) {
-                // Held arrows repeat, as in any desktop program; the other keys do not.
+                // Held arrows and page keys repeat, as in any desktop program; the other
+                // keys do not.
                 bool arrow = play == KeyCode::Left || play == KeyCode::Right ||
-                             play == KeyCode::Up || play == KeyCode::Down;
+                             play == KeyCode::Up || play == KeyCode::Down ||
+                             play == KeyCode::PageUp || play == KeyCode::PageDown;
                 if (!event.key.repeat || arrow)
                     Director::getInstance()->getEventDispatcher()->dispatchKey(play, true);
             }
