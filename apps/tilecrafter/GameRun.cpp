@@ -15,6 +15,8 @@
 #include "ProgramOptions.h"
 #include "autoplay/Autoplayer.h"
 #include "autoplay/MatchDriver.h"
+#include "engine/input/EventDispatcher.h"
+#include "engine/input/EventListenerKeyboard.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
@@ -29,6 +31,7 @@
 #include "host/desktop/DesktopAgreeLink.h"
 #include "host/desktop/DesktopHost.h"
 #include "host/desktop/MatchLink.h"
+#include "host/desktop/ServiceLink.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "platform/sdl/DesktopPlatform.h"
 
@@ -116,7 +119,7 @@ void openStage(const autoplay::Settings& part) {
 // program opens each part's first stage, as --mode and --stage do, and the player plays it.
 int runAutoplayHeadless(AppDelegate& delegate, const ProgramOptions& options,
                         const std::string& dataDir, std::vector<autoplay::Settings> parts,
-                        bool demo, host::MatchLink* match) {
+                        bool demo, host::MatchLink* match, host::ServiceLink* service = nullptr) {
     plat::HeadlessPlatform* platform = nullptr;
     const std::function<void(const std::string&)>* take = nullptr;
     auto shoot = [&](const std::string& name) {
@@ -127,6 +130,9 @@ int runAutoplayHeadless(AppDelegate& delegate, const ProgramOptions& options,
     std::unique_ptr<autoplay::Autoplayer> player;
     std::unique_ptr<MatchNotice> notice;
     if (match) notice = std::make_unique<MatchNotice>(*match);
+    if (service)
+        notice = std::make_unique<MatchNotice>(
+            [service](int* serial) { return service->notice(serial); });
     std::size_t part = 0;
     int status = 1;
     bool intro = demo;
@@ -134,7 +140,7 @@ int runAutoplayHeadless(AppDelegate& delegate, const ProgramOptions& options,
     int introShots = 0;
     auto startPart = [&](int firstShot) {
         player = std::make_unique<autoplay::Autoplayer>(parts[part], shoot, firstShot);
-        if (match) player->addDriver(std::make_unique<autoplay::MatchDriver>());
+        if (match || service) player->addDriver(std::make_unique<autoplay::MatchDriver>());
         player->addStandardDrivers();
         if (demo) openStage(parts[part]);
     };
@@ -146,7 +152,7 @@ int runAutoplayHeadless(AppDelegate& delegate, const ProgramOptions& options,
     run.prefix = "tilecrafter";
     run.writableDir = dataDir;
     run.notesToStderr = true;
-    run.wallClock = match != nullptr;
+    run.wallClock = match != nullptr || service != nullptr;
     HeadlessScript script = [&](plat::HeadlessPlatform& p, int frame, int lastFrame,
                                 const std::function<void(const std::string&)>& shootFrame) {
         platform = &p;
@@ -156,6 +162,8 @@ int runAutoplayHeadless(AppDelegate& delegate, const ProgramOptions& options,
         if (notice) notice->refresh();
         // An invitation nobody could take ends the run with what the player was told.
         if (match && match->gaveUp() && player && !player->isDone()) player->fail(match->notice());
+        if (service && service->gaveUp() && player && !player->isDone())
+            player->fail(service->statusText());
         if (intro) {
             const void* scene = director->getRunningScene();
             if (scene && scene != lastScene) {
@@ -217,7 +225,7 @@ namespace {
 // could not be.
 std::unique_ptr<host::MatchLink> startMatchLink(const ProgramOptions& options, bool& failed) {
     failed = false;
-    if (!options.inMatchMode()) return nullptr;
+    if (!options.matchListenPort && !options.matchConnectPort) return nullptr;
     host::MatchLink::Options link;
     link.listen = options.matchListenPort != 0;
     link.port = static_cast<std::uint16_t>(link.listen ? options.matchListenPort
@@ -240,6 +248,46 @@ std::unique_ptr<host::MatchLink> startMatchLink(const ProgramOptions& options, b
                     unsigned(link.port));
     std::fflush(stdout);
     return match;
+}
+
+// The match through the match service the options ask for, started; every change of what
+// it is doing is printed for the player. Null (with the reason printed) when it could not be.
+std::unique_ptr<host::ServiceLink> startServiceLink(const ProgramOptions& options, bool& failed) {
+    failed = false;
+    if (!options.matchServicePort) return nullptr;
+    host::ServiceLink::Options link;
+    link.host = options.matchServiceHost;
+    link.port = static_cast<std::uint16_t>(options.matchServicePort);
+    link.networkVersion = tc::host_entry::getNetworkVersion();
+    if (options.quickMatch) {
+        link.pairing = host::service::Pairing::Quick;
+    } else if (options.room == "new") {
+        link.pairing = host::service::Pairing::NewRoom;
+    } else {
+        link.pairing = host::service::Pairing::JoinRoom;
+        link.room = host::service::normalRoomCode(options.room);
+        if (link.room.empty()) {
+            std::fprintf(stderr, "tilecrafter: \"%s\" is not a room code (%zu letters and digits)\n",
+                         options.room.c_str(), host::service::kRoomCodeLength);
+            failed = true;
+            return nullptr;
+        }
+    }
+    const char* user = std::getenv("USER");
+    link.name =
+        !options.playerName.empty() ? options.playerName : (user && *user ? user : "Player");
+    auto service = std::make_unique<host::ServiceLink>(link);
+    service->onStatus = [](const std::string& text) {
+        std::printf("%s\n", text.c_str());
+        std::fflush(stdout);
+    };
+    std::string error;
+    if (!service->start(error)) {
+        std::fprintf(stderr, "tilecrafter: %s\n", error.c_str());
+        failed = true;
+        return nullptr;
+    }
+    return service;
 }
 
 }  // namespace
@@ -265,11 +313,14 @@ int runGame(const ProgramOptions& options, bool headless) {
     installStopSignals();
     bool matchFailed = false;
     std::unique_ptr<host::MatchLink> match = startMatchLink(options, matchFailed);
+    std::unique_ptr<host::ServiceLink> service;
+    if (!matchFailed) service = startServiceLink(options, matchFailed);
     if (matchFailed) {
         tc::HostLink::install(nullptr);
         return 2;
     }
     host.setMatchLink(match.get());
+    host.setServiceLink(service.get());
     std::string dataDir;
     if (!options.dataDir.empty()) {
         std::error_code ec;
@@ -292,7 +343,7 @@ int runGame(const ProgramOptions& options, bool headless) {
         code = runAutoplayHeadless(
             delegate, options, dataDir,
             {settingsFor(std::max(options.modeNumber, 0), options.stage, options.stages, true)},
-            false, match.get());
+            false, match.get(), service.get());
     } else if (demo) {
         code = runAutoplayHeadless(delegate, options, dataDir, demoParts(), true, nullptr);
     } else if (headless) {
@@ -300,11 +351,14 @@ int runGame(const ProgramOptions& options, bool headless) {
         run.frames = options.frames;
         run.screenshotDir = options.screenshotDir;
         run.prefix = "tilecrafter";
-        run.wallClock = match != nullptr;
+        run.wallClock = match != nullptr || service != nullptr;
         run.writableDir = dataDir;
         HeadlessScript shots = gameScreenshotScript();
         std::shared_ptr<MatchNotice> notice;
         if (match) notice = std::make_shared<MatchNotice>(*match);
+        if (service)
+            notice = std::make_shared<MatchNotice>(
+                [link = service.get()](int* serial) { return link->notice(serial); });
         code = runHeadless(
             delegate,
             [shots, notice](plat::HeadlessPlatform& p, int frame, int lastFrame,
@@ -322,19 +376,32 @@ int runGame(const ProgramOptions& options, bool headless) {
         std::unique_ptr<autoplay::Autoplayer> player;
         std::unique_ptr<MatchNotice> notice;
         if (match) notice = std::make_unique<MatchNotice>(*match);
+        if (service)
+            notice = std::make_unique<MatchNotice>(
+                [link = service.get()](int* serial) { return link->notice(serial); });
         if (options.autoplay) {
             // In a window the player paces itself to be followed and is ticked every frame.
             player = std::make_unique<autoplay::Autoplayer>(
                 settingsFor(std::max(options.modeNumber, 0), options.stage, options.stages, false),
                 autoplay::Autoplayer::Shooter());
-            if (match) player->addDriver(std::make_unique<autoplay::MatchDriver>());
+            if (match || service) player->addDriver(std::make_unique<autoplay::MatchDriver>());
             player->addStandardDrivers();
         }
         if (player || notice) {
             autoplay::Autoplayer* p = player.get();
             MatchNotice* n = notice.get();
             host::MatchLink* link = match.get();
-            delegate.launched = [p, n, link] {
+            host::ServiceLink* serviceLink = service.get();
+            delegate.launched = [p, n, link, serviceLink] {
+                // C gives up waiting for an opponent (the back key stays the game's own).
+                if (serviceLink) {
+                    eng::EventListenerKeyboard* keys = eng::EventListenerKeyboard::create();
+                    keys->onKeyPressed = [serviceLink](eng::KeyCode key, eng::Event*) {
+                        if (key == eng::KeyCode::C) serviceLink->cancel();
+                    };
+                    eng::Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(
+                        keys, -1);
+                }
                 eng::Director::getInstance()->getScheduler()->scheduleUpdate(
                     [p, n, link](float) {
                         if (n) n->refresh();
@@ -369,7 +436,9 @@ int runGame(const ProgramOptions& options, bool headless) {
     }
     // The other side sees this one close before the host goes.
     if (match) match->stop();
+    if (service) service->stop();
     host.setMatchLink(nullptr);
+    host.setServiceLink(nullptr);
     tc::HostLink::install(nullptr);
     return code;
 }

@@ -13,13 +13,16 @@ constexpr float kWidth = 460;
 
 }  // namespace
 
+MatchNotice::MatchNotice(const host::MatchLink& link)
+    : source_([&link](int* serial) { return link.notice(serial); }) {}
+
 MatchNotice::~MatchNotice() {
     if (label_) label_->removeFromParent();
 }
 
 void MatchNotice::refresh() {
     int serial = 0;
-    std::string text = link_.notice(&serial);
+    std::string text = source_(&serial);
     if (serial != serial_) {
         serial_ = serial;
         text_ = text;

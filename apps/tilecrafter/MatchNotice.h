@@ -4,6 +4,7 @@
 // once a frame; the screens know nothing of it.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "engine/base/Ref.h"
@@ -17,7 +18,10 @@ namespace app {
 
 class MatchNotice {
 public:
-    explicit MatchNotice(const host::MatchLink& link) : link_(link) {}
+    // The current notice and how many there were so far.
+    using Source = std::function<std::string(int* serial)>;
+    explicit MatchNotice(const host::MatchLink& link);
+    explicit MatchNotice(Source source) : source_(std::move(source)) {}
     ~MatchNotice();
     MatchNotice(const MatchNotice&) = delete;
     MatchNotice& operator=(const MatchNotice&) = delete;
@@ -30,7 +34,7 @@ public:
     static constexpr int kZOrder = 10000;
 
 private:
-    const host::MatchLink& link_;
+    Source source_;
     eng::RefPtr<eng::Label> label_;
     std::string text_;
     int serial_ = -1;

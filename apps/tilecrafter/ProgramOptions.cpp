@@ -101,16 +101,27 @@ bool parseProgramOptions(int argc, const char* const* argv, ProgramOptions& out,
                     std::string("--match-listen wants a port from 1 to 65535, not \"") + v + "\"";
                 return false;
             }
-        } else if (arg == "--match-connect") {
+        } else if (arg == "--match-connect" || arg == "--match-service") {
             if (!value(v)) return false;
             std::string where = v;
             std::size_t colon = where.rfind(':');
+            bool service = arg == "--match-service";
+            int& port = service ? out.matchServicePort : out.matchConnectPort;
             if (colon == std::string::npos || colon == 0 ||
-                !parsePort(where.substr(colon + 1), out.matchConnectPort)) {
-                error = std::string("--match-connect wants HOST:PORT, not \"") + v + "\"";
+                !parsePort(where.substr(colon + 1), port)) {
+                error = arg + " wants HOST:PORT, not \"" + where + "\"";
                 return false;
             }
-            out.matchConnectHost = where.substr(0, colon);
+            (service ? out.matchServiceHost : out.matchConnectHost) = where.substr(0, colon);
+        } else if (arg == "--quick") {
+            out.quickMatch = true;
+        } else if (arg == "--room") {
+            if (!value(v)) return false;
+            if (!*v) {
+                error = "--room needs a code or \"new\"";
+                return false;
+            }
+            out.room = v;
         } else if (arg == "--name") {
             if (!value(v)) return false;
             out.playerName = v;
@@ -152,8 +163,16 @@ bool parseProgramOptions(int argc, const char* const* argv, ProgramOptions& out,
             return false;
         }
     }
-    if (out.matchListenPort && out.matchConnectPort) {
-        error = "--match-listen and --match-connect exclude each other";
+    if ((out.matchListenPort != 0) + (out.matchConnectPort != 0) + (out.matchServicePort != 0) > 1) {
+        error = "--match-listen, --match-connect and --match-service exclude each other";
+        return false;
+    }
+    if (out.matchServicePort && out.quickMatch == !out.room.empty()) {
+        error = "--match-service needs either --quick or --room CODE (or --room new)";
+        return false;
+    }
+    if (!out.matchServicePort && (out.quickMatch || !out.room.empty())) {
+        error = "--quick and --room need --match-service";
         return false;
     }
     if (out.stage > 0 && out.modeNumber < 0) {
@@ -194,7 +213,8 @@ const char* programUsage() {
            " [--assets DIR] [--data DIR] [--showcase]\n"
            "                   [--mode NAME [--stage N]] [--autoplay [--stages K]]\n"
            "                   [--policy-site URL] [--content-host URL] [--ca-file FILE]\n"
-           "                   [--match-listen PORT | --match-connect HOST:PORT] [--name NAME]\n"
+           "                   [--match-listen PORT | --match-connect HOST:PORT |\n"
+           "                    --match-service HOST:PORT (--quick | --room CODE|new)] [--name NAME]\n"
            "  Opens a window where there is a display; otherwise (or with --headless) runs N\n"
            "  frames (default 240) without one, playing by itself, and writes screenshots to\n"
            "  DIR (default ./screenshots). In a window, F12 saves a screenshot there, and\n"
@@ -212,7 +232,10 @@ const char* programUsage() {
            "  --policy-site URL, --content-host URL and --ca-file FILE point the Korean terms\n"
            "  agreement at other sites and the authority that verifies them.\n"
            "  --match-listen waits on PORT for an opponent; --match-connect invites the one\n"
-           "  waiting at HOST:PORT; --name is the name the other side sees.\n";
+           "  waiting at HOST:PORT; --name is the name the other side sees.\n"
+           "  --match-service races through the match service at HOST:PORT: --quick takes\n"
+           "  the next waiting player, --room new opens a room and prints its code, and\n"
+           "  --room CODE joins the room with that code.\n";
 }
 
 }  // namespace app

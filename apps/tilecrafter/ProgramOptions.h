@@ -33,7 +33,15 @@ struct ProgramOptions {
     std::string matchConnectHost;  // --match-connect HOST:PORT
     int matchConnectPort = 0;
     std::string playerName;        // --name NAME
-    bool inMatchMode() const { return matchListenPort != 0 || matchConnectPort != 0; }
+    // A match through the match service: the next waiting player, or a room by its code
+    // (a new one when the code is "new").
+    std::string matchServiceHost;  // --match-service HOST:PORT
+    int matchServicePort = 0;
+    bool quickMatch = false;  // --quick
+    std::string room;         // --room CODE | --room new
+    bool inMatchMode() const {
+        return matchListenPort != 0 || matchConnectPort != 0 || matchServicePort != 0;
+    }
 };
 
 // False (with the reason in `error`) for an unknown option, a missing value, a frame count

@@ -10,6 +10,8 @@
 #include "engine/asset/SpriteFrame.h"
 #include "engine/asset/SpriteFrameCache.h"
 #include "engine/asset/Texture.h"
+#include "engine/render/View.h"
+#include "engine/scene/Director.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
@@ -169,6 +171,17 @@ bool writeAtlasFiles(const std::string& folder, const std::string& stem) {
         "<key>size</key><string>{1024,1024}</string><key>textureFileName</key><string>" +
         stem + ".png</string></dict>\n</dict>\n</plist>\n";
     return FileUtils::writeFileAtomically(folder + stem + ".plist", plist);
+}
+
+bool PuzzleApp::applicationDidFinishLaunching() {
+    eng::Director* director = eng::Director::getInstance();
+    eng::View* view = eng::View::create("tilecrafter");
+    if (!view) return false;
+    director->setView(view);
+    view->setDesignResolutionSize(480, 800, eng::ResolutionPolicy::ExactFit);
+    addPuzzleAtlasFrames();
+    director->runWithScene(makePuzzleScene());
+    return true;
 }
 
 }  // namespace bench

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "engine/app/Application.h"
+
 namespace eng {
 class Scene;
 }
@@ -16,6 +18,14 @@ namespace bench {
 void addPuzzleAtlasFrames();
 // Needs addPuzzleAtlasFrames first.
 eng::Scene* makePuzzleScene();
+
+// Launches with a 480 x 800 view and runs the puzzle-shaped scene.
+class PuzzleApp : public eng::ApplicationDelegate {
+public:
+    bool applicationDidFinishLaunching() override;
+    void applicationDidEnterBackground() override {}
+    void applicationWillEnterForeground() override {}
+};
 
 // Writes a 1024 x 1024 atlas (PNG with a plist of 256 frames) into `folder`; false on failure.
 bool writeAtlasFiles(const std::string& folder, const std::string& stem);

@@ -14,25 +14,9 @@
 
 namespace {
 
-class PuzzleApp : public eng::ApplicationDelegate {
-public:
-    bool applicationDidFinishLaunching() override {
-        eng::Director* director = eng::Director::getInstance();
-        eng::View* view = eng::View::create("tilecrafter");
-        if (!view) return false;
-        director->setView(view);
-        view->setDesignResolutionSize(480, 800, eng::ResolutionPolicy::ExactFit);
-        bench::addPuzzleAtlasFrames();
-        director->runWithScene(bench::makePuzzleScene());
-        return true;
-    }
-    void applicationDidEnterBackground() override {}
-    void applicationWillEnterForeground() override {}
-};
-
 void BM_PuzzleFrameWithoutRaster(benchmark::State& state) {
     plat::HeadlessPlatform platform;
-    PuzzleApp app;
+    bench::PuzzleApp app;
     if (!platform.launch(app)) {
         state.SkipWithError("the headless platform did not start");
         return;
@@ -56,7 +40,7 @@ BENCHMARK(BM_PuzzleFrameWithoutRaster)->Unit(benchmark::kMillisecond)->MinTime(1
 
 void BM_PuzzleFrameHeadlessSoftware(benchmark::State& state) {
     plat::HeadlessPlatform platform;
-    PuzzleApp app;
+    bench::PuzzleApp app;
     if (!platform.launch(app)) {
         state.SkipWithError("the headless platform did not start");
         return;

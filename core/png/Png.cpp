@@ -38,6 +38,11 @@ std::vector<std::uint8_t> encode(int width, int height, int channels, const std:
         return out;
     }
     png_set_write_fn(png, &out, appendToVector, noFlush);
+    // Screenshots are taken in the middle of frames: one cheap filter and zlib's fastest
+    // level cost a fraction of libpng's defaults (trying all five filters on every row, level
+    // 6) for files a little larger. The pixels are the same either way.
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+    png_set_compression_level(png, 1);
     png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8,
                  channels == 4 ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);

@@ -1,5 +1,6 @@
 #include "engine/render/View.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace eng {
@@ -51,9 +52,23 @@ void View::setDesignResolutionSize(float width, float height, ResolutionPolicy p
     updateScale();
 }
 
+void View::setLetterboxed(bool on) {
+    letterboxed_ = on;
+    updateScale();
+}
+
+Rect View::viewportIn(float width, float height) const {
+    if (!letterboxed_ || !(width > 0) || !(height > 0)) return Rect(0, 0, width, height);
+    const float scale = std::min(width / design_.width, height / design_.height);
+    const float w = design_.width * scale, h = design_.height * scale;
+    return Rect((width - w) / 2, (height - h) / 2, w, h);
+}
+
 void View::updateScale() {
-    scaleX_ = frame_.width / design_.width;
-    scaleY_ = frame_.height / design_.height;
+    Rect viewport = viewportIn(frame_.width, frame_.height);
+    scaleX_ = viewport.size.width / design_.width;
+    scaleY_ = viewport.size.height / design_.height;
+    offset_ = viewport.origin;
 }
 
 Size View::getVisibleSize() const {
@@ -66,15 +81,15 @@ Vec2 View::getVisibleOrigin() const {
 }
 
 Rect View::designToPixels(const Rect& r) const {
-    float x = r.origin.x * scaleX_;
+    float x = offset_.x + r.origin.x * scaleX_;
     float w = r.size.width * scaleX_;
     float h = r.size.height * scaleY_;
-    float y = frame_.height - (r.origin.y + r.size.height) * scaleY_;
+    float y = frame_.height - offset_.y - (r.origin.y + r.size.height) * scaleY_;
     return Rect(x, y, w, h);
 }
 
 Vec2 View::pixelsToDesign(const Vec2& p) const {
-    return Vec2(p.x / scaleX_, (frame_.height - p.y) / scaleY_);
+    return Vec2((p.x - offset_.x) / scaleX_, (frame_.height - offset_.y - p.y) / scaleY_);
 }
 
 }  // namespace eng

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "engine/base/Color.h"
 #include "engine/base/Geometry.h"
 #include "engine/base/Ref.h"
 
@@ -40,6 +41,18 @@ public:
     bool hasResolutionPolicy() const { return hasPolicy_; }
     ResolutionPolicy getResolutionPolicy() const { return policy_; }
 
+    // A window of any shape shows the design area whole and undistorted: one scale for
+    // both axes, centred, with bars of `barColor` on the sides it does not fill. Touches,
+    // clips and drawing all follow the same mapping. Off (exact fit stretches each axis),
+    // the default, as on a phone whose screen has the design's shape.
+    void setLetterboxed(bool on);
+    bool isLetterboxed() const { return letterboxed_; }
+    void setBarColor(const Color4B& color) { barColor_ = color; }
+    const Color4B& getBarColor() const { return barColor_; }
+    // Where the design area lies on a surface of `width` x `height` pixels (origin top left):
+    // the whole surface, or the centred part letterboxing leaves.
+    Rect viewportIn(float width, float height) const;
+
     // Pixels per design unit on each axis (exact fit stretches each axis on its own).
     float getScaleX() const { return scaleX_; }
     float getScaleY() const { return scaleY_; }
@@ -64,6 +77,9 @@ private:
     bool hasPolicy_ = false;
     ResolutionPolicy policy_ = ResolutionPolicy::ExactFit;
     float scaleX_ = 1, scaleY_ = 1;
+    bool letterboxed_ = false;
+    Color4B barColor_{0, 0, 0, 255};
+    Vec2 offset_{0, 0};  // the design area's top left corner in frame pixels
 };
 
 }  // namespace eng

@@ -44,7 +44,8 @@ bool isSpace(char32_t cp) {
 }
 
 bool breaksAnywhere(char32_t cp) {
-    return isCjk(cp) && !in(cp, 0xFF01, 0xFF5E);
+    // Korean puts spaces between its words and breaks lines there, as Latin does.
+    return isCjk(cp) && !isHangul(cp) && !in(cp, 0xFF01, 0xFF5E);
 }
 
 }  // namespace script

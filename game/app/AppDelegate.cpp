@@ -66,6 +66,8 @@ bool AppDelegate::applicationDidFinishLaunching() {
     director->setDisplayStats(false);
     director->setAnimationInterval(1.0 / 60);
     view->setDesignResolutionSize(kDesignWidth, kDesignHeight, eng::ResolutionPolicy::ExactFit);
+    // Where a window of another shape leaves bars, they take the backdrop's deep blue.
+    view->setBarColor(eng::Color4B{30, 46, 96, 255});
 
     PlayerInfo::getInstance()->load();
 

@@ -20,6 +20,7 @@
 #include "game/persist/PlayerInfo.h"
 #include "game/sound/SoundManager.h"
 #include "game/text/StringUtil.h"
+#include "game/ui/Captions.h"
 
 namespace tc {
 
@@ -92,6 +93,7 @@ void ChoicePopup::setType(PopupType type) {
             key = "QUIT_APPLICATION";
             if (eng::Sprite* more = eng::Sprite::create("more/more.png")) {
                 more->setPosition(240, 80);
+                captions::dress(more, "more/more.png");
                 addChild(more, 20);
                 _touchObjects[more] = kMoreGamesId;
             }

@@ -9,6 +9,7 @@
 #include "game/bridge/MessageCodes.h"
 #include "game/match/GameManager.h"
 #include "game/sound/SoundManager.h"
+#include "game/ui/Captions.h"
 
 namespace tc {
 
@@ -43,6 +44,7 @@ bool GPlusPopup::init() {
         if (!sprite) return nullptr;
         sprite->setPosition(kStartX, y);
         batch->addChild(sprite, z, tag);
+        captions::dress(sprite, frame);
         // In from the right edge; all four stop at x = 310.
         sprite->runAction(eng::MoveBy::create(kSlideSeconds, eng::Vec2(-kSlideDistance, 0)));
         return sprite;
@@ -75,6 +77,7 @@ void GPlusPopup::swapSignInButton(int id) {
     _touchObjects.erase(signInButton_);
     signInButton_->setTag(id);
     signInButton_->setSpriteFrame(id == kSignOut ? kSignOutFrame : kSignInFrame);
+    captions::dress(signInButton_, id == kSignOut ? kSignOutFrame : kSignInFrame);
     _touchObjects[signInButton_] = id;
 }
 

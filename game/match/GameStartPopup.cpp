@@ -14,6 +14,7 @@
 #include "game/match/GameManager.h"
 #include "game/menus/MainLayer.h"
 #include "game/persist/PlayerInfo.h"
+#include "game/ui/Captions.h"
 #include "game/ui/Dimmer.h"
 
 namespace tc {
@@ -147,6 +148,7 @@ void GameStartPopup::showCancelBtn(float) {
     eng::Sprite* cancel = eng::Sprite::createWithSpriteFrameName("multi_cancel.png");
     if (!cancel) return;
     cancel->setPosition({240, 270});
+    captions::dress(cancel, "multi_cancel.png");
     addChild(cancel);
     _touchObjects[cancel] = kCancelId;
 }

@@ -5,6 +5,7 @@
 #include "engine/scene/SpriteBatch.h"
 #include "game/persist/PlayerInfo.h"
 #include "game/sound/SoundManager.h"
+#include "game/ui/Captions.h"
 
 namespace tc {
 
@@ -35,6 +36,7 @@ bool AttendancePopup::init() {
         if (sprite) {
             sprite->setPosition(240, y);
             batch->addChild(sprite, z);
+            captions::dress(sprite, name);
         }
         return sprite;
     };

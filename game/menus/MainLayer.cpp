@@ -26,6 +26,7 @@
 #include "game/persist/Attendance.h"
 #include "game/persist/PlayerInfo.h"
 #include "game/sound/SoundManager.h"
+#include "game/ui/Captions.h"
 #include "game/ui/SettingPopup.h"
 
 namespace tc {
@@ -88,6 +89,7 @@ bool MainLayer::init() {
     auto addButton = [&](const char* name, eng::Vec2 at, int id) -> eng::Sprite* {
         eng::Sprite* button = addFrame(name, at, 10);
         if (button) _touchObjects[button] = id;
+        captions::dress(button, name);
         return button;
     };
     auto addFileButton = [this](const char* file, eng::Vec2 at, int id) -> eng::Sprite* {
@@ -96,6 +98,7 @@ bool MainLayer::init() {
             button->setPosition(at);
             addChild(button, 10);
             _touchObjects[button] = id;
+            captions::dress(button, file);
         }
         return button;
     };
@@ -171,6 +174,7 @@ void MainLayer::createCrossBanner() {
     std::snprintf(path, sizeof path, "more/%s", crossBannerName_);
     if (eng::Sprite* banner = eng::Sprite::create(path)) {
         banner->setPosition(240, 120);
+        captions::dress(banner, path);
         addChild(banner, 10, kCrossBannerTag);
         _touchObjects[banner] = kCrossBanner;
     }

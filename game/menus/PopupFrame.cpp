@@ -6,6 +6,7 @@
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteBatch.h"
 #include "game/match/GameManager.h"
+#include "game/ui/Captions.h"
 
 namespace tc::popup {
 
@@ -47,6 +48,7 @@ eng::Sprite* addFrame(eng::Node* parent, const char* frameName, float x, float y
     if (!sprite) return nullptr;
     sprite->setPosition(x, y);
     parent->addChild(sprite, zOrder);
+    captions::dress(sprite, frameName);
     return sprite;
 }
 

@@ -15,6 +15,7 @@
 #include "game/menus/GameTipPopup.h"
 #include "game/menus/MainLayer.h"
 #include "game/sound/SoundManager.h"
+#include "game/ui/Captions.h"
 
 namespace tc {
 
@@ -57,7 +58,7 @@ bool StageUILayer::init() {
     const int mode = GameManager::getInstance()->getGameMode();
     char title[16];
     std::snprintf(title, sizeof title, "mode%d.png", mode);
-    add(title, {240, 687}, kButtonZ);
+    captions::dress(add(title, {240, 687}, kButtonZ), title);
     if (mode >= 3 && mode <= 5) {
         if (eng::Sprite* info = add("info_btn.png", {450, 691}, kButtonZ)) {
             info->setTag(kInfoId);

@@ -31,6 +31,7 @@
 #include "game/puzzle/rules/GameRules.h"
 #include "game/puzzle/rules/StageLoader.h"
 #include "game/sound/SoundManager.h"
+#include "game/ui/Captions.h"
 #include "game/ui/SpriteBatchNumber.h"
 
 namespace tc {
@@ -245,7 +246,7 @@ void GameScene::createSingleUI(eng::SpriteBatch* batch) {
     addTouchObject(backButton_, ID_BACK);
     char name[32];
     std::snprintf(name, sizeof name, "mode%d.png", mode_);
-    addBatchFrame(name, {208, 687}, 5);
+    captions::dress(addBatchFrame(name, {208, 687}, 5), name);
     if (SpriteBatchNumber* number =
             SpriteBatchNumber::create(stage_, 337, 687, 18, 29, 10, "num_", batch))
         addChild(number);
@@ -1041,6 +1042,7 @@ void GameScene::refreshHintItemCount() {
     else
         std::snprintf(frame, sizeof frame, "tip_0.png");
     hintBadge_->setSpriteFrame(frame);
+    captions::dress(hintBadge_, frame);
 }
 
 void GameScene::updateRecharge() {

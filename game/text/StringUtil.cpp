@@ -8,6 +8,7 @@
 #include "core/ProcessSingleton.h"
 #include "core/Utf8.h"
 #include "engine/asset/FileUtils.h"
+#include "engine/text/TextLayout.h"
 
 namespace tc {
 
@@ -82,6 +83,16 @@ bool isPlainLanguageCode(const char* code) {
     return true;
 }
 
+// Han characters are drawn differently in Japan, Korea and the two Chinese scripts; the
+// table's language picks the forms its readers expect.
+const char* cjkLanguageOf(const char* code) {
+    if (std::strcmp(code, "ja") == 0) return "ja";
+    if (std::strcmp(code, "ko") == 0) return "ko";
+    if (std::strcmp(code, "zhs") == 0) return "zh-Hans";
+    if (std::strcmp(code, "zht") == 0) return "zh-Hant";
+    return "";
+}
+
 }  // namespace
 
 StringUtil* StringUtil::Instance() {
@@ -139,8 +150,10 @@ bool StringUtil::loadTxt(const char* languageCode) {
     if (isPlainLanguageCode(languageCode))
         data = files->getDataFromFile(std::string("txt/") + languageCode + ".txt", &ok,
                                       kMaxTableBytes);
+    const char* cjkLanguage = ok ? cjkLanguageOf(languageCode) : "";
     if (!ok) data = files->getDataFromFile("txt/en.txt", &ok, kMaxTableBytes);
     if (!ok) return false;
+    eng::TextLayout::getInstance()->setCjkLanguage(cjkLanguage);
 
     auto updated = std::make_shared<Dictionary>(*snapshot());
     int size = static_cast<int>(std::min<std::size_t>(data.size(), 0x7fffffff));

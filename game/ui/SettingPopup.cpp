@@ -14,6 +14,7 @@
 #include "game/persist/PlayerInfo.h"
 #include "game/sound/SoundManager.h"
 #include "game/text/StringUtil.h"
+#include "game/ui/Captions.h"
 
 namespace tc {
 
@@ -64,6 +65,7 @@ bool SettingPopup::init() {
         float y = entry.id == kReview && !pageShown ? 380.0f : entry.y;
         made[i]->setPosition(entry.id == kClose ? 438 : 240, y);
         batch->addChild(made[i], 10, entry.id);
+        captions::dress(made[i], entry.frame);
     }
     soundButton_ = made[1];
 
@@ -83,6 +85,7 @@ bool SettingPopup::init() {
     if (Adapter::getInstance()->ump_getConsentOn()) {
         if (eng::Sprite* privacy = eng::Sprite::create("res/gdpr/bt_option_gdpr.png")) {
             privacy->setPosition(240, 217);
+            captions::dress(privacy, "res/gdpr/bt_option_gdpr.png");
             addChild(privacy, 10, kPrivacy);
             _touchObjects[privacy] = kPrivacy;
         }
@@ -143,9 +146,11 @@ void SettingPopup::callback_btn(eng::Sprite*, int id) {
             player->setSound(!player->isSound());
             if (player->isSound()) {
                 soundButton_->setSpriteFrame(kSoundOnFrame);
+                captions::dress(soundButton_, kSoundOnFrame);
                 sound->playBgm(BGM_LIST::TITLE);
             } else {
                 soundButton_->setSpriteFrame(kSoundOffFrame);
+                captions::dress(soundButton_, kSoundOffFrame);
                 sound->stopAllSound();
             }
             break;

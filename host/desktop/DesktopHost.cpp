@@ -6,17 +6,19 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 #include <SDL.h>
 
-#include <cstdio>
-
+#include "engine/asset/FileUtils.h"
 #include "game/bridge/HostEntryPoints.h"
 #include "game/bridge/MessageCodes.h"
+#include "game/match/GameManager.h"
 #include "game/puzzle/format/GameMode.h"
 #include "host/desktop/MatchLink.h"
 #include "host/desktop/RecordsCard.h"
+#include "host/desktop/ServiceLink.h"
 
 using namespace tc;
 
@@ -71,6 +73,22 @@ std::string DesktopHost::languageOfLocale(const std::string& locale) {
     std::string name = locale.substr(0, locale.find_first_of(".@"));
     if (name.empty() || name == "C" || name == "POSIX") return "en";
     return name;
+}
+
+std::string DesktopHost::deviceLanguageFor(const std::string& languageOverride) {
+    if (languageOverride == "zhs") return "zh_CN";
+    if (languageOverride == "zht") return "zh_TW";
+    return languageOverride;
+}
+
+std::string DesktopHost::fallbackNotice(const std::string& deviceLanguage) {
+    const std::string code = tc::GameManager::languageCodeFor(deviceLanguage.c_str());
+    if (code == "en") {
+        if (startsWith(deviceLanguage, "en")) return {};
+        return "text: no text table for the language \"" + deviceLanguage + "\"; using English";
+    }
+    if (eng::FileUtils::getInstance()->isFileExist("txt/" + code + ".txt")) return {};
+    return "text: the text table txt/" + code + ".txt is missing from the assets; using English";
 }
 
 std::string DesktopHost::countryOfLocale(const std::string& locale) {
@@ -180,7 +198,13 @@ void DesktopHost::sendData(int code) {
         case out::kAskLanguage: {
             std::string language = settings_.languageOverride.empty()
                                        ? languageOfLocale(localeName())
-                                       : settings_.languageOverride;
+                                       : deviceLanguageFor(settings_.languageOverride);
+            // Said once per run: the game itself falls back without a word.
+            static bool told = false;
+            if (std::string notice = fallbackNotice(language); !notice.empty() && !told) {
+                told = true;
+                std::fprintf(stderr, "%s\n", notice.c_str());
+            }
             tc::host_entry::receiveChar(in::kLanguage, language.c_str());
             break;
         }
@@ -210,6 +234,7 @@ void DesktopHost::sendData(int code) {
             // The main menu shows the banner when it opens: from then on the game can ask
             // the player about an invitation.
             if (matchLink_) matchLink_->gameCanAsk();
+            if (serviceLink_) serviceLink_->gameCanAsk();
             break;
         case out::kRematch:
         case out::kAllRoundsCleared:
@@ -217,6 +242,7 @@ void DesktopHost::sendData(int code) {
         case out::kAcceptInvitation:
         case out::kLeaveMatch:
             if (matchLink_) matchLink_->fromGame(code);
+            if (serviceLink_) serviceLink_->fromGame(code);
             break;
         default:
             break;
@@ -224,12 +250,15 @@ void DesktopHost::sendData(int code) {
 }
 
 void DesktopHost::sendData(int code, int first, int second) {
-    if (code == out::kRoundsCleared && matchLink_) matchLink_->fromGameRounds(first);
+    if (code != out::kRoundsCleared) return;
+    if (matchLink_) matchLink_->fromGameRounds(first);
+    if (serviceLink_) serviceLink_->fromGameRounds(first);
 }
 
 void DesktopHost::sendData(int code, const unsigned char (&bytes)[4]) {
-    if (code != out::kSnapshot || !matchLink_) return;
-    matchLink_->fromGameSnapshot({bytes[0], bytes[1], bytes[2], bytes[3]});
+    if (code != out::kSnapshot) return;
+    if (matchLink_) matchLink_->fromGameSnapshot({bytes[0], bytes[1], bytes[2], bytes[3]});
+    if (serviceLink_) serviceLink_->fromGameSnapshot({bytes[0], bytes[1], bytes[2], bytes[3]});
 }
 
 void DesktopHost::sendData(int code, const char* text) {

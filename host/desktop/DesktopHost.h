@@ -13,6 +13,7 @@
 namespace host {
 
 class MatchLink;
+class ServiceLink;
 
 class DesktopHost : public tc::HostLink {
 public:
@@ -36,6 +37,8 @@ public:
     void install() { tc::HostLink::install(this); }
     // The network match the game's match messages go to (null: none, they are dropped).
     void setMatchLink(MatchLink* link) { matchLink_ = link; }
+    // The same through the match service.
+    void setServiceLink(ServiceLink* link) { serviceLink_ = link; }
 
     void sendData(int code) override;
     void sendData(int code, int first, int second) override;
@@ -61,6 +64,12 @@ public:
     static std::string localeName();
     // "ko_KR.UTF-8" -> "ko_KR"; "C" and "POSIX" -> "en".
     static std::string languageOfLocale(const std::string& locale);
+    // The device language to report for `--lang`: the game's own codes for Chinese ("zhs",
+    // "zht") become the locales that pick them; anything else goes as given.
+    static std::string deviceLanguageFor(const std::string& languageOverride);
+    // Why the game will speak English for this device language (it has no table of its own,
+    // or its table is missing from the assets), or empty when it speaks the language.
+    static std::string fallbackNotice(const std::string& deviceLanguage);
     // "ko_KR.UTF-8" -> "KR"; "none" when the locale names no country.
     static std::string countryOfLocale(const std::string& locale);
     // Only http, https and market links are opened.
@@ -77,6 +86,7 @@ private:
     Settings settings_;
     Opener opener_;
     MatchLink* matchLink_ = nullptr;
+    ServiceLink* serviceLink_ = nullptr;
     bool consentEnded_ = false;
 };
 

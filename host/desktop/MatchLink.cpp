@@ -301,11 +301,16 @@ void MatchLink::run() {
             connected = false;
             if (inviting) net.peer = nullptr;
         }
-        // An inviting side whose opponent went before any match began has nobody to play.
-        if (inviting && !gaveUp_ && !everPlayed &&
-            session->state() == MatchSession::State::PeerGone) {
-            gaveUp_ = true;
-            say("the player at " + where() + " has gone");
+        // An inviting side whose opponent went before any match began (or whose own link
+        // stood still meanwhile) has nobody to play.
+        if (inviting && !gaveUp_ && !everPlayed) {
+            if (session->state() == MatchSession::State::PeerGone) {
+                gaveUp_ = true;
+                say("the player at " + where() + " has gone");
+            } else if (session->state() == MatchSession::State::Left) {
+                gaveUp_ = true;
+                say("lost the link to " + where());
+            }
         }
         state_ = session->state();
     }

@@ -128,12 +128,14 @@ void MatchSession::peerConnected(double now) {
 
 bool MatchSession::noticeStall(double now) {
     double paused = now - now_;
-    if (state_ != State::Playing || paused <= kStallLimit) return false;
+    bool pairing = state_ == State::Connected || state_ == State::Invited;
+    if (paused <= kStallLimit || !(pairing || state_ == State::Playing)) return false;
     // The other side heard nothing from this one meanwhile and may have taken the match
-    // already: give it up here and tell the other side, so that only one of the two wins.
+    // already (or, still pairing, have started it and then given this side up): give it up
+    // here and tell the other side, so that only one of the two wins.
     ending_ = Ending::OwnStall;
     now_ = now;
-    core_.receive(in::kMatchLost);
+    if (state_ == State::Playing) core_.receive(in::kMatchLost);
     order_.end();
     send({Type::Leave, {}, {}, 0});
     state_ = State::Left;
@@ -191,7 +193,7 @@ void MatchSession::fromPeer(const wire::Message& message, double now) {
 void MatchSession::endWithPeer(Ending why) {
     if (!wantsPeer()) return;
     // A match still being played is won by the one who stayed (and kept to the order).
-    if (state_ == State::Playing) core_.receive(in::kMatchWon);
+    if (state_ == State::Playing && !refereed_) core_.receive(in::kMatchWon);
     ending_ = why;
     order_.end();
     state_ = State::PeerGone;

@@ -83,6 +83,9 @@ public:
     void tick(double now);
 
     State state() const { return state_; }
+    // Through the match service the service referees: the other side going away or falling
+    // silent wins nothing here, the service's verdict decides.
+    void setRefereed(bool refereed) { refereed_ = refereed; }
     Ending ending() const { return ending_; }
     // Whether the other side may still be sent to (false after it left or this side did).
     bool wantsPeer() const;
@@ -104,6 +107,7 @@ private:
     MatchOrder order_;
     Ending ending_ = Ending::None;
     bool canAsk_ = false, invitationShown_ = false;
+    bool refereed_ = false;
     double lastHeard_ = 0, lastSent_ = 0, now_ = 0, connectedAt_ = 0;
 };
 

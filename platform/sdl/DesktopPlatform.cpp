@@ -17,6 +17,7 @@
 #include "engine/app/AppLifecycle.h"
 #include "engine/app/Application.h"
 #include "engine/asset/FileUtils.h"
+#include "engine/audio/AudioEngine.h"
 #include "engine/base/Ref.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/render/View.h"
@@ -71,6 +72,11 @@ struct DesktopPlatform::Impl {
         return double(SDL_GetPerformanceCounter()) / double(SDL_GetPerformanceFrequency());
     }
     void runFrame(double now);
+    // Minimised, or another window has the keyboard: the game pauses, its sound too.
+    void toBackground();
+    void toForeground();
+    bool musicWasPlaying = false;
+    bool minimised = false;
 
     bool openWindow(const std::string& title);
     void viewGone(WindowView* view);
@@ -232,6 +238,26 @@ void DesktopPlatform::Impl::dispatch(int phase, int id, float pixelX, float pixe
     director->getEventDispatcher()->dispatchTouch(kPhases[phase], id, design);
 }
 
+void DesktopPlatform::Impl::toBackground() {
+    cancelAllTouches();
+    if (!lifecycle || lifecycle->isInBackground()) return;
+    lifecycle->enterBackground();
+    if (!lifecycle->isInBackground()) return;
+    // Music the game itself had paused stays paused when we come back.
+    musicWasPlaying = eng::AudioEngine::isMusicPlaying();
+    eng::AudioEngine::pauseMusic();
+    eng::AudioEngine::pauseAllEffects();
+}
+
+void DesktopPlatform::Impl::toForeground() {
+    if (!lifecycle || !lifecycle->isInBackground()) return;
+    lifecycle->enterForeground();
+    if (lifecycle->isInBackground()) return;
+    if (musicWasPlaying) eng::AudioEngine::resumeMusic();
+    eng::AudioEngine::resumeAllEffects();
+    Director::getInstance()->setNeedsRedraw();
+}
+
 void DesktopPlatform::Impl::cancelAllTouches() {
     // The dispatcher cancels what it holds when the app goes to the background; here we
     // only forget which buttons and fingers were down, so their late ups are not news.
@@ -332,6 +358,8 @@ bool DesktopPlatform::start() {
         }
         auto* view = new WindowView(name, self);
         view->autorelease();
+        // A window may take any shape; the picture keeps its own.
+        view->setLetterboxed(true);
         self->views.push_back(view);
         self->mainView = view;
         int w = 0, h = 0;
@@ -365,23 +393,30 @@ void DesktopPlatform::handleEvent(const SDL_Event& event) {
             p.quit = true;
             break;
         case SDL_APP_WILLENTERBACKGROUND:
-            p.cancelAllTouches();
-            if (p.lifecycle) p.lifecycle->enterBackground();
+            p.toBackground();
             break;
         case SDL_APP_DIDENTERFOREGROUND:
-            if (p.lifecycle) p.lifecycle->enterForeground();
+            p.toForeground();
             break;
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
-                // Only minimising counts: windows are also hidden and shown while they are
-                // set up, moved between workspaces or covered, and the game should not pause.
+                // Minimising and losing the keyboard count; hiding and showing do not: windows
+                // are also hidden and shown while they are set up or moved between workspaces.
                 case SDL_WINDOWEVENT_MINIMIZED:
-                    p.cancelAllTouches();
-                    if (p.lifecycle) p.lifecycle->enterBackground();
+                    p.minimised = true;
+                    p.toBackground();
                     break;
                 case SDL_WINDOWEVENT_RESTORED:
                 case SDL_WINDOWEVENT_MAXIMIZED:  // un-minimising straight to maximised
-                    if (p.lifecycle) p.lifecycle->enterForeground();
+                    p.minimised = false;
+                    p.toForeground();
+                    break;
+                // A player who turns to another window finds the game where it was left.
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                    p.toBackground();
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    if (!p.minimised) p.toForeground();
                     break;
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
                     if (p.lifecycle)

@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-#include <pugixml.hpp>
-
 #include "engine/asset/Image.h"
 
 namespace fs = std::filesystem;
@@ -85,21 +83,6 @@ Label findLabel(const Picture& p) {
     return l;
 }
 
-// The least room, over the label's rows, between its rightmost white pixel and the button's
-// own right end (its last opaque pixel in that row).
-int roomAtTheRight(const Picture& p, const Label& l) {
-    int room = p.image.width;
-    for (int y = l.top; y <= l.bottom; ++y) {
-        int text = -1, edge = -1;
-        for (int x = l.left; x < p.image.width; ++x) {
-            if (x <= l.right && p.white(x, y)) text = x;
-            if (p.alpha(x, y) > 128) edge = x;
-        }
-        if (text >= 0) room = std::min(room, edge - text);
-    }
-    return room;
-}
-
 TEST(ArtLook, AttendanceGlowRaysFadeOutInsideThePicture) {
     const Picture p = load(kFrames / "everyday001.png");
     const int w = p.image.width, h = p.image.height;
@@ -116,7 +99,7 @@ TEST(ArtLook, AttendanceGlowRaysFadeOutInsideThePicture) {
     EXPECT_GT(beside, 40);
 }
 
-TEST(ArtLook, BannerDecorationStaysInsideItsFrameAndTheHeadingIsCentred) {
+TEST(ArtLook, BannerDecorationStaysInsideItsFrame) {
     const Picture p = load(kAssets / "more/callhome.png");
     const int w = p.image.width, h = p.image.height;
     ASSERT_EQ(w, 460);
@@ -128,55 +111,24 @@ TEST(ArtLook, BannerDecorationStaysInsideItsFrameAndTheHeadingIsCentred) {
             if (x < 2 || x >= w - 2 || y < 2 || y >= h - 2)
                 outside = std::max(outside, p.alpha(x, y));
     EXPECT_EQ(outside, 0);
-    // The heading's white letters, rows 30 to 55.
-    int left = w, right = -1;
-    for (int y = 30; y < 56; ++y) {
-        for (int x = 0; x < w; ++x) {
-            if (!p.white(x, y)) continue;
-            left = std::min(left, x);
-            right = std::max(right, x);
-        }
+}
+
+TEST(ArtLook, WordFreeButtonsKeepTheirIconAtTheLeftAndTheirCaptionRoomClear) {
+    // The game writes each button's word right of its icon: nothing white may stand there.
+    const fs::path cases[] = {kAssets / "more/more_480.png", kAssets / "res/etc/youtube_480x800.webp",
+                              kFrames / "btn_share.png",     kFrames / "btn_face.png",
+                              kFrames / "btn_achieve.png",   kFrames / "btn_leader.png",
+                              kFrames / "clear_menu.png",    kFrames / "option_review.png"};
+    for (const fs::path& file : cases) {
+        SCOPED_TRACE(file.string());
+        const Picture p = load(file);
+        int rightmost = -1;
+        for (int y = 0; y < p.image.height; ++y)
+            for (int x = 0; x < p.image.width; ++x)
+                if (p.white(x, y)) rightmost = std::max(rightmost, x);
+        ASSERT_GE(rightmost, 0) << "no icon";
+        EXPECT_LT(rightmost, p.image.width * 45 / 100);
     }
-    ASSERT_GT(right, left);
-    EXPECT_NEAR((left + right) / 2.0, 230.0, 2.0) << "heading spans " << left << ".." << right;
-}
-
-TEST(ArtLook, ButtonLabelsAreReadableAndKeepClearOfTheButtonsEnd) {
-    const Picture share = load(kFrames / "btn_share.png");
-    const Label shareLabel = findLabel(share);
-    struct Case {
-        fs::path file;
-    } const cases[] = {{kAssets / "more/more_480.png"}, {kAssets / "res/etc/youtube_480x800.webp"},
-                       {kFrames / "btn_share.png"},     {kFrames / "btn_face.png"},
-                       {kFrames / "btn_achieve.png"},   {kFrames / "btn_leader.png"},
-                       {kFrames / "jp/leader_btn.png"}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.file.string());
-        const Picture p = load(c.file);
-        const Label l = findLabel(p);
-        ASSERT_GT(l.right, l.left);
-        // The bottom bar's labels stand next to each other; none is much smaller.
-        EXPECT_GE(l.height(), 10);
-        EXPECT_GE(l.height(), shareLabel.height() * 4 / 5);
-        EXPECT_GE(roomAtTheRight(p, l), 12);
-    }
-}
-
-// The words lettered on a button picture, from its committed SVG source.
-std::string lettering(const std::string& frame) {
-    pugi::xml_document doc;
-    const fs::path svg = fs::path(TC_TEST_SOURCE_DIR) / "assets/art/frames" / (frame + ".svg");
-    EXPECT_TRUE(doc.load_file(svg.c_str())) << svg;
-    std::string words;
-    for (pugi::xpath_node t : doc.select_nodes("//text")) words += t.node().child_value();
-    return words;
-}
-
-TEST(ArtLook, GamesServiceButtonsCarryOneNamePair) {
-    // The main menu is lettered in English; the panel's English buttons must use its names.
-    EXPECT_EQ(lettering("btn_achieve"), lettering("en/achieve_btn"));
-    EXPECT_EQ(lettering("btn_leader"), lettering("en/leader_btn"));
-    EXPECT_NE(lettering("btn_achieve"), "");
 }
 
 TEST(ArtLook, JapaneseRankingLabelHasAirBetweenItsGlyphs) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "TextTableReader.h"
+#include "game/ui/Captions.h"
 
 namespace {
 
@@ -152,6 +153,8 @@ TEST(TextTables, EveryTableHoldsEveryKeyOnceWithAFittingText) {
             EXPECT_EQ(e.value.find('['), std::string::npos);
         }
         std::vector<std::string> expected = kKeys;
+        // The words the game writes on its pictures.
+        for (const tc::captions::Caption& c : tc::captions::all()) expected.push_back(c.key);
         if (code == "ko")
             expected.insert(expected.end(), kKoreanTermsKeys.begin(), kKoreanTermsKeys.end());
         EXPECT_EQ(seen, std::set<std::string>(expected.begin(), expected.end()));

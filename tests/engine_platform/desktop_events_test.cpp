@@ -208,6 +208,31 @@ TEST_F(DesktopEventsTest, MinimisingIsTheBackgroundAndRestoringTheForeground) {
     EXPECT_EQ(app_.foregroundCalls, 2);
 }
 
+TEST_F(DesktopEventsTest, LosingTheFocusPausesUntilItComesBack) {
+    mouse(SDL_MOUSEBUTTONDOWN, 100, 700);
+    window(SDL_WINDOWEVENT_FOCUS_LOST);
+    ASSERT_TRUE(platform_->pumpEvents());
+    EXPECT_EQ(app_.backgroundCalls, 1);
+    EXPECT_FALSE(Director::getInstance()->isAnimating());
+    ASSERT_EQ(layer_->touches.size(), 2u);
+    EXPECT_EQ(layer_->touches[1].phase, TouchPhase::Cancelled);
+    window(SDL_WINDOWEVENT_FOCUS_GAINED);
+    ASSERT_TRUE(platform_->pumpEvents());
+    EXPECT_EQ(app_.foregroundCalls, 1);
+    EXPECT_TRUE(Director::getInstance()->isAnimating());
+
+    // A minimised window that gets the focus back stays paused until it is restored.
+    window(SDL_WINDOWEVENT_MINIMIZED);
+    window(SDL_WINDOWEVENT_FOCUS_LOST);
+    window(SDL_WINDOWEVENT_FOCUS_GAINED);
+    ASSERT_TRUE(platform_->pumpEvents());
+    EXPECT_EQ(app_.backgroundCalls, 2);
+    EXPECT_EQ(app_.foregroundCalls, 1);
+    window(SDL_WINDOWEVENT_RESTORED);
+    ASSERT_TRUE(platform_->pumpEvents());
+    EXPECT_EQ(app_.foregroundCalls, 2);
+}
+
 TEST_F(DesktopEventsTest, ResizingReachesTheAppAndTouchesFollowTheNewSize) {
     window(SDL_WINDOWEVENT_SIZE_CHANGED, 0, 900);  // a collapsed window: ignored
     window(SDL_WINDOWEVENT_SIZE_CHANGED, 960, 1600);

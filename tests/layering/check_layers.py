@@ -43,6 +43,12 @@ def rules(rel: pathlib.PurePosixPath, name: str) -> str | None:
             return "engine headers outside render/sdl stay free of third-party headers"
         if name.startswith("SDL") and "sdl" not in rel.parts:
             return "SDL stays in the engine's sdl/ back-end folders"
+    if top == "server":
+        if name.startswith(("game/", "engine/", "platform/", "apps/", "jni.h", "SDL")):
+            return "the match service knows only core/ and the match wire it shares with host/"
+        if name.startswith("host/") and name not in ("host/desktop/MatchWire.h",
+                                                     "host/desktop/ServiceWire.h"):
+            return "the match service shares only the match wire with host/"
     if top == "platform" and name.startswith(("game/", "host/", "apps/")):
         return "the platforms run any app: they know nothing of the game or its hosts"
     if top != "game" and name.startswith("json/") and top in ("engine", "platform", "core"):
@@ -55,7 +61,7 @@ def rules(rel: pathlib.PurePosixPath, name: str) -> str | None:
 
 
 bad = []
-for top in ("core", "engine", "game", "host", "platform"):
+for top in ("core", "engine", "game", "host", "platform", "server"):
     for path in sorted((root / top).rglob("*")):
         if path.suffix not in (".h", ".hpp", ".cpp", ".cc"):
             continue

@@ -1,11 +1,19 @@
 // What the puzzle screen looks like: a classic stage as it opens, a spin stage with the ring
 // on a piece, a trick stage with its extra piece, compared with the goldens.
 #include "PuzzleSupport.h"
+#include "game/text/StringUtil.h"
 
 using namespace puzzle_test;
 
 namespace {
-class PuzzleLooks : public PuzzleTest {};
+// The mode's name on its plate comes from the text table, as the game loads it at launch.
+class PuzzleLooks : public PuzzleTest {
+protected:
+    void SetUp() override {
+        PuzzleTest::SetUp();
+        ASSERT_TRUE(tc::StringUtil::Instance()->loadTxt("en"));
+    }
+};
 }  // namespace
 
 TEST_F(PuzzleLooks, ClassicStageAsItOpens) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "game/menus/MainLayer.h"
+#include "game/text/StringUtil.h"
 #include "tests/stage_list/StageListSupport.h"
 
 namespace stage_list_test {
@@ -140,6 +141,8 @@ TEST_F(StageListTest, OpenRuleSheetKeepsTouchesFromTheList) {
 }
 
 TEST_F(StageListTest, GoldenPicture) {
+    // The mode's name on the title plate comes from the table the game loads at launch.
+    ASSERT_TRUE(tc::StringUtil::Instance()->loadTxt("en"));
     open(0, 10);
     harness().step(2);
     EXPECT_TRUE(eng::test::goldenMatch(harness(), "stage_list.png"));

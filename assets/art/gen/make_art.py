@@ -202,17 +202,22 @@ def make_puzzle_controls():
                 + text(20, 16.5, str(n), 16, "#ffffff", shade(col, -0.5), 2.5))
         save("frame", f"tip_{n}.png", document(40, 24, body))
     body = (f'<rect x="1" y="1" width="46" height="22" rx="11" fill="{shade(GOLD, -0.45)}"/>'
-            f'<rect x="1" y="0" width="46" height="21" rx="10.5" fill="{GOLD}" stroke="#ffffff" stroke-width="2"/>'
-            + text(24, 15.5, "MAX", 13, "#ffffff", shade(GOLD, -0.55), 2.6))
+            f'<rect x="1" y="0" width="46" height="21" rx="10.5" fill="{GOLD}" stroke="#ffffff" stroke-width="2"/>')
+    caption_box("tip_full.png", 4, 2, 40, 17)
     save("frame", "tip_full.png", document(48, 24, body))
 
-    # Mode titles: the mode's name in its own colour.
+    # Mode titles: a plate in the mode's own colour; the game writes the mode's name on it in
+    # the player's language.
     for i, (name, col) in enumerate(MODES):
         g = uid("mt")
-        fs = fit_size(name, 34, 196)
-        body = text(100, 33, name, fs, f"url(#{g})", INK, 6.5)
+        body = (f'<rect x="3" y="5" width="194" height="38" rx="19" fill="{INK}" opacity="0.55"/>'
+                f'<rect x="3" y="3" width="194" height="38" rx="19" fill="url(#{g})" opacity="0.9" '
+                f'stroke="{col}" stroke-width="2.5"/>'
+                + "".join(f'<rect x="{x}" y="16" width="12" height="12" rx="3" fill="{col}"/>'
+                          for x in (13, 175)))
+        caption_box(f"mode{i}.png", 30, 4, 140, 36)
         save("frame", f"mode{i}.png",
-             document(200, 46, body, vgrad(g, shade(col, 0.55), col)))
+             document(200, 46, body, vgrad(g, shade(col, -0.55), shade(col, -0.75))))
 
     # Grid-top warning: a red glow hanging below the top edge of the grid.
     g = uid("wall")
@@ -299,16 +304,16 @@ def make_result():
     g = uid("lose")
     save("frame", "lose.png", document(190, 64, text(95, 52, "LOSE", 54, f"url(#{g})", INK, 7),
                                        vgrad(g, "#ffd0cc", CORAL)))
-    save("frame", "clear_menu.png", pill_button(180, 66, SKY, "MENU", "home"))
-    save("frame", "clear_next.png", pill_button(180, 66, MINT, "NEXT", "play"))
-    save("frame", "multi_retry.png", pill_button(180, 66, ORANGE, "RETRY", "retry"))
+    save("frame", "clear_menu.png", blank_pill("clear_menu.png", 180, 66, SKY, "home"))
+    save("frame", "clear_next.png", blank_pill("clear_next.png", 180, 66, MINT, "play"))
+    save("frame", "multi_retry.png", blank_pill("multi_retry.png", 180, 66, ORANGE, "retry"))
 
     # Gift notice: a ribbon with the hint bulb, and a blinking glow for the same place.
     g = uid("rib")
     body = (f'<path d="M10 12 H290 L278 36 L290 60 H10 L22 36 Z" fill="{shade(GOLD, -0.45)}"/>'
             f'<path d="M14 8 H286 L274 32 L286 56 H14 L26 32 Z" fill="url(#{g})" stroke="{shade(GOLD, -0.4)}" stroke-width="2"/>'
-            + place_icon("bulb", 60, 32, 32, "#ffffff", shade(GOLD, -0.6))
-            + text(168, 44, "HINT +1", 32, "#ffffff", shade(GOLD, -0.6), 5.5))
+            + place_icon("bulb", 60, 32, 32, "#ffffff", shade(GOLD, -0.6)))
+    caption_box("clear_tip000.png", 82, 12, 190, 40)
     save("frame", "clear_tip000.png", document(300, 66, body, vgrad(g, "#ffe07a", GOLD)))
     g = uid("tipglow")
     body = (f'<ellipse cx="160" cy="44" rx="158" ry="42" fill="url(#{g})"/>'
@@ -352,7 +357,7 @@ def make_match():
         body = (f'<rect x="1" y="1" width="24" height="24" rx="6" fill="{col}" stroke="#ffffff" stroke-width="1.6"/>'
                 + text(13, 19.5, ch, 16, "#ffffff", shade(col, -0.5), 2.4))
         save("frame", name, document(26, 26, body))
-    save("frame", "multi_cancel.png", pill_button(200, 66, CORAL, "CANCEL", "close"))
+    save("frame", "multi_cancel.png", blank_pill("multi_cancel.png", 200, 66, CORAL, "close"))
 
 
 # ---------------------------------------------------------------------------------------------
@@ -420,8 +425,8 @@ def mode_card(name, col, idx):
         body.append(f'<path d="M{cx + 30} {cy - 8} A24 24 0 0 1 {cx + 26} {cy + 14}" fill="none" stroke="#fff" '
                     'stroke-width="3.2" stroke-linecap="round"/>'
                     f'<path d="M{cx + 20} {cy + 14} L{cx + 28} {cy + 20} L{cx + 30} {cy + 10} Z" fill="#fff"/>')
-    fs = fit_size(name, 27, 170)
-    body.append(text(w / 2, 88, name, fs, "#ffffff", shade(col, -0.55), 5))
+    # The mode's name goes under the picture, written by the game.
+    caption_box(f"btn_{name.lower()}.png", 12, 64, w - 24, 30)
     return document(w, h, "\n".join(body))
 
 
@@ -429,18 +434,21 @@ def make_menu():
     make_title()
     for i, (name, col) in enumerate(MODES):
         save("frame", f"btn_{name.lower()}.png", mode_card(name, col, i))
-    save("frame", "btn_achieve.png", pill_button(176, 70, VIOLET, ACHIEVE_NAME, "trophy"))
-    save("frame", "btn_leader.png", pill_button(176, 70, SKY, LEADER_NAME, "podium"))
+    save("frame", "btn_achieve.png", blank_pill("btn_achieve.png", 176, 70, VIOLET, "trophy"))
+    save("frame", "btn_leader.png", blank_pill("btn_leader.png", 176, 70, SKY, "podium"))
     g = uid("bb")
     body = (f'<rect x="0" y="4" width="480" height="60" fill="url(#{g})"/>'
             '<rect x="0" y="2" width="480" height="3" fill="#86b4c9" opacity="0.5"/>')
     save("frame", "bottom_bar.png", document(480, 64, body, vgrad(g, "#24377a", "#141f48")))
-    save("frame", "btn_share.png", pill_button(112, 50, SKY, "Share", "share", pad=4))
-    save("frame", "btn_face.png", pill_button(112, 50, "#4a6fd8", "Page", "thumb", pad=4))
+    # The bottom bar's buttons are small: a smaller icon leaves their words more room.
+    small = dict(pad=4, icon_frac=0.44, icon_margin=8)
+    save("frame", "btn_share.png", blank_pill("btn_share.png", 112, 50, SKY, "share", **small))
+    save("frame", "btn_face.png", blank_pill("btn_face.png", 112, 50, "#4a6fd8", "thumb", **small))
     save("frame", "btn_control.png", pill_button(76, 50, MINT, "", "controller", pad=4))
-    save("file", "more/more_480.png", pill_button(92, 50, ORANGE, "More", "apps", pad=4, icon_frac=0.44,
-                                                  icon_margin=8))
-    save("file", "res/etc/youtube_480x800.webp", pill_button(112, 50, CORAL, "Video", "video", pad=4))
+    save("file", "more/more_480.png", blank_pill("more/more_480.png", 92, 50, ORANGE, "apps", pad=4,
+                                                 icon_frac=0.44, icon_margin=8))
+    save("file", "res/etc/youtube_480x800.webp",
+         blank_pill("res/etc/youtube_480x800.webp", 112, 50, CORAL, "video", **small))
 
     # Cross-promotion banner.
     g = uid("cb")
@@ -452,11 +460,11 @@ def make_menu():
     body = [candy_rect(4, 4, 452, 96, "#5a48c8", radius=20, lip=6),
             f'<rect x="16" y="14" width="428" height="74" rx="14" fill="url(#{g})" opacity="0.5"/>',
             f'<clipPath id="{clip}"><rect x="16" y="14" width="428" height="74" rx="14"/></clipPath>'
-            f'<g clip-path="url(#{clip})">{tiles}</g>',
-            text(230, 50, "More puzzles by vantoro", 26, "#ffffff", INK, 5),
-            text(230, 78, "Tap to see our other games", 16, GOLD, INK, 3.5, weight=800)]
+            f'<g clip-path="url(#{clip})">{tiles}</g>']
+    caption_box("more/callhome.png", 62, 22, 336, 36)
+    caption_box("more/callhome.png", 62, 62, 336, 22)
     save("file", "more/callhome.png", document(460, 104, "\n".join(body), vgrad(g, "#8a78ff", "#3a2c98")))
-    save("file", "more/more.png", pill_button(124, 60, ORANGE, "More", "apps"))
+    save("file", "more/more.png", blank_pill("more/more.png", 124, 60, ORANGE, "apps"))
 
 
 # ---------------------------------------------------------------------------------------------
@@ -474,32 +482,37 @@ def make_popups():
             f'<rect x="7" y="7" width="82" height="78" rx="21" fill="none" stroke="#9bb7e8" stroke-width="2"/>')
     save("frame", "popup.png", document(96, 96, body))
 
-    save("frame", "option_sound_on.png", pill_button(300, 78, MINT, "SOUND ON", "speaker"))
-    save("frame", "option_sound_off.png", pill_button(300, 78, SLATE, "SOUND OFF", "mute"))
-    save("frame", "option_review.png", pill_button(300, 78, GOLD, "RATE US", "star"))
-    save("frame", "option_facebook.png", pill_button(300, 78, "#4a6fd8", "OUR PAGE", "thumb"))
-    save("file", "res/gdpr/bt_option_gdpr.png", pill_button(300, 78, VIOLET, "PRIVACY", "shield"))
+    for name, col, ic in (("option_sound_on.png", MINT, "speaker"), ("option_sound_off.png", SLATE, "mute"),
+                          ("option_review.png", GOLD, "star"), ("option_facebook.png", "#4a6fd8", "thumb")):
+        save("frame", name, blank_pill(name, 300, 78, col, ic))
+    save("file", "res/gdpr/bt_option_gdpr.png",
+         blank_pill("res/gdpr/bt_option_gdpr.png", 300, 78, VIOLET, "shield"))
 
     # Games-service panel.
     g = uid("sb")
     body = (f'<rect x="0" y="0" width="356" height="760" rx="30" fill="#060a1c" opacity="0.4"/>'
             f'<rect x="6" y="4" width="350" height="752" rx="28" fill="url(#{g})" stroke="#86b4c9" stroke-width="3"/>'
             + place_icon("controller", 180, 90, 70, "#ffffff", INK)
-            + text(180, 160, "GAME SERVICE", 24, GOLD, INK, 4.5)
             + '<rect x="40" y="184" width="280" height="3" rx="1.5" fill="#ffffff" opacity="0.2"/>')
+    caption_box("slidemenu_bar.png", 30, 136, 300, 34)
     save("frame", "slidemenu_bar.png", document(356, 760, body, vgrad(g, "#2a3f86", "#141e48")))
-    save("frame", "mainmenu_side_signin.png", pill_button(260, 70, MINT, "Sign in", "controller"))
-    save("frame", "mainmenu_side_signout.png", pill_button(260, 70, SLATE, "Sign out", "controller"))
+    save("frame", "mainmenu_side_signin.png",
+         blank_pill("mainmenu_side_signin.png", 260, 70, MINT, "controller"))
+    save("frame", "mainmenu_side_signout.png",
+         blank_pill("mainmenu_side_signout.png", 260, 70, SLATE, "controller"))
 
     # Daily attendance.
+    # The title ribbon; the game writes the card's title on it.
     g = uid("dt")
-    save("frame", "everyday_txt.png",
-         document(340, 70, text(170, 52, "DAILY BONUS", 44, f"url(#{g})", INK, 8), vgrad(g, "#fff2b8", GOLD)))
+    body = (f'<path d="M8 16 H332 L318 40 L332 64 H8 L22 40 Z" fill="{shade(GOLD, -0.5)}"/>'
+            f'<path d="M12 10 H328 L314 34 L328 58 H12 L26 34 Z" fill="url(#{g})" stroke="{shade(GOLD, -0.4)}" stroke-width="2"/>')
+    caption_box("everyday_txt.png", 34, 12, 272, 44)
+    save("frame", "everyday_txt.png", document(340, 70, body, vgrad(g, "#ffd15a", "#e89a1c")))
     g2 = uid("dc")
     body = [candy_rect(6, 6, 208, 188, "#3d5bb8", radius=26, lip=8),
             f'<circle cx="110" cy="86" r="52" fill="url(#{g2})"/>',
-            place_icon("bulb", 110, 84, 84, GOLD, shade(GOLD, -0.6)),
-            text(110, 168, "HINT x1", 30, "#ffffff", INK, 5.5)]
+            place_icon("bulb", 110, 84, 84, GOLD, shade(GOLD, -0.6))]
+    caption_box("everyday000.png", 18, 146, 184, 36)
     save("frame", "everyday000.png", document(220, 200, "\n".join(body), rgrad(g2, "#ffffff", "#ffffff", 0.45, 0, 0.5)))
     g3, fade = uid("rays"), "rayfade"
     rays = "".join(
@@ -519,16 +532,19 @@ def make_popups():
     body = (f'<g mask="url(#{fade}x)"><g mask="url(#{fade}y)"><g fill="{GOLD}" opacity="0.35">{rays}</g></g></g>'
             f'<circle cx="150" cy="140" r="130" fill="url(#{g3})"/>')
     save("frame", "everyday001.png", document(300, 280, body, rgrad(g3, "#fff3b0", GOLD, 0.9, 0, 0.5) + masks))
-    save("frame", "everyday_get.png", pill_button(200, 72, MINT, "GET", "gift"))
+    save("frame", "everyday_get.png", blank_pill("everyday_get.png", 200, 72, MINT, "gift"))
 
 
-def sheet(w, h, title, col, inner, title_size=34):
-    """A rule sheet: a light card with a coloured title band."""
+def sheet(name, w, h, col, inner, title_room=None):
+    """A rule sheet: a light card with a coloured title band; the game writes the title and
+    the rules in the player's language."""
     g = uid("sh")
     body = [f'<rect x="4" y="10" width="{w - 8}" height="{h - 12}" rx="26" fill="#060a1c" opacity="0.45"/>',
             f'<rect x="4" y="4" width="{w - 8}" height="{h - 12}" rx="26" fill="#eef3fc" stroke="{shade(col, -0.35)}" stroke-width="3"/>',
-            f'<path d="M4 30 A26 26 0 0 1 30 4 H{w - 30} A26 26 0 0 1 {w - 4} 30 V74 H4 Z" fill="url(#{g})"/>',
-            text(w / 2, 54, title, title_size, "#ffffff", shade(col, -0.55), 6)]
+            f'<path d="M4 30 A26 26 0 0 1 30 4 H{w - 30} A26 26 0 0 1 {w - 4} 30 V74 H4 Z" fill="url(#{g})"/>']
+    # The title keeps clear of a close button on the card's corner when there is one.
+    room = title_room or (26, w - 52)
+    caption_box(name, room[0], 20, room[1], 44)
     body.append(inner)
     return document(w, h, "\n".join(body), vgrad(g, shade(col, 0.2), shade(col, -0.1)))
 
@@ -550,19 +566,15 @@ def board_cells(cells, x, y, cw):
                    f'fill="#2f4688"/>' for c, r in cells)
 
 
-def caption(x, y, lines, size=19, col=INK):
-    return "".join(text(x, y + i * (size + 7), s, size, col, "#ffffff", 0, weight=700) for i, s in enumerate(lines))
-
-
 def make_sheets():
     w, h = 400, 440
     # Spin: a piece inside the ring, with the turn arrow.
     ring = (f'<circle cx="200" cy="180" r="72" fill="none" stroke="{GOLD}" stroke-width="7" stroke-dasharray="150 76" stroke-linecap="round"/>'
             f'<path d="M258 222 L276 214 L268 236 Z" fill="{GOLD}"/>')
     inner = (mini_piece([(0, 0), (0, 1), (1, 1), (2, 1)], 150, 140, 34, TILE_COLOURS[5][0], TILE_COLOURS[5][1],
-                        rotate=-20, cx=200, cy=180) + ring +
-             caption(200, 294, ["Pieces start turned.", "Drag the ring around a", "piece to turn it."]))
-    save("frame", "tip_spin.png", sheet(w, h, "SPIN", GOLD, inner))
+                        rotate=-20, cx=200, cy=180) + ring)
+    caption_box("tip_spin.png", 28, 266, w - 56, 88)
+    save("frame", "tip_spin.png", sheet("tip_spin.png", w, h, GOLD, inner))
     # Trick: the board, the pieces that fill it, and one extra piece crossed out.
     bcells = [(c, r) for c in range(3) for r in range(2)]
     inner = (board_cells(bcells, 70, 110, 34)
@@ -570,36 +582,34 @@ def make_sheets():
              + mini_piece([(0, 0), (1, 0), (0, 1)], 70, 110, 34, TILE_COLOURS[0][0], TILE_COLOURS[0][1])
              + mini_piece([(1, 1), (2, 1), (2, 0)], 70, 110, 34, TILE_COLOURS[3][0], TILE_COLOURS[3][1])
              + mini_piece([(0, 0), (1, 0)], 250, 130, 34, TILE_COLOURS[7][0], TILE_COLOURS[7][1])
-             + f'<path d="M244 120 L326 180 M326 120 L244 180" stroke="{CORAL}" stroke-width="8" stroke-linecap="round"/>'
-             + caption(200, 236, ["One piece does not", "belong on the board.", "Fill it without that one!"]))
-    save("frame", "tip_trick.png", sheet(w, h, "TRICK", VIOLET, inner))
+             + f'<path d="M244 120 L326 180 M326 120 L244 180" stroke="{CORAL}" stroke-width="8" stroke-linecap="round"/>')
+    caption_box("tip_trick.png", 28, 204, w - 56, 150)
+    save("frame", "tip_trick.png", sheet("tip_trick.png", w, h, VIOLET, inner))
     inner = (mini_piece([(0, 0), (1, 0), (1, 1)], 60, 120, 32, TILE_COLOURS[5][0], TILE_COLOURS[5][1], rotate=25, cx=100, cy=150)
              + f'<path d="M136 116 A40 40 0 0 1 150 160" fill="none" stroke="{GOLD}" stroke-width="5" stroke-linecap="round"/>'
              + mini_piece([(0, 0), (1, 0)], 240, 130, 34, TILE_COLOURS[7][0], TILE_COLOURS[7][1])
              + f'<path d="M234 120 L316 180 M316 120 L234 180" stroke="{CORAL}" stroke-width="8" stroke-linecap="round"/>'
-             + text(200, 166, "+", 40, INK, "#fff", 0)
-             + caption(200, 236, ["Pieces start turned, and", "one piece does not belong.", "Turn the pieces to fit,",
-                                  "and leave the extra one out!"]))
-    save("frame", "tip_fusion.png", sheet(w, h, "FUSION", CORAL, inner))
+             + text(200, 166, "+", 40, INK, "#fff", 0))
+    caption_box("tip_fusion.png", 28, 204, w - 56, 150)
+    save("frame", "tip_fusion.png", sheet("tip_fusion.png", w, h, CORAL, inner))
 
-    rows = [("calendar", "One hint every day", "for opening the game"),
-            ("flag", "Clear stages 8, 18, 28...", "for the first time"),
-            ("clock", "Out of hints? One comes", "back after 5 minutes")]
+    # Three ways to a free hint, an icon each; the game writes a headline and a line under it.
     inner = []
-    for i, (ic, a, b) in enumerate(rows):
+    # The OK button covers the card's bottom from y 360.
+    for i, ic in enumerate(("calendar", "flag", "clock")):
         y = 104 + i * 72
         inner.append(f'<circle cx="62" cy="{y + 24}" r="26" fill="{SKY}"/>' + place_icon(ic, 62, y + 24, 30, "#ffffff", shade(SKY, -0.6)))
-        inner.append(text(100, y + 20, a, 19, INK, "#fff", 0, weight=800, anchor="start"))
-        inner.append(text(100, y + 44, b, 17, "#4a5a80", "#fff", 0, weight=600, anchor="start"))
-    save("frame", "getfree.png", sheet(w, h, "FREE HINTS", SKY, "\n".join(inner), 32))
+        caption_box("getfree.png", 98, y + 1, 284, 26)
+        caption_box("getfree.png", 98, y + 27, 284, 24)
+    save("frame", "getfree.png", sheet("getfree.png", w, h, SKY, "\n".join(inner)))
 
     w2, h2 = 380, 420
     inner = (f'<circle cx="190" cy="136" r="50" fill="#4a6fd8"/>' + place_icon("thumb", 190, 134, 58, "#ffffff", INK)
-             + text(190, 220, "Visit our page", 26, INK, "#fff", 0, weight=900)
-             + text(190, 250, "and get", 20, "#4a5a80", "#fff", 0, weight=700)
              + place_icon("bulb", 152, 282, 34, GOLD, shade(GOLD, -0.6))
              + text(212, 296, "x5", 34, ORANGE, INK, 0, weight=900))
-    save("frame", "getitem.png", sheet(w2, h2, "FREE HINTS", "#4a6fd8", inner, 32))
+    caption_box("getitem.png", 28, 194, w2 - 56, 34)
+    caption_box("getitem.png", 28, 230, w2 - 56, 26)
+    save("frame", "getitem.png", sheet("getitem.png", w2, h2, "#4a6fd8", inner, (52, w2 - 104)))
 
 
 # ---------------------------------------------------------------------------------------------
@@ -627,9 +637,8 @@ def make_stage_nodes():
 # Localized buttons
 
 
-# The games-service buttons carry one pair of names wherever they appear (the main menu, which
-# is lettered in English, and the panel's localized buttons), short enough for the menu's
-# small buttons.
+# The games-service buttons of the panel carry the same names as the main menu's captions in
+# English, short enough for the menu's small buttons.
 ACHIEVE_NAME, LEADER_NAME = "Awards", "Ranking"
 
 LOCALIZED = {
@@ -733,6 +742,9 @@ def main():
     make_localized()
     make_files()
     check_against_manifest()
+    if os.environ.get("TC_PRINT_CAPTION_BOXES"):
+        for name, boxes in sorted(CAPTION_BOXES.items()):
+            print(name, boxes)
 
 
 def check_against_manifest():

@@ -187,6 +187,33 @@ def pill_button(w, h, color, label, icon=None, family=LATIN, size=None, pad=6, i
     return document(w, h, "\n".join(body))
 
 
+# Where the game lays each word-free picture's words, by the name it asks with: (x, y, w, h)
+# from the picture's top left, in pixels. The screens' caption table uses the same boxes.
+CAPTION_BOXES = {}
+
+
+def caption_box(name, x, y, w, h):
+    CAPTION_BOXES.setdefault(name, []).append(tuple(round(v, 1) for v in (x, y, w, h)))
+
+
+def blank_pill(name, w, h, color, icon, pad=6, icon_frac=0.62, icon_margin=12):
+    """A button picture without words: the slab and its icon at the left, with the room
+    right of the icon recorded as the caption box the game writes its label in."""
+    body = [candy_rect(pad / 2, pad / 2, w - pad, h - pad, color)]
+    face_h = h - pad - 4
+    cy = pad / 2 + face_h / 2
+    left, right = pad / 2 + 10, w - pad / 2 - 10
+    if icon:
+        isz = face_h * icon_frac
+        ix = pad / 2 + icon_margin + isz / 2
+        body.append(place_icon(icon, ix, cy, isz, "#ffffff", shade(color, -0.5)))
+        left = ix + isz / 2 + 4
+        right = w - pad / 2 - 8
+    box_h = face_h * 0.8
+    caption_box(name, left, cy - box_h / 2, right - left, box_h)
+    return document(w, h, "\n".join(body))
+
+
 def round_button(size, color, icon, icon_scale=0.5):
     pad = 3
     d = size - 2 * pad

@@ -137,14 +137,26 @@ void SdlRenderDevice::outputSize(int& width, int& height) const {
         width = height = 0;
 }
 
+bool SdlRenderDevice::viewport(float& x, float& y, float& w, float& h) const {
+    int outW = 0, outH = 0;
+    outputSize(outW, outH);
+    Rect area = view_ ? view_->viewportIn(float(outW), float(outH))
+                      : Rect(0, 0, float(outW), float(outH));
+    x = area.origin.x, y = area.origin.y, w = area.size.width, h = area.size.height;
+    return view_ && view_->isLetterboxed() && (w < float(outW) - 0.5f || h < float(outH) - 0.5f);
+}
+
 void SdlRenderDevice::pixelScale(float& sx, float& sy) const {
-    int w = 0, h = 0;
-    outputSize(w, h);
-    Size design = view_ ? view_->getDesignResolutionSize() : Size(float(w), float(h));
-    // Exact fit: each axis stretched on its own. The output size rather than the view's frame
-    // size is used so a high-density window still fills edge to edge.
-    sx = design.width > 0 ? float(w) / design.width : 1.0f;
-    sy = design.height > 0 ? float(h) / design.height : 1.0f;
+    float x, y, w, h;
+    viewport(x, y, w, h);
+    int outW = 0, outH = 0;
+    outputSize(outW, outH);
+    Size design = view_ ? view_->getDesignResolutionSize() : Size(float(outW), float(outH));
+    // Exact fit: each axis stretched on its own; letterboxed, one scale. The output size
+    // rather than the view's frame size is used so a high-density window still fills edge
+    // to edge.
+    sx = design.width > 0 ? w / design.width : 1.0f;
+    sy = design.height > 0 ? h / design.height : 1.0f;
 }
 
 void SdlRenderDevice::designRectToPixels(const Rect& design, int& x, int& y, int& w, int& h) const {
@@ -152,10 +164,12 @@ void SdlRenderDevice::designRectToPixels(const Rect& design, int& x, int& y, int
     outputSize(outW, outH);
     float sx, sy;
     pixelScale(sx, sy);
-    float left = design.getMinX() * sx;
-    float right = design.getMaxX() * sx;
-    float top = float(outH) - design.getMaxY() * sy;
-    float bottom = float(outH) - design.getMinY() * sy;
+    float ox, oy, ow, oh;
+    viewport(ox, oy, ow, oh);
+    float left = ox + design.getMinX() * sx;
+    float right = ox + design.getMaxX() * sx;
+    float top = oy + oh - design.getMaxY() * sy;
+    float bottom = oy + oh - design.getMinY() * sy;
     // Outwards, so a clip that covers an edge cell at a fractional scale does not shave it.
     int x0 = int(std::floor(left + 1e-3f)), x1 = int(std::ceil(right - 1e-3f));
     int y0 = int(std::floor(top + 1e-3f)), y1 = int(std::ceil(bottom - 1e-3f));
@@ -176,20 +190,45 @@ void SdlRenderDevice::beginFrame(const Color4B& clearColor) {
     if (!renderer_) return;
     SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(renderer_, clearColor.r, clearColor.g, clearColor.b, clearColor.a);
+    float x, y, w, h;
+    barred_ = viewport(x, y, w, h);
+    if (!barred_) {
+        SDL_SetRenderDrawColor(renderer_, clearColor.r, clearColor.g, clearColor.b, clearColor.a);
+        SDL_RenderClear(renderer_);
+        return;
+    }
+    // Bars first, then the design area; whatever lies outside it is clipped away all frame.
+    const Color4B& bar = view_->getBarColor();
+    SDL_SetRenderDrawColor(renderer_, bar.r, bar.g, bar.b, bar.a);
     SDL_RenderClear(renderer_);
+    const int x0 = int(std::lround(x)), y0 = int(std::lround(y));
+    const SDL_Rect area{x0, y0, int(std::lround(x + w)) - x0, int(std::lround(y + h)) - y0};
+    area_[0] = area.x, area_[1] = area.y, area_[2] = area.w, area_[3] = area.h;
+    SDL_SetRenderDrawColor(renderer_, clearColor.r, clearColor.g, clearColor.b, clearColor.a);
+    SDL_RenderFillRect(renderer_, &area);
+    SDL_RenderSetClipRect(renderer_, &area);
+    clipping_ = true;
+    std::copy(area_, area_ + 4, clip_);
 }
 
 void SdlRenderDevice::setScissor(const Rect* designRect) {
     clippedAway_ = false;
     clipping_ = false;
     if (!renderer_) return;
+    const SDL_Rect area{area_[0], area_[1], area_[2], area_[3]};
     if (!designRect) {
-        SDL_RenderSetClipRect(renderer_, nullptr);
+        SDL_RenderSetClipRect(renderer_, barred_ ? &area : nullptr);
+        clipping_ = barred_;
+        if (barred_) std::copy(area_, area_ + 4, clip_);
         return;
     }
     SDL_Rect r;
     designRectToPixels(*designRect, r.x, r.y, r.w, r.h);
+    if (barred_) {
+        SDL_Rect both;
+        if (!SDL_IntersectRect(&r, &area, &both)) both = SDL_Rect{0, 0, 0, 0};
+        r = both;
+    }
     if (r.w <= 0 || r.h <= 0) {
         clippedAway_ = true;
         return;
@@ -262,10 +301,13 @@ void SdlRenderDevice::drawTriangles(Texture* texture, BlendMode blend, const Ver
     outputSize(outW, outH);
     float sx, sy;
     pixelScale(sx, sy);
+    float ox, oy, ow, oh;
+    viewport(ox, oy, ow, oh);
+    const float bottom = oy + oh;  // where design y = 0 lies, in output pixels
     xy_.resize(std::size_t(vertexCount) * 2);
     for (int i = 0; i < vertexCount; ++i) {
-        xy_[std::size_t(i) * 2] = vertices[i].x * sx;
-        xy_[std::size_t(i) * 2 + 1] = float(outH) - vertices[i].y * sy;
+        xy_[std::size_t(i) * 2] = ox + vertices[i].x * sx;
+        xy_[std::size_t(i) * 2 + 1] = bottom - vertices[i].y * sy;
     }
     SDL_BlendMode mode = blend == BlendMode::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
     if (sdlTexture) SDL_SetTextureBlendMode(sdlTexture, mode);

@@ -55,6 +55,9 @@ public:
     // Output size in pixels and pixels per design unit on each axis.
     void outputSize(int& width, int& height) const;
     void pixelScale(float& sx, float& sy) const;
+    // Where the design area is drawn in output pixels (all of it unless the view is
+    // letterboxed); true when bars are left around it.
+    bool viewport(float& x, float& y, float& w, float& h) const;
     // Design rectangle to an output-pixel rectangle (rounded outwards to whole pixels).
     void designRectToPixels(const Rect& design, int& x, int& y, int& w, int& h) const;
 
@@ -79,6 +82,9 @@ private:
     // The clip in output pixels while one is set (x, y, w, h).
     bool clipping_ = false;
     int clip_[4] = {0, 0, 0, 0};
+    // This frame's design area in output pixels, when bars are left around it.
+    bool barred_ = false;
+    int area_[4] = {0, 0, 0, 0};
     std::vector<int> pending_;
     std::unordered_map<Texture*, Uploaded> textures_;
     std::vector<float> xy_;

@@ -1,0 +1,78 @@
+// The directory and the bus shared by every instance, in Redis (hiredis): the quick queue as
+// a list per network version (taken from or joined in one step by a script), rooms as keys
+// that are taken with GETDEL, results in a hash written once per match (HSETNX), each
+// instance's liveness as a key it refreshes, and one pub/sub channel per instance for the
+// messages between the two sides of a match. Two threads talk to Redis (commands, and the
+// subscription); every answer is handed to the service's event loop. When Redis goes away
+// the threads connect again, and the service queues its waiting players afresh.
+#pragma once
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "server/Directory.h"
+#include "server/Service.h"
+
+namespace matchd {
+
+class RedisLink : public Directory, public Bus {
+public:
+    RedisLink(boost::asio::io_context& io, std::string host, int port, std::string instance);
+    ~RedisLink() override;
+    static std::string newInstanceId();
+
+    void attach(Service& service) { service_ = &service; }
+    void start();
+    void stop();
+
+    void quick(int networkVersion, const Ticket& self, Found found) override;
+    void withdraw(int networkVersion, const Ticket& self) override;
+    void openRoom(const std::string& code, const Ticket& owner,
+                  std::function<void(bool)> opened) override;
+    void takeRoom(const std::string& code, Found found) override;
+    void closeRoom(const std::string& code) override;
+    void storeResult(const std::string& match, const std::string& result) override;
+    void alive(const std::string& instance, std::function<void(bool)> answer) override;
+    void publish(const std::string& instance, std::string payload) override;
+
+    // What one command answered: an error (Redis away), nothing, a text or a number.
+    struct Reply {
+        bool error = false, nil = false;
+        std::string text;
+        long long number = 0;
+    };
+
+private:
+    struct Command {
+        std::vector<std::string> args;
+        std::function<void(const Reply&)> done;  // on the event loop; may be empty
+    };
+    void command(std::vector<std::string> args, std::function<void(const Reply&)> done = {});
+    void runCommands();
+    void runSubscription();
+    void heartbeat();
+    static std::string ticketText(const Ticket& t);
+    static std::optional<Ticket> parseTicket(const std::string& text);
+
+    boost::asio::io_context& io_;
+    std::string host_;
+    int port_;
+    std::string instance_;
+    Service* service_ = nullptr;
+    boost::asio::steady_timer heartbeat_;
+    std::thread commands_, subscription_;
+    std::atomic<bool> stopping_{false};
+    std::atomic<int> subscriberFd_{-1};
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Command> queue_;
+};
+
+}  // namespace matchd

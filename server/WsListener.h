@@ -1,0 +1,31 @@
+// The service's WebSocket side for browsers (Boost.Beast over asio): a TCP acceptor; each
+// connection, once its handshake is through, is a client of the Service that sends and
+// receives one packet per binary message.
+#pragma once
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <cstdint>
+#include <string>
+
+#include "server/Service.h"
+
+namespace matchd {
+
+class WsListener {
+public:
+    WsListener(boost::asio::io_context& io, Service& service);
+    // Listens on the TCP port (0: any free one).
+    bool start(std::uint16_t port, std::string& error);
+    std::uint16_t port() const { return port_; }
+
+private:
+    void accept();
+
+    boost::asio::io_context& io_;
+    Service& service_;
+    boost::asio::ip::tcp::acceptor acceptor_;
+    std::uint16_t port_ = 0;
+};
+
+}  // namespace matchd
