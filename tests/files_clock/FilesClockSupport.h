@@ -4,7 +4,6 @@
 #pragma once
 
 #include <fcntl.h>
-#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -84,9 +83,7 @@ struct Spawned {
     int out = -1, err = -1;
 };
 
-// `runAs` (when given) is the user the child runs as, so that permissions hold for it.
-inline Spawned spawn(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                     uid_t runAs = uid_t(-1)) {
+inline Spawned spawn(const std::vector<std::string>& args, const std::vector<std::string>& env) {
     int outPipe[2], errPipe[2];
     if (::pipe(outPipe) != 0 || ::pipe(errPipe) != 0) return {};
     pid_t pid = ::fork();
@@ -96,9 +93,6 @@ inline Spawned spawn(const std::vector<std::string>& args, const std::vector<std
         ::close(outPipe[0]);
         ::close(errPipe[0]);
         for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
-        if (runAs != uid_t(-1) && (::setgroups(0, nullptr) != 0 || ::setgid(runAs) != 0 ||
-                                   ::setuid(runAs) != 0))
-            ::_exit(126);
         std::vector<char*> argv;
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);

@@ -15,15 +15,16 @@ using namespace files_clock;
 
 namespace {
 
-constexpr uid_t kNobody = 65534;
-
 struct Folder {
     const char* what;
     // Makes the data folder `data` what the case needs; false when this machine cannot.
     std::function<bool(const std::string& data)> prepare;
-    bool asNobody = false;  // run unprivileged, so that permissions hold
     std::function<void(const std::string& data)> undo = [](const std::string&) {};
 };
+
+// Permissions do not stop root (tests may run as root): there a read-only mount, or a link
+// to a card that is not there, stands in.
+const bool kRoot = ::geteuid() == 0;
 
 // A tmpfs of a few pages over `data`, filled to the last byte.
 bool fillDisk(const std::string& data) {
@@ -46,7 +47,7 @@ bool fillDisk(const std::string& data) {
 }  // namespace
 
 TEST(ProgressNotKept, TheRunSaysWhyAndEndsWithAStatusOfItsOwn) {
-    const bool root = ::geteuid() == 0;
+    auto unmount = [](const std::string& data) { ::umount(data.c_str()); };
     const Folder folders[] = {
         {"a folder in place of intData.dat",
          [](const std::string& data) {
@@ -55,23 +56,28 @@ TEST(ProgressNotKept, TheRunSaysWhyAndEndsWithAStatusOfItsOwn) {
         {"an unreadable intData.dat",
          [](const std::string& data) {
              fs::create_directories(data);
-             writeBytes(data + "/" + tc::DataSaveManager::kIntFile, std::vector<std::uint8_t>(16, 0));
-             return ::chmod((data + "/" + tc::DataSaveManager::kIntFile).c_str(), 0) == 0;
-         },
-         true},
+             const std::string file = data + "/" + tc::DataSaveManager::kIntFile;
+             if (kRoot) {
+                 fs::create_symlink("/no-such-card/intData.dat", file);
+                 return true;
+             }
+             writeBytes(file, std::vector<std::uint8_t>(16, 0));
+             return ::chmod(file.c_str(), 0) == 0;
+         }},
         {"a read-only folder",
          [](const std::string& data) {
              fs::create_directories(data);
+             if (kRoot) return ::mount("tmpfs", data.c_str(), "tmpfs", MS_RDONLY, "size=16k") == 0;
              return ::chmod(data.c_str(), 0555) == 0;
          },
-         true},
-        {"a full disk", fillDisk, false,
-         [](const std::string& data) { ::umount(data.c_str()); }},
+         [&](const std::string& data) {
+             if (kRoot) unmount(data);
+         }},
+        {"a full disk", fillDisk, unmount},
     };
     for (const Folder& f : folders) {
         SCOPED_TRACE(f.what);
         TempDir dir("progress");
-        ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);  // the unprivileged run goes through
         const std::string data = dir.file("data");
         if (!f.prepare(data)) {
             f.undo(data);
@@ -81,10 +87,7 @@ TEST(ProgressNotKept, TheRunSaysWhyAndEndsWithAStatusOfItsOwn) {
         std::vector<std::string> args = {TC_TILECRAFTER_BIN, "--headless", "--autoplay", "--mode",
                                          "classic", "--stage", "1", "--stages", "1", "--data",
                                          data, "--screenshots", dir.file("shots")};
-        fs::create_directories(dir.file("shots"));
-        ::chmod(dir.file("shots").c_str(), 0777);
-        Spawned child = spawn(args, programEnv(), f.asNobody && root ? kNobody : uid_t(-1));
-        ProgramRun run = finish(child);
+        ProgramRun run = finish(spawn(args, programEnv()));
         f.undo(data);
         EXPECT_NE(run.out.find("cleared classic 1"), std::string::npos) << run.out << run.err;
         EXPECT_TRUE(run.exited(3)) << run.status << "\n" << run.err;

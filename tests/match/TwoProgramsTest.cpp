@@ -188,9 +188,12 @@ public:
         return peer_ && pump(seconds, [this] { return connected_; });
     }
     void send(const host::wire::Message& m) {
+        if (closed_) return;
         std::vector<std::uint8_t> bytes = host::wire::encode(m);
-        enet_peer_send(peer_, 0,
-                       enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE));
+        ENetPacket* packet =
+            enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
+        // A packet the link would not take is still ours to free.
+        if (packet && enet_peer_send(peer_, 0, packet) != 0) enet_packet_destroy(packet);
         enet_host_flush(host_);
     }
     // Services the link (answering pings with pings) until `done` or `seconds` have passed.
