@@ -1,5 +1,8 @@
 #include "game/ui/SettingPopup.h"
 
+#include <optional>
+#include <string>
+
 #include "engine/scene/Label.h"
 #include "engine/scene/NineSliceSprite.h"
 #include "engine/scene/Sprite.h"
@@ -10,6 +13,7 @@
 #include "game/match/GameManager.h"
 #include "game/persist/PlayerInfo.h"
 #include "game/sound/SoundManager.h"
+#include "game/text/StringUtil.h"
 #include "game/ui/Captions.h"
 
 namespace tc {
@@ -50,21 +54,34 @@ bool SettingPopup::init() {
         {kPage, "option_facebook.png", 309},
     };
     eng::Sprite* made[4] = {};
-    // Without a page the host can open, its button is left out and the review button takes
-    // the middle of the two places.
+    // Without a page the host can open, its button is left out and the review button moves
+    // down a little towards the freed place.
     bool pageShown = Adapter::getInstance()->offers(msg::out::kOpenSocialPage);
     for (int i = 0; i < 4; ++i) {
         const Entry& entry = buttons[i];
         if (entry.id == kPage && !pageShown) continue;
         made[i] = eng::Sprite::createWithSpriteFrameName(entry.frame);
         if (!made[i]) return false;
-        float y = entry.id == kReview && !pageShown ? (401 + 309) / 2.0f : entry.y;
+        float y = entry.id == kReview && !pageShown ? 380.0f : entry.y;
         made[i]->setPosition(entry.id == kClose ? 438 : 240, y);
         batch->addChild(made[i], 10, entry.id);
         captions::dress(made[i], entry.frame);
     }
     soundButton_ = made[1];
 
+    // Where the page button is left out (a desktop), its place tells the keys that play a
+    // stage, when the player's text table has them.
+    if (!pageShown) {
+        if (std::optional<std::string> keys = StringUtil::Instance()->getText("KEYS_HELP")) {
+            if (eng::Label* help = eng::Label::createWithSystemFont(
+                    *keys, "", 16, eng::Size(330, 0), eng::TextHAlignment::Center,
+                    eng::TextVAlignment::Center)) {
+                help->setTextColor(eng::Color4B{255, 255, 255, 255});
+                help->setPosition(240, 262);
+                addChild(help, 20);
+            }
+        }
+    }
     if (Adapter::getInstance()->ump_getConsentOn()) {
         if (eng::Sprite* privacy = eng::Sprite::create("res/gdpr/bt_option_gdpr.png")) {
             privacy->setPosition(240, 217);

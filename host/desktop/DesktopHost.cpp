@@ -165,15 +165,12 @@ bool DesktopHost::offers(int code) const {
     }
 }
 
-std::string DesktopHost::shareText(int mode, int stage) {
+std::string DesktopHost::shareText(const std::string& invitation, int mode, int stage) {
     static const char* const kTitles[tc::kModeCount] = {"Classic", "Double", "Shape",
                                                         "Spin",    "Trick",  "Fusion"};
-    char text[128];
+    std::string text = invitation.empty() ? std::string("Tilecrafter") : invitation;
     if (tc::isGameMode(mode) && stage >= 1 && stage <= tc::stageCount(mode))
-        std::snprintf(text, sizeof text, "I am playing Tilecrafter: %s, stage %d.", kTitles[mode],
-                      stage);
-    else
-        std::snprintf(text, sizeof text, "I am playing Tilecrafter.");
+        text += std::string(" (") + kTitles[mode] + " " + std::to_string(stage) + ")";
     return text;
 }
 
@@ -183,7 +180,9 @@ bool DesktopHost::copyToClipboard(const std::string& text) {
 }
 
 void DesktopHost::share() {
-    std::string text = shareText(tc::host_entry::getMode(), tc::host_entry::getMapLevel());
+    // The game's own invitation in the player's language, with where the player is.
+    std::string text = shareText(tc::host_entry::getStr("SHARE_TEXT"), tc::host_entry::getMode(),
+                                 tc::host_entry::getMapLevel());
     showNotice(copyToClipboard(text) ? "Copied to the clipboard: " + text
                                      : std::string("There is no clipboard to copy to here."));
 }

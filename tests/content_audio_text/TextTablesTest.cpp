@@ -25,7 +25,9 @@ const std::vector<std::string> kKeys = {"QUIT_APPLICATION", "QUIT_GAME",  "INVIT
                                         "REVIEW_RECOMMAND", "SHARE_TEXT", "NETWORK_ERROR",
                                         "OPPONENT_LEFT",
                                         // Saying that the progress cannot be kept, and where.
-                                        "PROGRESS_NOT_KEPT", "CLEAR_NOT_KEPT"};
+                                        "PROGRESS_NOT_KEPT", "CLEAR_NOT_KEPT",
+                                        // The keys that play a stage (the settings card).
+                                        "KEYS_HELP"};
 // The terms agreement is shown on Korean devices only.
 const std::vector<std::string> kKoreanTermsKeys = {
     "AGREE_TITLE", "AGREE_MESSAGE", "AGREE_SERVICE", "AGREE_PRIVACY", "AGREE_VIEW", "AGREE_OK"};

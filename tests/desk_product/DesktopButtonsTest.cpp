@@ -12,6 +12,7 @@
 
 #include "engine/asset/SpriteFrameCache.h"
 #include "engine/scene/Director.h"
+#include "engine/scene/Label.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
 #include "game/bridge/MessageCodes.h"
@@ -170,8 +171,8 @@ TEST_F(DesktopButtons, ShareCopiesTheModeAndStageAndSaysSo) {
     ASSERT_TRUE(share);
     harness().tap(share->getPosition());
     harness().step(2);
-    std::string expected = "I am playing Tilecrafter: Spin, stage 27.";
-    EXPECT_EQ(::host::DesktopHost::shareText(3, 27), expected);
+    std::string expected = *tc::StringUtil::Instance()->getText("SHARE_TEXT") + " (Spin 27)";
+    EXPECT_EQ(::host::DesktopHost::shareText("Come and play.", 3, 27), "Come and play. (Spin 27)");
     char* clip = SDL_GetClipboardText();
     ASSERT_TRUE(clip);
     EXPECT_EQ(std::string(clip), expected);
@@ -179,8 +180,9 @@ TEST_F(DesktopButtons, ShareCopiesTheModeAndStageAndSaysSo) {
     EXPECT_EQ(::host::shownNotice(), "Copied to the clipboard: " + expected);
     harness().advance(2.5);
     EXPECT_EQ(::host::shownNotice(), "");
-    // A stage outside the mode is not put in the line.
-    EXPECT_EQ(::host::DesktopHost::shareText(3, 401), "I am playing Tilecrafter.");
+    // A stage outside the mode is not put in the line; no text gives the game's name.
+    EXPECT_EQ(::host::DesktopHost::shareText("Come and play.", 3, 401), "Come and play.");
+    EXPECT_EQ(::host::DesktopHost::shareText("", 9, 1), "Tilecrafter");
 }
 
 TEST_F(DesktopButtons, LinksWithoutAnAddressAreLeftOutAndTheBarStaysEven) {
@@ -211,4 +213,11 @@ TEST_F(DesktopButtons, LinksWithoutAnAddressAreLeftOutAndTheBarStaysEven) {
     harness().step(5);
     EXPECT_FALSE(findFrame(menu, "option_facebook.png"));
     EXPECT_TRUE(findFrame(menu, "option_review.png"));
+    // Its place tells the keys.
+    eng::Node* keys = harness().findNode([](const eng::Node* n) {
+        auto* label = dynamic_cast<const eng::Label*>(n);
+        return label && label->getString().rfind("Keys on a stage:", 0) == 0;
+    });
+    EXPECT_TRUE(keys);
+    harness().screenshot(harness().outputPath("settings-desktop.png"));
 }
