@@ -6,6 +6,7 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -632,9 +633,29 @@ void DesktopPlatform::waitForEvent(double seconds) {
     SDL_WaitEventTimeout(nullptr, ms);
 }
 
+namespace {
+volatile std::sig_atomic_t gStatsAsked = 0;
+void askStats(int) {
+    gStatsAsked = 1;
+}
+}  // namespace
+
 int DesktopPlatform::run() {
+    // For the window benchmark: with TILECRAFTER_FRAME_STATS set, SIGUSR1 prints how many
+    // frames were stepped and drawn so far.
+    const char* stats = std::getenv("TILECRAFTER_FRAME_STATS");
+    if (stats && *stats) std::signal(SIGUSR1, askStats);
     double wait = 0;
-    while (step(wait)) waitForEvent(wait);
+    while (step(wait)) {
+        if (gStatsAsked) {
+            gStatsAsked = 0;
+            Director* director = Director::getInstance();
+            std::fprintf(stderr, "tilecrafter: frames %llu drawn %llu at %.3f\n",
+                         director->getTotalFrames(), director->getDrawnFrames(),
+                         impl_->seconds());
+        }
+        waitForEvent(wait);
+    }
     return 0;
 }
 
