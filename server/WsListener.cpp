@@ -153,7 +153,7 @@ private:
 }  // namespace
 
 WsListener::WsListener(boost::asio::io_context& io, Service& service)
-    : io_(io), service_(service), acceptor_(io) {}
+    : service_(service), acceptor_(io) {}
 
 bool WsListener::start(std::uint16_t port, std::string& error) {
     boost::system::error_code ec;

@@ -22,7 +22,6 @@ public:
 private:
     void accept();
 
-    boost::asio::io_context& io_;
     Service& service_;
     boost::asio::ip::tcp::acceptor acceptor_;
     std::uint16_t port_ = 0;
