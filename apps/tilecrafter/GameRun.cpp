@@ -34,6 +34,10 @@
 #include "host/desktop/ServiceLink.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "platform/sdl/DesktopPlatform.h"
+#ifdef __EMSCRIPTEN__
+#include "host/web/WebLinks.h"
+#include "platform/web/WebPlatform.h"
+#endif
 
 using namespace tc;
 
@@ -296,6 +300,9 @@ int runGame(const ProgramOptions& options, bool headless) {
     // A headless run plays by itself, so it must never open the player's browser.
     host::DesktopHost::Opener opener;
     if (headless) opener = [](const std::string&) { return true; };
+#ifdef __EMSCRIPTEN__
+    if (!headless) opener = host::openInNewTab;  // a new tab beside the game's
+#endif
     host::DesktopHost host(host::DesktopHost::buildSettings(options.language), opener);
     host.install();
     host::DesktopAgreeLink agreeLink(options.language, opener);
@@ -415,7 +422,18 @@ int runGame(const ProgramOptions& options, bool headless) {
                     n ? static_cast<void*>(n) : static_cast<void*>(p), 0, false);
             };
         }
+#ifdef __EMSCRIPTEN__
+        // The page goes on running the game after this call; the objects of this frame
+        // stay with it. The built-in player's outcome is the last line it prints.
+        autoplay::Autoplayer* played = player.get();
+        code = plat::runWeb(delegate, desktop, [played] {
+            int status = played && played->isDone() ? played->status() : 0;
+            std::printf("tilecrafter: finished (%d)\n", status);
+            std::fflush(stdout);
+        });
+#else
         code = plat::runDesktop(delegate, desktop);
+#endif
         if (code == 0 && player) code = player->isDone() ? player->status() : 0;
     }
     PlayerInfo* progress = PlayerInfo::getInstance();

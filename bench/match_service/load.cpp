@@ -73,6 +73,7 @@ struct Child {
             ::kill(pid, SIGTERM);
             ::waitpid(pid, nullptr, 0);
         }
+        if (drainer.joinable()) drainer.join();
         if (out >= 0) ::close(out);
     }
     std::string line() {
@@ -81,6 +82,30 @@ struct Child {
         while (::read(out, &c, 1) == 1 && c != '\n') l += c;
         return l;
     }
+    // Reads the rest of the output as it comes (a full pipe would stall the instance),
+    // counting the referee's result lines.
+    void drain() {
+        drainer = std::thread([this] {
+            std::string l;
+            char buffer[4096];
+            ssize_t n;
+            while ((n = ::read(out, buffer, sizeof buffer)) > 0) {
+                for (ssize_t i = 0; i < n; ++i) {
+                    if (buffer[i] != '\n') {
+                        l += buffer[i];
+                        continue;
+                    }
+                    if (l.rfind("result ", 0) == 0) {
+                        ++results;
+                        if (l.find(" winner ") != std::string::npos) ++winners;
+                    }
+                    l.clear();
+                }
+            }
+        });
+    }
+    std::thread drainer;
+    std::atomic<int> results{0}, winners{0};
     // CPU seconds so far (user + system) and resident memory in KiB.
     double cpuSeconds() const {
         std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
@@ -340,6 +365,8 @@ int main(int argc, char** argv) {
         return 0;
     };
     int portA = wsPort(a), portB = wsPort(b);
+    a.drain();
+    b.drain();
     if (!portA || !portB) {
         std::fprintf(stderr, "load: the instances did not start\n");
         return 1;
@@ -443,10 +470,12 @@ int main(int argc, char** argv) {
                 steadyWall, 100 * cpuA / steadyWall, 100 * cpuB / steadyWall,
                 100 * (cpuA + cpuB) / steadyWall / matchesK, rssA / 1024, rssB / 1024,
                 double(rssA + rssB) / 1024 / matchesK);
-    std::printf("load: connect failures %ld, refusals %ld\n", shared.connectFailures.load(),
-                shared.refused.load());
+    std::printf("load: connect failures %ld, refusals %ld; the instances logged %d results "
+                "(%d with a winner)\n",
+                shared.connectFailures.load(), shared.refused.load(), a.results + b.results,
+                a.winners + b.winners);
     bool ok = missing == 0 && doubled == 0 && wrongWinner == 0 && won == clients / 2 &&
-              lost == clients / 2;
+              lost == clients / 2 && a.winners + b.winners == clients / 2;
     std::fflush(stdout);
     childA.reset();
     childB.reset();

@@ -259,6 +259,13 @@ void FileUtils::setWritablePath(const std::string& path) {
     writable_ = withSlash(path);
 }
 
+namespace {
+std::function<void(const std::string&)>& durableWriteHook() {
+    static std::function<void(const std::string&)> hook;
+    return hook;
+}
+}  // namespace
+
 bool FileUtils::writeFileAtomically(const std::string& path, const void* data, std::size_t size,
                                     bool syncFolder) {
     std::string temp, why;
@@ -279,7 +286,12 @@ bool FileUtils::writeFileAtomically(const std::string& path, const void* data, s
     // Saves go to the player's folder again and again; a writer killed mid-save must not
     // leave its temporary there for good.
     tc::file::removeDeadWritersTemporaries(path);
+    if (durableWriteHook()) durableWriteHook()(path);
     return true;
+}
+
+void FileUtils::setDurableWriteHook(std::function<void(const std::string& path)> hook) {
+    durableWriteHook() = std::move(hook);
 }
 
 }  // namespace eng

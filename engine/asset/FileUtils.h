@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -72,6 +73,10 @@ public:
     static bool writeFileAtomically(const std::string& path, std::string_view data) {
         return writeFileAtomically(path, data.data(), data.size());
     }
+    // Runs after every write made durable (syncFolder true) with its path, so a platform
+    // whose files live in memory first (the browser's) can store them at the same moments
+    // the desktop's disk would have them; empty: none.
+    static void setDurableWriteHook(std::function<void(const std::string& path)> hook);
 
 private:
     FileUtils();

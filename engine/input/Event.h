@@ -8,7 +8,7 @@ class Node;
 
 class Event {
 public:
-    enum class Type { Touch, Keyboard };
+    enum class Type { Touch, Keyboard, Scroll };
 
     explicit Event(Type type) : type_(type) {}
     Type getType() const { return type_; }

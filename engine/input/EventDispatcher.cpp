@@ -2,10 +2,12 @@
 #include "engine/input/EventDispatcher.h"
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_map>
 
 #include "engine/input/Event.h"
 #include "engine/input/EventListenerKeyboard.h"
+#include "engine/input/EventListenerScroll.h"
 #include "engine/input/EventListenerTouchOneByOne.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
@@ -229,6 +231,21 @@ void EventDispatcher::dispatchKey(KeyCode key, bool pressed) {
         event.setCurrentTarget(l->node_);
         auto handler = pressed ? kl->onKeyPressed : kl->onKeyReleased;
         if (handler) handler(key, &event);
+        if (event.isStopped()) break;
+    }
+    --depth_;
+    dropStaleClaims();
+}
+
+void EventDispatcher::dispatchScroll(float dx, float dy) {
+    if (!std::isfinite(dx) || !std::isfinite(dy) || (dx == 0 && dy == 0)) return;
+    Event event(Event::Type::Scroll);
+    ++depth_;
+    for (auto& l : orderedListeners(static_cast<int>(EventListener::Kind::Scroll))) {
+        if (!canHear(l.get())) continue;
+        auto* sl = static_cast<EventListenerScroll*>(l.get());
+        event.setCurrentTarget(l->node_);
+        if (sl->onScroll) sl->onScroll(dx, dy, &event);
         if (event.isStopped()) break;
     }
     --depth_;

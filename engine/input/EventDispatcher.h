@@ -44,6 +44,9 @@ public:
     // Cancels every touch that is down (the app going to the background).
     void cancelAllTouches();
     void dispatchKey(KeyCode key, bool pressed);
+    // A wheel or touchpad scroll, in notches (see EventListenerScroll), to the scroll
+    // listeners in hearing order.
+    void dispatchScroll(float dx, float dy);
 
     std::size_t listenerCount() const;
     bool isDispatching() const { return depth_ > 0; }

@@ -1,5 +1,6 @@
 // Touch and key listener creation and copies.
 #include "engine/input/EventListenerKeyboard.h"
+#include "engine/input/EventListenerScroll.h"
 #include "engine/input/EventListenerTouchOneByOne.h"
 
 namespace eng {
@@ -31,6 +32,19 @@ EventListenerKeyboard* EventListenerKeyboard::clone() const {
     auto* copy = create();
     copy->onKeyPressed = onKeyPressed;
     copy->onKeyReleased = onKeyReleased;
+    copy->setEnabled(isEnabled());
+    return copy;
+}
+
+EventListenerScroll* EventListenerScroll::create() {
+    auto* listener = new EventListenerScroll();
+    listener->autorelease();
+    return listener;
+}
+
+EventListenerScroll* EventListenerScroll::clone() const {
+    auto* copy = create();
+    copy->onScroll = onScroll;
     copy->setEnabled(isEnabled());
     return copy;
 }

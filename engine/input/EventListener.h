@@ -10,7 +10,7 @@ class Node;
 
 class EventListener : public Ref {
 public:
-    enum class Kind { TouchOneByOne, Keyboard };
+    enum class Kind { TouchOneByOne, Keyboard, Scroll };
 
     Kind getKind() const { return kind_; }
 

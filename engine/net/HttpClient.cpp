@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "engine/net/HttpRequestCheck.h"
 #include "engine/scene/Director.h"
 #include "engine/time/Scheduler.h"
 
@@ -21,24 +22,6 @@ HttpClient* gInstance = nullptr;
 std::once_flag gCurlInit;
 
 constexpr double kMaxTimeoutSeconds = 600.0;
-
-bool hasAllowedScheme(const std::string& url) {
-    auto startsWith = [&](const char* prefix) {
-        std::size_t n = std::char_traits<char>::length(prefix);
-        if (url.size() <= n) return false;
-        for (std::size_t i = 0; i < n; ++i) {
-            char c = url[i];
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-            if (c != prefix[i]) return false;
-        }
-        return true;
-    };
-    return startsWith("http://") || startsWith("https://");
-}
-
-bool hasLineBreakOrNul(const std::string& text) {
-    return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
-}
 
 }  // namespace
 
@@ -244,15 +227,10 @@ void HttpClient::destroyInstance() {
 
 void HttpClient::send(HttpRequest request) {
     impl_->pending.fetch_add(1);
-    if (!hasAllowedScheme(request.url) || hasLineBreakOrNul(request.url)) {
-        impl_->fail(request, "only http:// and https:// addresses are allowed");
+    std::string refusal = httpRequestRefusal(request);
+    if (!refusal.empty()) {
+        impl_->fail(request, std::move(refusal));
         return;
-    }
-    for (const auto& h : request.headers) {
-        if (hasLineBreakOrNul(h) || h.find(':') == std::string::npos) {
-            impl_->fail(request, "malformed header");
-            return;
-        }
     }
     if (!impl_->multi) {
         impl_->fail(request, "HTTP is not available");

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/input/EventDispatcher.h"
+#include "engine/input/EventListenerKeyboard.h"
+#include "engine/input/EventListenerScroll.h"
 #include "engine/input/Touch.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Director.h"
@@ -128,9 +131,29 @@ void StageScene::onEnter() {
     eng::ColorLayer::onEnter();
     // Not swallowing: the overlay behind the list hears the same touches.
     listeners_.add(this, false, LayerListeners::kNoKeys);
+    eng::EventDispatcher* events = eng::Director::getInstance()->getEventDispatcher();
+    auto* wheel = eng::EventListenerScroll::create();
+    // The wheel turned up shows what lies above: the higher stages.
+    wheel->onScroll = [this](float, float dy, eng::Event*) { glideRows(dy); };
+    if (events->addEventListenerWithSceneGraphPriority(wheel, this)) scrollListener_ = wheel;
+    auto* keys = eng::EventListenerKeyboard::create();
+    keys->onKeyPressed = [this](eng::KeyCode key, eng::Event*) {
+        switch (key) {
+            case eng::KeyCode::PageUp: glideRows(kPageRows); break;
+            case eng::KeyCode::PageDown: glideRows(-kPageRows); break;
+            case eng::KeyCode::Home: glideToEnd(false); break;
+            case eng::KeyCode::End: glideToEnd(true); break;
+            default: break;
+        }
+    };
+    if (events->addEventListenerWithSceneGraphPriority(keys, this)) pageKeys_ = keys;
 }
 
 void StageScene::onExit() {
+    eng::EventDispatcher* events = eng::Director::getInstance()->getEventDispatcher();
+    if (scrollListener_) events->removeEventListener(scrollListener_);
+    if (pageKeys_) events->removeEventListener(pageKeys_);
+    scrollListener_ = pageKeys_ = nullptr;
     listeners_.remove();
     eng::ColorLayer::onExit();
 }
@@ -257,6 +280,28 @@ void StageScene::scrollControl() {
     }
     moveAll(velocity_);
     scrollOffset_ += velocity_;
+}
+
+namespace {
+// update() keeps 0.9 of the speed each frame, so a push of v glides about 10 v.
+constexpr float kGlideFactor = 1.0f - 0.9f;
+}  // namespace
+
+void StageScene::glideRows(float rows) {
+    if (!std::isfinite(rows) || rows == 0) return;
+    // Moving the rows down brings the higher stages in, as a finger dragged down does.
+    velocity_ -= rows * kRowHeight * kGlideFactor;
+    const float end = -kRowHeight * static_cast<float>(lastRowBaseOffset_);
+    if ((scrollOffset_ >= 0 && velocity_ > 0) || (scrollOffset_ <= end && velocity_ < 0))
+        velocity_ = 0;
+}
+
+void StageScene::glideToEnd(bool last) {
+    const float end = -kRowHeight * static_cast<float>(lastRowBaseOffset_);
+    const float distance = (last ? end : 0.0f) - scrollOffset_;
+    velocity_ = 0;
+    // A little past, so the glide reaches the end stop rather than dying just short of it.
+    if (distance != 0) glideRows(-(distance + (distance < 0 ? -kRowHeight : kRowHeight)) / kRowHeight);
 }
 
 void StageScene::update(float /*dt*/) {

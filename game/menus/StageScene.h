@@ -7,6 +7,7 @@
 #include <map>
 
 #include "engine/base/Geometry.h"
+#include "engine/input/EventListener.h"
 #include "engine/scene/ColorLayer.h"
 #include "game/puzzle/format/GameMode.h"
 #include "game/ui/LayerListeners.h"
@@ -35,6 +36,8 @@ public:
 
     static constexpr int kPoolSize = 66;
     static constexpr float kRowHeight = 112;
+    // Rows a page key glides: what the list shows at once, less one to keep the place.
+    static constexpr float kPageRows = 5;
     static constexpr float kDragThreshold = 20;
     static constexpr float kAreaWidth = 480, kAreaHeight = 658;
     static constexpr float kClipX = 7, kClipY = 6, kClipWidth = 466, kClipHeight = 658;
@@ -62,6 +65,11 @@ public:
     using eng::ColorLayer::setPosition;
     void setPosition(Item* item, int index, float y);
     void scrollControl();
+    // The wheel, a touchpad and the page keys: a push that glides `rows` rows (positive:
+    // towards the higher stages) and stops at the list's ends, as a flicked drag does.
+    void glideRows(float rows);
+    // Home and End: glide to the first or the last stage.
+    void glideToEnd(bool last);
     bool checkTouchArea(const eng::Vec2& point) const;
     void buttonTouchCancel();
     void beforeVisit(eng::Renderer& renderer);
@@ -120,6 +128,8 @@ private:
     // The stage the numbers were last drawn for, from pool item 0 on.
     int numberedFirst_ = 0;
     LayerListeners listeners_;
+    eng::EventListener* scrollListener_ = nullptr;
+    eng::EventListener* pageKeys_ = nullptr;
 };
 
 }  // namespace tc

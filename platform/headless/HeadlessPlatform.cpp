@@ -272,6 +272,9 @@ void HeadlessPlatform::keyDown(KeyCode key) {
 void HeadlessPlatform::keyUp(KeyCode key) {
     Director::getInstance()->getEventDispatcher()->dispatchKey(key, false);
 }
+void HeadlessPlatform::scroll(float dx, float dy) {
+    Director::getInstance()->getEventDispatcher()->dispatchScroll(dx, dy);
+}
 void HeadlessPlatform::pressKey(KeyCode key) {
     keyDown(key);
     keyUp(key);

@@ -74,6 +74,8 @@ public:
     // Touch 0 down at `from`, `steps` moves along the straight line ending at `to` with one
     // frame stepped after each (so per-frame logic sees the drag as a player's would), up.
     void drag(eng::Vec2 from, eng::Vec2 to, int steps = 10);
+    // A wheel or touchpad scroll in notches (positive dy: the wheel turned up).
+    void scroll(float dx, float dy);
     // Press and release.
     void pressKey(eng::KeyCode key);
     void keyDown(eng::KeyCode key);

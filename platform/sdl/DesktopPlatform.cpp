@@ -135,6 +135,10 @@ KeyCode playKeyOf(SDL_Keycode key) {
         case SDLK_RIGHT: return KeyCode::Right;
         case SDLK_UP: return KeyCode::Up;
         case SDLK_DOWN: return KeyCode::Down;
+        case SDLK_PAGEUP: return KeyCode::PageUp;
+        case SDLK_PAGEDOWN: return KeyCode::PageDown;
+        case SDLK_HOME: return KeyCode::Home;
+        case SDLK_END: return KeyCode::End;
         default: return KeyCode::None;
     }
 }
@@ -182,8 +186,9 @@ bool DesktopPlatform::Impl::openWindow(const std::string& title) {
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, asked.stencil);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, asked.multisampleCount > 0 ? 1 : 0);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, asked.multisampleCount);
+    Uint32 flags = SDL_WINDOW_RESIZABLE | (options.highDpi ? SDL_WINDOW_ALLOW_HIGHDPI : 0);
     window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                              SDL_WINDOW_RESIZABLE);
+                              flags);
     if (!window) {
         error = std::string("cannot open a window: ") + SDL_GetError();
         return false;
@@ -478,6 +483,14 @@ void DesktopPlatform::handleEvent(const SDL_Event& event) {
             }
             break;
         }
+        case SDL_MOUSEWHEEL: {
+            if (event.wheel.which == SDL_TOUCH_MOUSEID) break;
+            float dx = event.wheel.preciseX, dy = event.wheel.preciseY;
+            // "Natural" scrolling reports the other way round; the engine hears the wheel's.
+            if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) dx = -dx, dy = -dy;
+            Director::getInstance()->getEventDispatcher()->dispatchScroll(dx, dy);
+            break;
+        }
         case SDL_KEYDOWN:
             if (event.key.keysym.sym == SDLK_F12 && !event.key.repeat) {
                 char name[32];
@@ -487,9 +500,11 @@ void DesktopPlatform::handleEvent(const SDL_Event& event) {
             if (isBackKey(event.key.keysym.sym) && !event.key.repeat) {
                 Director::getInstance()->getEventDispatcher()->dispatchKey(KeyCode::Back, true);
             } else if (KeyCode play = playKeyOf(event.key.keysym.sym); play != KeyCode::None) {
-                // Held arrows repeat, as in any desktop program; the other keys do not.
+                // Held arrows and page keys repeat, as in any desktop program; the other
+                // keys do not.
                 bool arrow = play == KeyCode::Left || play == KeyCode::Right ||
-                             play == KeyCode::Up || play == KeyCode::Down;
+                             play == KeyCode::Up || play == KeyCode::Down ||
+                             play == KeyCode::PageUp || play == KeyCode::PageDown;
                 if (!event.key.repeat || arrow)
                     Director::getInstance()->getEventDispatcher()->dispatchKey(play, true);
             }

@@ -26,6 +26,9 @@ struct DesktopOptions {
     int height = 800;
     // Skip the accelerated renderer (for machines whose GL driver misbehaves).
     bool softwareRenderer = false;
+    // Draw at the display's own pixel density where the window's size is in logical
+    // units (the browser's canvas at its device pixel ratio).
+    bool highDpi = false;
     // Stop after this many frames; 0 runs until the window closes or Director::end().
     unsigned long long maxFrames = 0;
     // Where F12 saves a screenshot of the window; with maxFrames, the last frame is saved

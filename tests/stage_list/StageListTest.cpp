@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/input/KeyCode.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/SpriteBatch.h"
 #include "game/ui/SpriteBatchNumber.h"
@@ -296,6 +297,45 @@ TEST_F(StageListTest, GlidesStopAtBothEnds) {
     EXPECT_FLOAT_EQ(list()->getVelocity(), 0);
     EXPECT_EQ(list()->getScrollIndex(), 0);
     EXPECT_EQ(itemOf(1)->stage->getPosition(), eng::Vec2(75, 56));
+}
+
+// The wheel and the page keys push the same glide a drag leaves behind, and stop at the
+// same ends. A notch glides about a row (the glide fades out a few units short).
+TEST_F(StageListTest, TheWheelAndThePageKeysGlideTheListToItsStops) {
+    open(3, 200);
+    const float start = list()->getScrollOffset();
+    auto settle = [&] {
+        harness().advance(3.0);
+        EXPECT_FLOAT_EQ(list()->getVelocity(), 0);
+        expectLayoutHolds(*list());
+        return list()->getScrollOffset();
+    };
+    harness().platform().scroll(0, 1);  // the wheel turned up: towards the higher stages
+    EXPECT_LT(list()->getVelocity(), 0);
+    EXPECT_NEAR(settle(), start - 112, 12);
+    harness().platform().scroll(0, -1);
+    EXPECT_NEAR(settle(), start, 12);
+    harness().platform().scroll(0, 0.25f);  // a touchpad's fraction of a notch
+    EXPECT_LT(settle(), start - 10);
+    harness().platform().pressKey(eng::KeyCode::PageUp);
+    float paged = settle();
+    EXPECT_NEAR(paged, start - 28 - 5 * 112, 24);
+    harness().platform().pressKey(eng::KeyCode::PageDown);
+    EXPECT_GT(settle(), paged + 5 * 112 - 24);
+
+    harness().platform().pressKey(eng::KeyCode::Home);
+    EXPECT_FLOAT_EQ(settle(), 0);
+    EXPECT_EQ(list()->getScrollIndex(), 0);
+    EXPECT_EQ(itemOf(1)->stage->getPosition(), eng::Vec2(75, 56));
+    harness().platform().scroll(0, -3);  // past the start: nothing moves
+    EXPECT_FLOAT_EQ(list()->getVelocity(), 0);
+    EXPECT_FLOAT_EQ(settle(), 0);
+
+    harness().platform().pressKey(eng::KeyCode::End);
+    EXPECT_FLOAT_EQ(settle(), -112.0f * 94);
+    EXPECT_FLOAT_EQ(itemOf(400)->stage->getPositionY(), 616);
+    harness().platform().scroll(0, 5);
+    EXPECT_FLOAT_EQ(settle(), -112.0f * 94);
 }
 
 TEST_F(StageListTest, StagesStayUnderTheFingerAcrossRowBoundaries) {

@@ -1,0 +1,12 @@
+// What the browser gives the host instead of the desktop's: a link opens in a new tab.
+#pragma once
+
+#include <string>
+
+namespace host {
+
+// Opens an http(s) address in a new tab cut off from this page (noopener); false for any
+// other address (a store's market: link has no page in a browser).
+bool openInNewTab(const std::string& url);
+
+}  // namespace host

@@ -1,0 +1,185 @@
+// The browser platform: the frame loop as the browser's animation-frame callback (one thread,
+// no blocking), the page's life cycle and history as the app's background and back key, and
+// the data folder copied to IndexedDB whenever a save is made durable.
+#include "platform/web/WebPlatform.h"
+
+#include <SDL.h>
+#include <emscripten.h>
+#include <emscripten/eventloop.h>
+#include <emscripten/html5.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "engine/asset/FileUtils.h"
+#include "engine/scene/Director.h"
+#include "engine/time/Scheduler.h"
+
+namespace plat {
+
+using eng::Director;
+using eng::FileUtils;
+
+namespace {
+
+// The page's side (pre.js): IndexedDB mounted at the data folder before main(), the copy to
+// it, and the page's notes.
+EM_JS(int, tc_web_storage_kept, (), { return Module.tcStorageKept ? 1 : 0; });
+EM_JS(void, tc_web_sync_storage, (), { Module.tcSyncStorage(); });
+EM_JS(void, tc_web_watch_page, (), { Module.tcWatchPage(); });
+EM_JS(void, tc_web_ended, (), { Module.tcEnded(); });
+EM_JS(void, tc_web_frame_drawn, (), { Module.tcFrameDrawn(); });
+// How long a frame's work took, kept only while the page asks (tests/web/measure.mjs).
+EM_JS(void, tc_web_frame_time, (double ms), {
+    if (Module.tcFrameTimes) Module.tcFrameTimes.push(ms);
+});
+
+struct WebLoop {
+    std::unique_ptr<DesktopPlatform> platform;
+    std::function<void()> ended;
+    bool running = false;
+    bool paused = false;  // the browser's frame callback is off while nothing is due
+    long wakeTimer = 0;   // the timeout that ends the pause when a frame falls due
+    bool drawnOnce = false;
+};
+
+WebLoop* gLoop = nullptr;
+
+// Longer waits than this pause the frame callback; shorter ones are a frame or two, which
+// the callback's own pace covers.
+constexpr double kPauseAfterSeconds = 0.05;
+
+void wake() {
+    WebLoop& loop = *gLoop;
+    if (loop.wakeTimer) {
+        emscripten_clear_timeout(loop.wakeTimer);
+        loop.wakeTimer = 0;
+    }
+    if (loop.paused && loop.running) {
+        loop.paused = false;
+        emscripten_resume_main_loop();
+    }
+}
+
+void frame(void*) {
+    WebLoop& loop = *gLoop;
+    Director* director = Director::getInstance();
+    unsigned long long drawnBefore = director->getDrawnFrames();
+    double started = emscripten_get_now();
+    double waitSeconds = 0;
+    if (!loop.platform->step(waitSeconds)) {
+        emscripten_cancel_main_loop();
+        loop.running = false;
+        if (loop.ended) loop.ended();
+        tc_web_ended();
+        return;
+    }
+    if (director->getDrawnFrames() != drawnBefore) {
+        tc_web_frame_time(emscripten_get_now() - started);
+        if (!loop.drawnOnce) {
+            loop.drawnOnce = true;
+            tc_web_frame_drawn();
+        }
+    }
+    // Nothing moves for a while: no frame callbacks (and no CPU) until an event from the
+    // page (pre.js wakes us), queued work or the next due frame.
+    if (waitSeconds > kPauseAfterSeconds) {
+        loop.paused = true;
+        emscripten_pause_main_loop();
+        if (std::isfinite(waitSeconds))
+            loop.wakeTimer = emscripten_set_timeout(
+                [](void*) {
+                    gLoop->wakeTimer = 0;
+                    wake();
+                },
+                waitSeconds * 1000.0, nullptr);
+    }
+}
+
+void pushAppEvent(Uint32 type) {
+    SDL_Event event{};
+    event.type = type;
+    SDL_PushEvent(&event);
+}
+
+}  // namespace
+
+}  // namespace plat
+
+// Called by the page (pre.js). Extern "C" so the page finds them by their plain names.
+extern "C" {
+
+// Any input on the page: the paused frame loop runs again to handle it.
+EMSCRIPTEN_KEEPALIVE void tc_web_wake() {
+    if (plat::gLoop) plat::wake();
+}
+
+// The browser's back button or gesture: the phone's back key, pressed and released.
+EMSCRIPTEN_KEEPALIVE void tc_web_back() {
+    if (!plat::gLoop || !plat::gLoop->running) return;
+    for (Uint32 type : {Uint32(SDL_KEYDOWN), Uint32(SDL_KEYUP)}) {
+        SDL_Event event{};
+        event.type = type;
+        event.key.keysym.sym = SDLK_AC_BACK;
+        SDL_PushEvent(&event);
+    }
+    plat::wake();
+}
+
+// The tab was hidden or shown again: the app goes to the background and comes back, as on
+// the phone, through the same events the window's minimising sends.
+EMSCRIPTEN_KEEPALIVE void tc_web_visible(int visible) {
+    if (!plat::gLoop || !plat::gLoop->running) return;
+    plat::pushAppEvent(visible ? SDL_APP_DIDENTERFOREGROUND : SDL_APP_WILLENTERBACKGROUND);
+    plat::wake();
+}
+
+}  // extern "C"
+
+namespace plat {
+
+bool webStorageKept() {
+    return tc_web_storage_kept() != 0;
+}
+
+int runWeb(eng::ApplicationDelegate& delegate, const DesktopOptions& options,
+           std::function<void()> ended) {
+    gLoop = new WebLoop();  // lives as long as the page
+    WebLoop& loop = *gLoop;
+    DesktopOptions sharp = options;
+    sharp.highDpi = true;
+    loop.platform = std::make_unique<DesktopPlatform>(sharp);
+    loop.ended = std::move(ended);
+    // A save is on disk on the desktop once its folder is flushed; here that is when the
+    // page has copied the folder to IndexedDB, which the page does at once (one copy at a
+    // time, the newest state last).
+    FileUtils::setDurableWriteHook([](const std::string&) { tc_web_sync_storage(); });
+    if (!loop.platform->start()) {
+        std::fprintf(stderr, "tilecrafter: %s\n", loop.platform->error().c_str());
+        return 1;
+    }
+    if (!loop.platform->launch(delegate)) {
+        std::fprintf(stderr, "tilecrafter: the app did not start%s%s\n",
+                     loop.platform->error().empty() ? "" : ": ", loop.platform->error().c_str());
+        return 1;
+    }
+    // Work queued for the frame (an HTTP answer) reaches a paused loop through the desktop's
+    // wake event, which makes the next step run a frame, and the page's frame callback.
+    Director::getInstance()->getScheduler()->setWakeHook([] {
+        SDL_Event event{};
+        event.type = SDL_USEREVENT;
+        SDL_PushEvent(&event);
+        plat::wake();
+    });
+    loop.running = true;
+    tc_web_watch_page();
+    // The browser's animation frames pace the loop. The caller's stack stays as it is (no
+    // return from here), so what it made on its stack lives on with the page.
+    emscripten_set_main_loop_arg(&frame, nullptr, 0, 1);
+    return 0;
+}
+
+}  // namespace plat

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# The game in a web browser: builds the page with Debian's Emscripten and serves it.
+#
+#   bash scripts/web.sh            build, then serve on http://127.0.0.1:8000/ (Ctrl-C stops)
+#   bash scripts/web.sh build      build only
+#   bash scripts/web.sh test       build, then the engine's unit tests under node and the page
+#                                  tests in headless Chromium
+#
+# Installs what is missing (scripts/deps.txt and scripts/deps-web.txt), builds the wasm
+# libraries from Debian's source packages once (cached in build/wasm-libs, rebuilt when their
+# versions change), the content with a native build (TC_WEB_CONTENT_PRESET, default
+# release), then the `web` preset into build/web/site. The address's parameters are the
+# program's options: http://127.0.0.1:8000/?lang=ko&mode=spin&stage=3&autoplay=1&stages=3
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+what=${1:-serve}
+port=${TC_WEB_PORT:-8000}
+content_preset=${TC_WEB_CONTENT_PRESET:-release}
+jobs=$(nproc)
+cd "$root"
+
+bash scripts/setup.sh
+bash scripts/setup.sh scripts/deps-web.txt
+if ! command -v npm >/dev/null && [ "$what" = test ]; then
+  npm_list=$(mktemp)
+  echo npm >"$npm_list"
+  bash scripts/setup.sh "$npm_list"
+  rm -f "$npm_list"
+fi
+export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+
+bash scripts/web-libs.sh "$root/build/wasm-libs"
+cmake --preset "$content_preset" >/dev/null
+cmake --build --preset "$content_preset" --target tc_content --parallel "$jobs"
+cmake --preset web -DTC_WEB_CONTENT_DIR="$root/build/$content_preset/assets" >/dev/null
+cmake --build --preset web --parallel "$jobs"
+site=$root/build/web/site
+echo "web: the page is in $site" >&2
+
+case $what in
+  build) ;;
+  test)
+    # The engine's unit tests as wasm under node, then the page in headless Chromium.
+    ctest --test-dir build/web --output-on-failure --parallel "$jobs"
+    (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
+    node tests/web/page.test.mjs "$site"
+    ;;
+  serve)
+    exec python3 platform/web/serve.py --port "$port" "$site"
+    ;;
+  *)
+    echo "usage: bash scripts/web.sh [serve|build|test]" >&2
+    exit 2
+    ;;
+esac

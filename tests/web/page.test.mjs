@@ -1,0 +1,252 @@
+// The page in a real headless Chromium: the built-in player clears a stage of every mode
+// from the address's parameters, progress survives a reload (read back by the game itself),
+// the browser's own mouse opens a stage from the menu and places a piece, the pictures match
+// the desktop's goldens, and no page logs an error.
+//
+//   node tests/web/page.test.mjs SITE_DIR      (scripts/web.sh test builds and runs it)
+import assert from "node:assert/strict";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { test, after, before } from "node:test";
+import { root, startServer, startBrowser, openPage } from "./browser.mjs";
+import { colours, compareWithGolden, isGreen, isYellow, toPage } from "./pixels.mjs";
+import { makeAuthority, startContentHost } from "./contenthost.mjs";
+
+const site = process.argv[2] || path.join(root, "build/web/site");
+const modes = ["classic", "double", "shape", "spin", "trick", "fusion"];
+let server;
+let chromium;
+const pages = [];
+
+before(async () => {
+  server = await startServer(site);
+  chromium = await startBrowser();
+});
+
+after(async () => {
+  if (chromium) await chromium.close();
+  if (server) server.stop();
+});
+
+// A page in a browser context of its own: its own IndexedDB, as a first visit has.
+async function freshPage(viewport) {
+  const context = await chromium.browser.createBrowserContext();
+  const page = await openPage(context, viewport);
+  pages.push(page);
+  return page;
+}
+
+// Until the copies of the data folder to IndexedDB have all landed.
+async function storageSettled(page) {
+  await page.waitForFunction(() => Module.tcStorageKept && Module.tcSyncsDone > 0 &&
+                                   !Module.tcStoragePending(), { timeout: 30000 });
+}
+
+async function runToEnd(page) {
+  const end = await page.waitForLine(/^tilecrafter: finished \(-?\d+\)$/, 240000);
+  assert.equal(end, "tilecrafter: finished (0)", page.lines.join("\n"));
+}
+
+test("the built-in player clears a stage of every mode", async () => {
+  const page = await freshPage();
+  for (const mode of modes) {
+    await page.goto(`${server.url}?mode=${mode}&stage=1&autoplay=1&stages=1`);
+    await runToEnd(page);
+    assert.ok(page.lines.includes(`cleared ${mode} 1`), `no "cleared ${mode} 1"`);
+    await storageSettled(page);
+    page.lines.length = 0;
+  }
+});
+
+test("progress survives a reload: the player's road goes on from the next stage", async () => {
+  const page = await freshPage();
+  // From the menu: logo, menu, the classic stage list, the next unlocked stage.
+  await page.goto(`${server.url}?mode=classic&autoplay=1&stages=1`);
+  await runToEnd(page);
+  assert.ok(page.lines.includes("cleared classic 1"), page.lines.join("\n"));
+  await storageSettled(page);
+  page.lines.length = 0;
+  await page.reload();
+  await runToEnd(page);
+  // Only a stage list that read stage 1 back as cleared leads the player to stage 2.
+  assert.ok(page.lines.includes("cleared classic 2"), page.lines.join("\n"));
+});
+
+// Polls the picture until `ready` holds for the colours at `points`.
+async function waitForPicture(page, points, ready, what, timeoutMs = 30000) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const seen = await colours(page, points);
+    if (ready(seen)) return seen;
+    if (Date.now() > deadline) {
+      const shot = path.join(tmpdir(), `tilecrafter-web-${what.replace(/\W+/g, "-")}.png`);
+      await page.screenshot({ path: shot });
+      throw new Error(`${what} did not show: ${JSON.stringify(seen)} (picture: ${shot})`);
+    }
+    await new Promise((r) => setTimeout(r, 250));
+  }
+}
+
+// The browser's own mouse, through the page's real event path, at design coordinates.
+async function click(page, x, y) {
+  const p = await toPage(page, x, y);
+  await page.mouse.click(p.x, p.y);
+}
+
+async function drag(page, from, to) {
+  const a = await toPage(page, ...from);
+  const b = await toPage(page, ...to);
+  await page.mouse.move(a.x, a.y);
+  await page.mouse.down();
+  await page.mouse.move(b.x, b.y, { steps: 20 });
+  await page.mouse.up();
+}
+
+function assertLike(result, what) {
+  // The floating squares behind every screen drift with time: a few per cent of pixels may
+  // differ, the rest must match.
+  assert.ok(result.offShare < 0.03 && result.meanDiff < 4,
+            `${what} differs from the desktop's golden: ${JSON.stringify(result)}`);
+}
+
+const golden = (name) => path.join(root, "tests/golden", name);
+
+test("the mouse opens classic stage 1 from the menu and plays it to the result", async () => {
+  // A window of another shape and a sharper screen: the picture keeps its shape and the
+  // mouse still lands on the same design points.
+  const page = await freshPage({ width: 700, height: 900, deviceScaleFactor: 2 });
+  await page.goto(server.url);
+  // The first visit of the day: the daily card, then the menu.
+  await waitForPicture(page, [[318, 640]], ([get]) => isGreen(get), "the daily card");
+  const box = await page.$eval("#canvas", (c) => [c.clientWidth, c.clientHeight, c.width, c.height]);
+  assert.ok(Math.abs(box[0] / box[1] - 480 / 800) < 0.01, `canvas box ${box}`);
+  assert.equal(box[1], 900, "the picture is not as tall as the window");
+  assert.deepEqual([box[2], box[3]], [box[0] * 2, box[1] * 2], "canvas not at the pixel ratio");
+  await click(page, 240, 622);
+  await waitForPicture(page, [[318, 640]], ([get]) => !isGreen(get), "the menu without the card");
+  await new Promise((r) => setTimeout(r, 1000));  // the card's closing animation
+  // The links along the bottom (the other games, the page) follow the host's deployment
+  // settings, which the golden's test host has and this build is not given.
+  assertLike(await compareWithGolden(page, golden("menus_main_menu.png"), { bottom: 620 }),
+             "the menu");
+
+  await click(page, 135, 190);
+  await waitForPicture(page, [[105, 760]], ([one]) => isYellow(one), "the stage list's stage 1");
+  await click(page, 105, 760);
+  // Stage 1: a board of two rows (four cells over two) and three pieces of two cells below.
+  // Each piece is taken at its middle; its colour is read at its first cell.
+  const tray = [[50, 667], [126, 667], [202, 667]];
+  const greenCell = [96, 660];  // beside the cell's mark
+  await waitForPicture(page, [greenCell], ([piece]) => isGreen(piece), "the puzzle screen");
+
+  await drag(page, tray[1], [240, 402]);
+  const [cellA, cellB, left] = await waitForPicture(
+    page, [[209, 392], [247, 392], greenCell],
+    ([a, b, gone]) => isGreen(a) && isGreen(b) && !isGreen(gone), "the piece on the board");
+  assert.ok(isGreen(cellA) && isGreen(cellB) && !isGreen(left));
+
+  await drag(page, tray[0], [201, 363]);
+  await drag(page, tray[2], [278, 363]);
+  // The board is covered: the result popup with its menu and next buttons.
+  await waitForPicture(page, [[320, 676], [150, 676]],
+                       ([next, menu]) => isGreen(next) && menu[2] > 180 && menu[0] < 120,
+                       "the result popup");
+});
+
+test("Escape and the browser's back button are the phone's back key", async () => {
+  const page = await freshPage();
+  await page.goto(server.url);
+  await waitForPicture(page, [[318, 640]], ([get]) => isGreen(get), "the daily card");
+  await click(page, 240, 622);
+  await waitForPicture(page, [[318, 640]], ([get]) => !isGreen(get), "the menu without the card");
+  await click(page, 135, 190);
+  await waitForPicture(page, [[105, 760]], ([one]) => isYellow(one), "the stage list");
+  await page.keyboard.press("Escape");
+  const menu = [[60, 170], [105, 760]];
+  await waitForPicture(page, menu, ([classic, one]) => classic[2] > 200 && !isYellow(one),
+                       "the menu after Escape");
+  await page.evaluate(() => history.back());
+  await waitForPicture(page, [[330, 735]], ([yes]) => isGreen(yes), "the quit dialog");
+  await new Promise((r) => setTimeout(r, 800));
+  assertLike(await compareWithGolden(page, golden("menus_quit_dialog.png")), "the quit dialog");
+  // The back entry is put back each time: the page is still the game's.
+  assert.equal(new URL(page.url()).pathname, "/");
+});
+
+test("without IndexedDB (a private window) the page says progress is not kept", async () => {
+  const page = await freshPage();
+  await page.evaluateOnNewDocument(() => {
+    Object.defineProperty(window, "indexedDB", { get() { throw new Error("denied"); } });
+  });
+  await page.goto(`${server.url}?mode=classic&stage=1&autoplay=1&stages=1`);
+  await runToEnd(page);  // the game itself plays on, in memory
+  assert.ok(page.lines.includes("cleared classic 1"));
+  const note = await page.$eval("#note", (n) => (n.hidden ? "" : n.textContent));
+  assert.match(note, /progress is not kept/);
+});
+
+test("a stage opened from the address looks as on the desktop", async () => {
+  const page = await freshPage();
+  await page.goto(`${server.url}?mode=classic&stage=25`);
+  await waitForPicture(page, [[68, 630]], ([piece]) => piece[1] > 150, "classic stage 25");
+  await new Promise((r) => setTimeout(r, 1000));
+  assertLike(await compareWithGolden(page, golden("puzzle_classic_25.png")), "classic stage 25");
+});
+
+// A file of the data folder as stored in IndexedDB (not as the page holds it in memory).
+async function storedFile(page, name) {
+  return page.evaluate((file) => new Promise((resolve, reject) => {
+    const open = indexedDB.open("/data");
+    open.onerror = () => reject(open.error);
+    open.onsuccess = () => {
+      const get = open.result.transaction("FILE_DATA").objectStore("FILE_DATA").get(file);
+      get.onsuccess = () => resolve(get.result ? new TextDecoder().decode(get.result.contents) : null);
+      get.onerror = () => reject(get.error);
+    };
+  }), `/data/${name}`);
+}
+
+test("a Korean first start: the terms from an HTTPS content host, agreed once", async () => {
+  const authority = makeAuthority();
+  const host = await startContentHost(authority, {
+    "/policy_ver_check/policy.json": JSON.stringify({ version: 20261224, chkday: 7 }),
+  });
+  const own = await startBrowser({ home: authority.home });
+  try {
+    const page = await openPage(own.browser);
+    pages.push(page);
+    await page.goto(`${server.url}?lang=ko&content-host=${encodeURIComponent(host.url)}`);
+    // The terms screen; its title bar is light blue, its boxes white.
+    await waitForPicture(page, [[240, 50], [60, 325]],
+                         ([title, box]) => title[2] > 200 && title[0] < 150 && box[0] > 200,
+                         "the terms screen");
+    await click(page, 60, 325);
+    await new Promise((r) => setTimeout(r, 500));
+    assertLike(await compareWithGolden(page, golden("agree_screen.png")), "the terms screen");
+    await click(page, 60, 414);
+    await new Promise((r) => setTimeout(r, 300));
+    await click(page, 240, 750);
+    await waitForPicture(page, [[318, 640]], ([get]) => isGreen(get), "the menu after the terms");
+    await storageSettled(page);
+    // The page asked the host across origins, over the authority's certificate.
+    assert.deepEqual(host.requests.map((r) => [r.path, r.origin]),
+                     [["/policy_ver_check/policy.json", server.url.replace(/\/$/, "")]]);
+    const settings = await storedFile(page, "UserDefault.txt");
+    assert.match(settings || "", /POLICY_VER\D+20261224/, `stored settings: ${settings}`);
+
+    // Once agreed, the next start goes straight to the menu (its card already seen today):
+    // the classic button's blue, and the dark sky where the terms' title bar would be.
+    await page.reload();
+    await waitForPicture(page, [[60, 170], [240, 50]],
+                         ([classic, sky]) => classic[2] > 200 && classic[2] > classic[0] + 60 && sky[2] < 150,
+                         "the menu on the next start");
+  } finally {
+    await own.close();
+    host.stop();
+  }
+});
+
+test("no page logged an error", () => {
+  const errors = pages.flatMap((p) => p.errors);
+  assert.deepEqual(errors, []);
+});
