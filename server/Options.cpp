@@ -19,8 +19,7 @@ bool parseWhole(const std::string& text, long low, long high, long& out) {
 
 }  // namespace
 
-bool parseServerOptions(int argc, const char* const* argv, ServerOptions& out,
-                        std::string& error) {
+bool parseServerOptions(int argc, const char* const* argv, ServerOptions& out, std::string& error) {
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {

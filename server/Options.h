@@ -8,10 +8,10 @@
 namespace matchd {
 
 struct ServerOptions {
-    int enetPort = 7350;        // --listen PORT (0: any free port, printed)
-    int wsPort = -1;            // --ws-listen PORT (none unless given)
+    int enetPort = 7350;           // --listen PORT (0: any free port, printed)
+    int wsPort = -1;               // --ws-listen PORT (none unless given)
     std::size_t enetPeers = 4095;  // ENet's own ceiling per port
-    std::string redisHost;      // --redis HOST:PORT (none: this instance on its own)
+    std::string redisHost;         // --redis HOST:PORT (none: this instance on its own)
     int redisPort = 0;
     Limits limits;
     bool help = false;

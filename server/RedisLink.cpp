@@ -62,9 +62,11 @@ redisContext* connectTo(const std::string& host, int port) {
 
 }  // namespace
 
-RedisLink::RedisLink(boost::asio::io_context& io, std::string host, int port,
-                     std::string instance)
-    : io_(io), host_(std::move(host)), port_(port), instance_(std::move(instance)),
+RedisLink::RedisLink(boost::asio::io_context& io, std::string host, int port, std::string instance)
+    : io_(io),
+      host_(std::move(host)),
+      port_(port),
+      instance_(std::move(instance)),
       heartbeat_(io) {}
 
 RedisLink::~RedisLink() {
@@ -186,8 +188,8 @@ void RedisLink::runSubscription() {
         }
         subscriberFd_ = c->fd;
         if (stopping_) ::shutdown(c->fd, SHUT_RDWR);
-        redisReply* r = static_cast<redisReply*>(redisCommand(c, "SUBSCRIBE %b", channel.data(),
-                                                              channel.size()));
+        redisReply* r = static_cast<redisReply*>(
+            redisCommand(c, "SUBSCRIBE %b", channel.data(), channel.size()));
         if (r) freeReplyObject(r);
         while (!stopping_ && r) {
             redisReply* m = nullptr;

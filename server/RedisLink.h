@@ -7,9 +7,9 @@
 // the threads connect again, and the service queues its waiting players afresh.
 #pragma once
 
+#include <atomic>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>

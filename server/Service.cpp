@@ -72,12 +72,18 @@ bool parseNumber(const std::string& text, std::uint64_t& out) {
 
 const char* reasonText(Referee::Reason reason) {
     switch (reason) {
-        case Referee::Reason::ThirdRound: return "third-round";
-        case Referee::Reason::Left: return "left";
-        case Referee::Reason::Silent: return "silent";
-        case Referee::Reason::BrokeOrder: return "broke-order";
-        case Referee::Reason::NeverBegan: return "abandoned";
-        case Referee::Reason::None: break;
+        case Referee::Reason::ThirdRound:
+            return "third-round";
+        case Referee::Reason::Left:
+            return "left";
+        case Referee::Reason::Silent:
+            return "silent";
+        case Referee::Reason::BrokeOrder:
+            return "broke-order";
+        case Referee::Reason::NeverBegan:
+            return "abandoned";
+        case Referee::Reason::None:
+            break;
     }
     return "none";
 }
@@ -115,7 +121,10 @@ double Service::now() {
 
 Service::Service(Limits limits, Directory& directory, Bus* bus, std::string instance,
                  std::FILE* log)
-    : limits_(limits), directory_(directory), bus_(bus), instance_(std::move(instance)),
+    : limits_(limits),
+      directory_(directory),
+      bus_(bus),
+      instance_(std::move(instance)),
       log_(log) {}
 
 Service::~Service() = default;
@@ -193,7 +202,8 @@ void Service::goneFromService(Client& c, bool silent) {
         if (owner == instance_)
             sideGone(c.match, c.side, silent);
         else if (bus_)
-            bus_->publish(owner, busMessage('G', {c.match, std::to_string(c.side), silent ? "1" : "0"}));
+            bus_->publish(owner,
+                          busMessage('G', {c.match, std::to_string(c.side), silent ? "1" : "0"}));
     }
 }
 
@@ -245,9 +255,12 @@ void Service::onService(Client& c, const svc::Message& m) {
         return drop(c.id, svc::Refusal::BadMessage);
     c.hello = m.hello;
     switch (m.hello.pairing) {
-        case svc::Pairing::Quick: return startQuick(c.id);
-        case svc::Pairing::NewRoom: return openRoom(c.id, 0);
-        case svc::Pairing::JoinRoom: return joinRoom(c.id, m.hello.room);
+        case svc::Pairing::Quick:
+            return startQuick(c.id);
+        case svc::Pairing::NewRoom:
+            return openRoom(c.id, 0);
+        case svc::Pairing::JoinRoom:
+            return joinRoom(c.id, m.hello.room);
     }
 }
 
@@ -264,8 +277,7 @@ void Service::onMatchMessage(Client& c, const wire::Message& m, const std::uint8
         if (it == matches_.end()) return;
         return refereed(*it->second, c.side, m, data, size);
     }
-    if (bus_)
-        bus_->publish(owner, busMessage('M', {c.match, std::to_string(c.side)}, data, size));
+    if (bus_) bus_->publish(owner, busMessage('M', {c.match, std::to_string(c.side)}, data, size));
 }
 
 void Service::startQuick(ClientId id) {
@@ -281,7 +293,8 @@ void Service::startQuick(ClientId id) {
                 if (other->instance == instance_)
                     startQuick(other->client);
                 else if (bus_)
-                    bus_->publish(other->instance, busMessage('Q', {std::to_string(other->client)}));
+                    bus_->publish(other->instance,
+                                  busMessage('Q', {std::to_string(other->client)}));
             }
             if (me == nullptr) directory_.withdraw(version, {instance_, id});
             return;
@@ -346,7 +359,8 @@ void Service::pair(ClientId joinerId, const Ticket& waiter, bool quick) {
     paired.type = svc::Type::Paired;
     if (waiter.instance == instance_) {
         Client* w = find(waiter.client);
-        bool waiting = w && (w->state == Client::State::Queued || w->state == Client::State::InRoom);
+        bool waiting =
+            w && (w->state == Client::State::Queued || w->state == Client::State::InRoom);
         if (!waiting || w == joiner) {
             if (quick) return startQuick(joinerId);
             return drop(joinerId, svc::Refusal::NoSuchRoom);
@@ -420,7 +434,8 @@ void Service::settle(Match& match) {
     const char* reason = reasonText(match.referee.reason());
     if (winner) {
         directory_.storeResult(match.id, "side" + std::to_string(*winner) + " " + reason);
-        if (log_) std::fprintf(log_, "result %s winner side%d %s\n", match.id.c_str(), *winner, reason);
+        if (log_)
+            std::fprintf(log_, "result %s winner side%d %s\n", match.id.c_str(), *winner, reason);
     } else if (log_) {
         std::fprintf(log_, "result %s none %s\n", match.id.c_str(), reason);
     }

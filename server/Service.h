@@ -25,9 +25,9 @@ using ClientId = std::uint64_t;
 struct Limits {
     std::size_t maxClients = 20000;
     int connectionsPerAddress = 16;
-    double clientRate = 40, clientBurst = 80;     // messages per second, per client
+    double clientRate = 40, clientBurst = 80;      // messages per second, per client
     double addressRate = 400, addressBurst = 800;  // messages per second, per address
-    double roomTryRate = 0.1, roomTryBurst = 5;   // wrong room codes per second, per address
+    double roomTryRate = 0.1, roomTryBurst = 5;    // wrong room codes per second, per address
     double helloWithin = 5;     // a connection that says nothing is dropped after this
     double silenceLimit = 2.5;  // a player silent this long has gone (and loses a match)
     double setupLimit = 90;     // an invitation not answered by then ends the match, no result

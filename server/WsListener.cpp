@@ -24,8 +24,7 @@ constexpr int kMaxHandshaking = 1024;
 
 class WsSession : public std::enable_shared_from_this<WsSession> {
 public:
-    WsSession(tcp::socket socket, Service& service)
-        : ws_(std::move(socket)), service_(service) {}
+    WsSession(tcp::socket socket, Service& service) : ws_(std::move(socket)), service_(service) {}
 
     void start() {
         boost::system::error_code ec;

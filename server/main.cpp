@@ -58,7 +58,8 @@ int main(int argc, char** argv) {
 
     EmbeddedDirectory embedded;
     std::unique_ptr<RedisLink> redis;
-    std::string instance = options.redisHost.empty() ? std::string("m") : RedisLink::newInstanceId();
+    std::string instance =
+        options.redisHost.empty() ? std::string("m") : RedisLink::newInstanceId();
     Directory* directory = &embedded;
     if (!options.redisHost.empty()) {
         redis = std::make_unique<RedisLink>(io, options.redisHost, options.redisPort, instance);

@@ -271,7 +271,8 @@ std::unique_ptr<host::ServiceLink> startServiceLink(const ProgramOptions& option
         link.pairing = host::service::Pairing::JoinRoom;
         link.room = host::service::normalRoomCode(options.room);
         if (link.room.empty()) {
-            std::fprintf(stderr, "tilecrafter: \"%s\" is not a room code (%zu letters and digits)\n",
+            std::fprintf(stderr,
+                         "tilecrafter: \"%s\" is not a room code (%zu letters and digits)\n",
                          options.room.c_str(), host::service::kRoomCodeLength);
             failed = true;
             return nullptr;
@@ -406,8 +407,9 @@ int runGame(const ProgramOptions& options, bool headless) {
                     keys->onKeyPressed = [serviceLink](eng::KeyCode key, eng::Event*) {
                         if (key == eng::KeyCode::C) serviceLink->cancel();
                     };
-                    eng::Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(
-                        keys, -1);
+                    eng::Director::getInstance()
+                        ->getEventDispatcher()
+                        ->addEventListenerWithFixedPriority(keys, -1);
                 }
                 eng::Director::getInstance()->getScheduler()->scheduleUpdate(
                     [p, n, link](float) {
@@ -440,7 +442,8 @@ int runGame(const ProgramOptions& options, bool headless) {
     if (gStopSignal) {
         const int signo = gStopSignal;
         const bool saved = delegate.launchedOnce && progress->save();
-        std::fprintf(stderr, "tilecrafter: stopped by %s; %s\n", signo == SIGINT ? "SIGINT" : "SIGTERM",
+        std::fprintf(stderr, "tilecrafter: stopped by %s; %s\n",
+                     signo == SIGINT ? "SIGINT" : "SIGTERM",
                      saved ? "progress saved" : "the progress could not be saved");
         code = 128 + signo;
     }

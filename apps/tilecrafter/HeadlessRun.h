@@ -17,8 +17,8 @@ namespace app {
 struct HeadlessRunOptions {
     int frames = 240;
     std::string screenshotDir = "screenshots";
-    std::string prefix = "tilecrafter";       // screenshot names: <prefix>-<frame>-<name>.png
-    std::string writableDir;                  // empty: a fresh temporary folder
+    std::string prefix = "tilecrafter";  // screenshot names: <prefix>-<frame>-<name>.png
+    std::string writableDir;             // empty: a fresh temporary folder
     // Step no faster than wall time, so timers mean the same seconds as on another machine
     // (a match against another process).
     bool wallClock = false;

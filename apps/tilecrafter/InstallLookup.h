@@ -16,9 +16,9 @@ std::string installedAssetDir();
 std::string buildAssetDir();
 
 // The entries of `dir` that the game needs and that are missing or unreadable ("pack.plist",
-// "txt/en.txt", "level/" ...); empty when the folder is complete. For the engine showcase (`showcase`)
-// only the folder itself must be there.
-// What missingAssets reports, alone, for a folder that is not there at all.
+// "txt/en.txt", "level/" ...); empty when the folder is complete. For the engine showcase
+// (`showcase`) only the folder itself must be there. What missingAssets reports, alone, for a
+// folder that is not there at all.
 extern const char* const kWholeFolder;
 std::vector<std::string> missingAssets(const std::string& dir, bool showcase);
 

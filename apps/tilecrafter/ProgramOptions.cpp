@@ -163,7 +163,8 @@ bool parseProgramOptions(int argc, const char* const* argv, ProgramOptions& out,
             return false;
         }
     }
-    if ((out.matchListenPort != 0) + (out.matchConnectPort != 0) + (out.matchServicePort != 0) > 1) {
+    if ((out.matchListenPort != 0) + (out.matchConnectPort != 0) + (out.matchServicePort != 0) >
+        1) {
         error = "--match-listen, --match-connect and --match-service exclude each other";
         return false;
     }
@@ -214,7 +215,8 @@ const char* programUsage() {
            "                   [--mode NAME [--stage N]] [--autoplay [--stages K]]\n"
            "                   [--policy-site URL] [--content-host URL] [--ca-file FILE]\n"
            "                   [--match-listen PORT | --match-connect HOST:PORT |\n"
-           "                    --match-service HOST:PORT (--quick | --room CODE|new)] [--name NAME]\n"
+           "                    --match-service HOST:PORT (--quick | --room CODE|new)] [--name "
+           "NAME]\n"
            "  Opens a window where there is a display; otherwise (or with --headless) runs N\n"
            "  frames (default 240) without one, playing by itself, and writes screenshots to\n"
            "  DIR (default ./screenshots). In a window, F12 saves a screenshot there, and\n"

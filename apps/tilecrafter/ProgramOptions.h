@@ -32,7 +32,7 @@ struct ProgramOptions {
     int matchListenPort = 0;       // --match-listen PORT
     std::string matchConnectHost;  // --match-connect HOST:PORT
     int matchConnectPort = 0;
-    std::string playerName;        // --name NAME
+    std::string playerName;  // --name NAME
     // A match through the match service: the next waiting player, or a room by its code
     // (a new one when the code is "new").
     std::string matchServiceHost;  // --match-service HOST:PORT

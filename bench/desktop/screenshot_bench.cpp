@@ -64,7 +64,8 @@ void BM_EncodeGameScreen(benchmark::State& state, const char* golden) {
     state.counters["png_kB"] = double(bytes) / 1024.0;
 }
 BENCHMARK_CAPTURE(BM_EncodeGameScreen, menu, "menus_main_menu.png")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_EncodeGameScreen, stage, "puzzle_classic_25.png")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_EncodeGameScreen, stage, "puzzle_classic_25.png")
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "PuzzleScene.h"
+#include "bench/support/ColdLaunch.h"
 #include "engine/app/Application.h"
 #include "engine/asset/SpriteFrameCache.h"
 #include "engine/render/View.h"
@@ -12,7 +13,6 @@
 #include "engine/scene/Label.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
-#include "bench/support/ColdLaunch.h"
 #include "platform/common/PlatformSetup.h"
 #include "platform/headless/HeadlessPlatform.h"
 

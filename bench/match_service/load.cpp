@@ -290,7 +290,7 @@ void Bot::onPacket(const std::uint8_t* data, std::size_t size) {
                 if (sent > 0 && shared_.measuring) {
                     // Bots alternate between the instances by index.
                     auto& into = (from % 2) == std::uint32_t(index_ % 2) ? shared_.delays
-                                                                          : shared_.crossDelays;
+                                                                         : shared_.crossDelays;
                     into[Shared::thread].push_back(float(microsNow() - sent) / 1000.f);
                     ++shared_.snapshotsReceived;
                 }
@@ -341,18 +341,20 @@ int main(int argc, char** argv) {
     double steady = 10;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string a = argv[i];
-        if (a == "--clients") clients = std::max(2, std::min(20000, std::atoi(argv[i + 1])) / 2 * 2);
+        if (a == "--clients")
+            clients = std::max(2, std::min(20000, std::atoi(argv[i + 1])) / 2 * 2);
         if (a == "--steady") steady = std::max(2.0, std::min(120.0, std::atof(argv[i + 1])));
         if (a == "--threads") threads = std::max(1, std::min(16, std::atoi(argv[i + 1])));
     }
     ::signal(SIGPIPE, SIG_IGN);
     std::string redisPort = std::to_string(47000 + (::getpid() % 900));
-    auto redis = std::make_unique<Child>(TC_REDIS_SERVER, std::vector<std::string> {"--port", redisPort, "--bind", "127.0.0.1", "--save", "",
-                                  "--appendonly", "no"});
+    auto redis = std::make_unique<Child>(
+        TC_REDIS_SERVER, std::vector<std::string>{"--port", redisPort, "--bind", "127.0.0.1",
+                                                  "--save", "", "--appendonly", "no"});
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    std::vector<std::string> common = {"--listen", "0", "--ws-listen", "0", "--redis",
-                                       "127.0.0.1:" + redisPort, "--max-per-address", "20000",
-                                       "--max-clients", "20000"};
+    std::vector<std::string> common = {
+        "--listen",          "0",     "--ws-listen",   "0",    "--redis", "127.0.0.1:" + redisPort,
+        "--max-per-address", "20000", "--max-clients", "20000"};
     auto childA = std::make_unique<Child>(TC_MATCHD_BIN, common);
     auto childB = std::make_unique<Child>(TC_MATCHD_BIN, common);
     Child &a = *childA, &b = *childB;
@@ -399,7 +401,8 @@ int main(int argc, char** argv) {
     tcp::endpoint atB(net::ip::make_address("127.0.0.1"), std::uint16_t(portB));
     for (int i = 0; i < clients; ++i) {
         auto bot = shared.bots[std::size_t(i)];
-        net::post(*ios[std::size_t(i % threads)], [bot, i, atA, atB] { bot->start(i % 2 ? atB : atA); });
+        net::post(*ios[std::size_t(i % threads)],
+                  [bot, i, atA, atB] { bot->start(i % 2 ? atB : atA); });
         if (i % 500 == 499) std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     // All paired and racing: the steady phase is measured from then.
@@ -454,26 +457,31 @@ int main(int argc, char** argv) {
     all.insert(all.end(), cross.begin(), cross.end());
     std::printf("load: %d of %d racing after %.1f s of connecting and pairing\n", racingAtStart,
                 clients, rampSeconds);
-    std::printf("load: snapshot relay delay over %zu snapshots: p50 %.2f ms, p99 %.2f ms, "
-                "max %.2f ms\n",
-                all.size(), percentile(all, 0.5), percentile(all, 0.99), percentile(all, 1.0));
-    std::printf("load:   within one instance (%zu): p50 %.2f ms, p99 %.2f ms; across the two "
-                "through Redis (%zu): p50 %.2f ms, p99 %.2f ms\n",
-                local.size(), percentile(local, 0.5), percentile(local, 0.99), cross.size(),
-                percentile(cross, 0.5), percentile(cross, 0.99));
-    std::printf("load: results: %d won, %d lost, %d without result, %d missing, %d doubled, "
-                "%d with the wrong winner\n",
-                won, lost, noResult, missing, doubled, wrongWinner);
+    std::printf(
+        "load: snapshot relay delay over %zu snapshots: p50 %.2f ms, p99 %.2f ms, "
+        "max %.2f ms\n",
+        all.size(), percentile(all, 0.5), percentile(all, 0.99), percentile(all, 1.0));
+    std::printf(
+        "load:   within one instance (%zu): p50 %.2f ms, p99 %.2f ms; across the two "
+        "through Redis (%zu): p50 %.2f ms, p99 %.2f ms\n",
+        local.size(), percentile(local, 0.5), percentile(local, 0.99), cross.size(),
+        percentile(cross, 0.5), percentile(cross, 0.99));
+    std::printf(
+        "load: results: %d won, %d lost, %d without result, %d missing, %d doubled, "
+        "%d with the wrong winner\n",
+        won, lost, noResult, missing, doubled, wrongWinner);
     double matchesK = double(clients) / 2 / 1000;
-    std::printf("load: instances over %.1f s of steady play: CPU %.1f %% and %.1f %% of a core "
-                "(%.1f %% per 1,000 matches), memory %ld and %ld MiB (%.1f MiB per 1,000 matches)\n",
-                steadyWall, 100 * cpuA / steadyWall, 100 * cpuB / steadyWall,
-                100 * (cpuA + cpuB) / steadyWall / matchesK, rssA / 1024, rssB / 1024,
-                double(rssA + rssB) / 1024 / matchesK);
-    std::printf("load: connect failures %ld, refusals %ld; the instances logged %d results "
-                "(%d with a winner)\n",
-                shared.connectFailures.load(), shared.refused.load(), a.results + b.results,
-                a.winners + b.winners);
+    std::printf(
+        "load: instances over %.1f s of steady play: CPU %.1f %% and %.1f %% of a core "
+        "(%.1f %% per 1,000 matches), memory %ld and %ld MiB (%.1f MiB per 1,000 matches)\n",
+        steadyWall, 100 * cpuA / steadyWall, 100 * cpuB / steadyWall,
+        100 * (cpuA + cpuB) / steadyWall / matchesK, rssA / 1024, rssB / 1024,
+        double(rssA + rssB) / 1024 / matchesK);
+    std::printf(
+        "load: connect failures %ld, refusals %ld; the instances logged %d results "
+        "(%d with a winner)\n",
+        shared.connectFailures.load(), shared.refused.load(), a.results + b.results,
+        a.winners + b.winners);
     bool ok = missing == 0 && doubled == 0 && wrongWinner == 0 && won == clients / 2 &&
               lost == clients / 2 && a.winners + b.winners == clients / 2;
     std::fflush(stdout);

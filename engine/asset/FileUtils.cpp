@@ -190,7 +190,8 @@ FileUtils::ReadStatus FileUtils::readAsset(const std::string& filename, std::siz
         struct stat st {};
         return ::lstat(path.c_str(), &st) == 0;
     };
-    if (filename.front() == '/') return somethingAt(filename) ? ReadStatus::unreadable : ReadStatus::missing;
+    if (filename.front() == '/')
+        return somethingAt(filename) ? ReadStatus::unreadable : ReadStatus::missing;
     for (const auto& dir : searchPaths_)
         if (somethingAt(dir + filename)) return ReadStatus::unreadable;
     return ReadStatus::missing;
@@ -209,8 +210,8 @@ FileUtils::ReadStatus FileUtils::readFile(const std::string& path, std::size_t m
     data.clear();
     if (path.empty() || path.find('\0') != std::string::npos) return ReadStatus::missing;
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? ReadStatus::missing
-                                                           : ReadStatus::unreadable;
+    if (fd < 0)
+        return errno == ENOENT || errno == ENOTDIR ? ReadStatus::missing : ReadStatus::unreadable;
     auto fail = [&](ReadStatus status) {
         ::close(fd);
         data.clear();

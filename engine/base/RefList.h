@@ -14,18 +14,29 @@ template <class T>
 class RefList {
 public:
     RefList() = default;
-    RefList(const RefList& o) : items_(o.items_) { for (T* t : items_) t->retain(); }
+    RefList(const RefList& o) : items_(o.items_) {
+        for (T* t : items_) t->retain();
+    }
     RefList& operator=(const RefList& o) {
-        if (this != &o) { RefList copy(o); std::swap(items_, copy.items_); }
+        if (this != &o) {
+            RefList copy(o);
+            std::swap(items_, copy.items_);
+        }
         return *this;
     }
     ~RefList() { clear(); }
 
-    void pushBack(T* item) { if (item) { item->retain(); items_.push_back(item); } }
+    void pushBack(T* item) {
+        if (item) {
+            item->retain();
+            items_.push_back(item);
+        }
+    }
     void insert(std::size_t index, T* item) {
         if (!item) return;
         item->retain();
-        items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(std::min(index, items_.size())), item);
+        items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(std::min(index, items_.size())),
+                      item);
     }
     // Removes the first occurrence; returns whether it was listed.
     bool eraseObject(T* item) {
@@ -46,7 +57,9 @@ public:
         old.swap(items_);
         for (T* t : old) t->release();
     }
-    bool contains(T* item) const { return std::find(items_.begin(), items_.end(), item) != items_.end(); }
+    bool contains(T* item) const {
+        return std::find(items_.begin(), items_.end(), item) != items_.end();
+    }
     std::size_t size() const { return items_.size(); }
     bool empty() const { return items_.empty(); }
     T* at(std::size_t i) const { return i < items_.size() ? items_[i] : nullptr; }

@@ -131,7 +131,8 @@ void Renderer::endFrame(RenderDevice& device) {
     lastIndices_ = indices_;
     lastBatches_ = batches_;
     lastGenerations_.clear();
-    for (const Batch& b : batches_) lastGenerations_.push_back(b.texture ? b.texture->generation() : 0);
+    for (const Batch& b : batches_)
+        lastGenerations_.push_back(b.texture ? b.texture->generation() : 0);
     lastClear_ = clear_;
     submitted_ = true;
 }
@@ -160,8 +161,8 @@ bool Renderer::matchesLastSubmitted() const {
         if ((b.texture ? b.texture->generation() : 0) != lastGenerations_[i]) return false;
     }
     static_assert(sizeof(Vertex) == 5 * 4, "vertices are compared as bytes, without padding");
-    return vertices_.empty() ||
-           std::memcmp(vertices_.data(), lastVertices_.data(), vertices_.size() * sizeof(Vertex)) == 0;
+    return vertices_.empty() || std::memcmp(vertices_.data(), lastVertices_.data(),
+                                            vertices_.size() * sizeof(Vertex)) == 0;
 }
 
 }  // namespace eng

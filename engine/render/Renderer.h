@@ -16,9 +16,9 @@ class Texture;
 class RenderDevice;
 
 struct Vertex {
-    float x = 0, y = 0;   // world design units, y up
-    Color4B color;        // premultiplied by nothing: straight alpha
-    float u = 0, v = 0;   // texture coordinates, 0..1, v down from the image's top
+    float x = 0, y = 0;  // world design units, y up
+    Color4B color;       // premultiplied by nothing: straight alpha
+    float u = 0, v = 0;  // texture coordinates, 0..1, v down from the image's top
 };
 
 enum class BlendMode : std::uint8_t { Alpha, Additive };
@@ -75,7 +75,7 @@ public:
         Texture* texture = nullptr;
         BlendMode blend = BlendMode::Alpha;
         bool scissored = false;
-        Rect scissor;           // design units
+        Rect scissor;  // design units
         int firstIndex = 0;
         int indexCount = 0;
         // The batch's vertices; its indices count from firstVertex, so a device can be handed

@@ -305,7 +305,9 @@ double Scheduler::secondsUntilNextTimer() const {
 }
 
 bool Scheduler::hasUpdates() const {
-    auto live = [](const std::shared_ptr<UpdateEntry>& u) { return !u->dead && !u->record->paused; };
+    auto live = [](const std::shared_ptr<UpdateEntry>& u) {
+        return !u->dead && !u->record->paused;
+    };
     return std::any_of(updates_.begin(), updates_.end(), live) ||
            std::any_of(pendingUpdates_.begin(), pendingUpdates_.end(), live);
 }

@@ -35,17 +35,28 @@ void mutate(std::vector<std::uint8_t>& input, std::uint64_t& state) {
         std::size_t n = input.size();
         std::size_t at = n ? nextRandom(state) % n : 0;
         switch (nextRandom(state) % 6) {
-            case 0: if (n) input[at] ^= static_cast<std::uint8_t>(1u << (nextRandom(state) % 8)); break;
-            case 1: if (n) input[at] = static_cast<std::uint8_t>(nextRandom(state)); break;
-            case 2: input.insert(input.begin() + static_cast<std::ptrdiff_t>(at),
-                                 static_cast<std::uint8_t>(nextRandom(state))); break;
-            case 3: if (n) input.erase(input.begin() + static_cast<std::ptrdiff_t>(at)); break;
-            case 4: input.resize(at); break;
+            case 0:
+                if (n) input[at] ^= static_cast<std::uint8_t>(1u << (nextRandom(state) % 8));
+                break;
+            case 1:
+                if (n) input[at] = static_cast<std::uint8_t>(nextRandom(state));
+                break;
+            case 2:
+                input.insert(input.begin() + static_cast<std::ptrdiff_t>(at),
+                             static_cast<std::uint8_t>(nextRandom(state)));
+                break;
+            case 3:
+                if (n) input.erase(input.begin() + static_cast<std::ptrdiff_t>(at));
+                break;
+            case 4:
+                input.resize(at);
+                break;
             default:
                 if (n && n < 65536) {
                     std::size_t len = 1 + nextRandom(state) % (n - at);
-                    std::vector<std::uint8_t> slice(input.begin() + static_cast<std::ptrdiff_t>(at),
-                                                    input.begin() + static_cast<std::ptrdiff_t>(at + len));
+                    std::vector<std::uint8_t> slice(
+                        input.begin() + static_cast<std::ptrdiff_t>(at),
+                        input.begin() + static_cast<std::ptrdiff_t>(at + len));
                     input.insert(input.end(), slice.begin(), slice.end());
                 }
         }

@@ -38,13 +38,20 @@ std::vector<std::uint8_t> wellFormed(std::uint8_t pick) {
             m.hello.pairing = svc::Pairing::Quick;
             return svc::encode(m);
         }
-        case 1: return wire::encode({wire::Type::Invite, {"A", "KR", 1, 2}, {}, 0});
-        case 2: return wire::encode({wire::Type::Accept, {"B", "US", 0, 0}, {}, 0});
-        case 3: return wire::encode({wire::Type::Ready, {}, {}, 0});
-        case 4: return wire::encode({wire::Type::Snapshot, {}, {pick, 0, 0, pick}, 0});
-        case 5: return wire::encode({wire::Type::Rounds, {}, {}, 1 + (pick >> 4) % 3});
-        case 6: return wire::encode({wire::Type::AllCleared, {}, {}, 0});
-        case 7: return wire::encode({wire::Type::Leave, {}, {}, 0});
+        case 1:
+            return wire::encode({wire::Type::Invite, {"A", "KR", 1, 2}, {}, 0});
+        case 2:
+            return wire::encode({wire::Type::Accept, {"B", "US", 0, 0}, {}, 0});
+        case 3:
+            return wire::encode({wire::Type::Ready, {}, {}, 0});
+        case 4:
+            return wire::encode({wire::Type::Snapshot, {}, {pick, 0, 0, pick}, 0});
+        case 5:
+            return wire::encode({wire::Type::Rounds, {}, {}, 1 + (pick >> 4) % 3});
+        case 6:
+            return wire::encode({wire::Type::AllCleared, {}, {}, 0});
+        case 7:
+            return wire::encode({wire::Type::Leave, {}, {}, 0});
         default: {
             svc::Message m;
             m.type = svc::Type::Hello;
@@ -107,8 +114,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 break;
             }
             default:
-                if (selector & 4) service.disconnected(ids[who]);
-                else service.tick();
+                if (selector & 4)
+                    service.disconnected(ids[who]);
+                else
+                    service.tick();
                 break;
         }
     }

@@ -41,7 +41,9 @@ void checkStage(int mode, int stageNumber, const Bytes& level, const Bytes& boar
                 const Bytes& fake, float angle) {
     // An empty slice stands for a file that is not there, as the shipped assets have no
     // empty files.
-    auto file = [](const Bytes& bytes) { return bytes.empty() ? AssetFile{} : AssetFile::of(bytes); };
+    auto file = [](const Bytes& bytes) {
+        return bytes.empty() ? AssetFile{} : AssetFile::of(bytes);
+    };
     const AssetReader read = [&](const std::string& name) -> AssetFile {
         if (name == levelFileName(mode, stageNumber)) return file(level);
         if (name == fakePieceFileName(mode, stageNumber)) return file(fake);

@@ -26,7 +26,6 @@ const char* orEmpty(const char* text) {
     return text ? text : "";
 }
 
-
 // The scene host work may act on: null before the first scene and while the terms screen
 // is up.
 eng::Scene* sceneForHostWork() {

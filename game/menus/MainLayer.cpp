@@ -22,9 +22,9 @@
 #include "game/menus/StageScene.h"
 #include "game/more/MoreManager.h"
 #include "game/more/MoreScene.h"
-#include "game/persist/ProgressNotice.h"
 #include "game/persist/Attendance.h"
 #include "game/persist/PlayerInfo.h"
+#include "game/persist/ProgressNotice.h"
 #include "game/sound/SoundManager.h"
 #include "game/ui/Captions.h"
 #include "game/ui/SettingPopup.h"
@@ -144,7 +144,9 @@ bool MainLayer::init() {
     bool socialShown =
         host->offers(pageTurn ? msg::out::kOpenSocialPage : msg::out::kOpenVideoChannel);
     int count = 2 + int(moreShown) + int(socialShown), at = 0;
-    auto nextX = [&] { return count > 1 ? 50.0f + 390.0f * float(at++) / float(count - 1) : 240.0f; };
+    auto nextX = [&] {
+        return count > 1 ? 50.0f + 390.0f * float(at++) / float(count - 1) : 240.0f;
+    };
     if (moreShown) addFileButton("more/more_480.png", {nextX(), 30}, kMoreGames);
     addButton("btn_share.png", {nextX(), 30}, kShare);
     if (socialShown) {

@@ -16,8 +16,8 @@
 #include "game/match/GameManager.h"
 #include "game/menus/StageUILayer.h"
 #include "game/persist/PlayerInfo.h"
-#include "game/puzzle/format/GameMode.h"
 #include "game/puzzle/GameScene.h"
+#include "game/puzzle/format/GameMode.h"
 #include "game/sound/SoundManager.h"
 #include "game/ui/SpriteBatchNumber.h"
 
@@ -139,11 +139,20 @@ void StageScene::onEnter() {
     auto* keys = eng::EventListenerKeyboard::create();
     keys->onKeyPressed = [this](eng::KeyCode key, eng::Event*) {
         switch (key) {
-            case eng::KeyCode::PageUp: glideRows(kPageRows); break;
-            case eng::KeyCode::PageDown: glideRows(-kPageRows); break;
-            case eng::KeyCode::Home: glideToEnd(false); break;
-            case eng::KeyCode::End: glideToEnd(true); break;
-            default: break;
+            case eng::KeyCode::PageUp:
+                glideRows(kPageRows);
+                break;
+            case eng::KeyCode::PageDown:
+                glideRows(-kPageRows);
+                break;
+            case eng::KeyCode::Home:
+                glideToEnd(false);
+                break;
+            case eng::KeyCode::End:
+                glideToEnd(true);
+                break;
+            default:
+                break;
         }
     };
     if (events->addEventListenerWithSceneGraphPriority(keys, this)) pageKeys_ = keys;
@@ -301,7 +310,8 @@ void StageScene::glideToEnd(bool last) {
     const float distance = (last ? end : 0.0f) - scrollOffset_;
     velocity_ = 0;
     // A little past, so the glide reaches the end stop rather than dying just short of it.
-    if (distance != 0) glideRows(-(distance + (distance < 0 ? -kRowHeight : kRowHeight)) / kRowHeight);
+    if (distance != 0)
+        glideRows(-(distance + (distance < 0 ? -kRowHeight : kRowHeight)) / kRowHeight);
 }
 
 void StageScene::update(float /*dt*/) {

@@ -308,7 +308,8 @@ bool DataSaveManager::load() {
         bool read = false;
         std::vector<std::uint8_t> bytes;
         if (presence == Presence::Present) {
-            eng::FileUtils::ReadStatus status = eng::FileUtils::readFile(path, kMaxFileBytes, bytes);
+            eng::FileUtils::ReadStatus status =
+                eng::FileUtils::readFile(path, kMaxFileBytes, bytes);
             // Far bigger than any store we write: damaged, and too big to copy, so the file
             // itself is moved aside and the map starts empty.
             if (status == eng::FileUtils::ReadStatus::tooLarge && setAside(path)) continue;

@@ -34,8 +34,8 @@ eng::Node* addProgressNotice(eng::Node* parent, const char* textKey, float y, in
     backing->setOpacity(kBackingOpacity);
     backing->setPosition(240, y);
     if (eng::Label* label = eng::Label::createWithSystemFont(
-            text, "", kFontSize, eng::Size(kWidth - 20, kHeight - 8),
-            eng::TextHAlignment::Center, eng::TextVAlignment::Center)) {
+            text, "", kFontSize, eng::Size(kWidth - 20, kHeight - 8), eng::TextHAlignment::Center,
+            eng::TextVAlignment::Center)) {
         label->setTextColor(eng::Color4B{255, 255, 255, 255});
         label->setPosition(kWidth / 2, kHeight / 2);
         backing->addChild(label);

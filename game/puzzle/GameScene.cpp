@@ -66,7 +66,8 @@ bool modeTurns(int mode) {
 rules::AssetFile readAsset(const std::string& name) {
     rules::AssetFile file;
     using Status = eng::FileUtils::ReadStatus;
-    Status status = eng::FileUtils::getInstance()->readAsset(name, stage::kMaxFileBytes, file.bytes);
+    Status status =
+        eng::FileUtils::getInstance()->readAsset(name, stage::kMaxFileBytes, file.bytes);
     file.state = status == Status::ok        ? rules::AssetFile::State::present
                  : status == Status::missing ? rules::AssetFile::State::missing
                                              : rules::AssetFile::State::damaged;

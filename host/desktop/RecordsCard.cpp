@@ -47,7 +47,8 @@ eng::Label* addLine(eng::Node* parent, const std::string& text, float size, eng:
 Records Records::ofPlayer() {
     Records r;
     tc::PlayerInfo* player = tc::PlayerInfo::getInstance();
-    for (int mode = 0; mode < tc::kModeCount; ++mode) r.clearLevel[mode] = player->getClearLevel(mode);
+    for (int mode = 0; mode < tc::kModeCount; ++mode)
+        r.clearLevel[mode] = player->getClearLevel(mode);
     r.wins = player->getWinCount();
     r.losses = player->getLoseCount();
     return r;
@@ -81,8 +82,7 @@ std::vector<std::string> recordsCardLines(const Records& records) {
     lines.push_back(line);
     std::snprintf(line, sizeof line, "Awards: %d of %d", earned, int(awards.size()));
     lines.push_back(line);
-    for (const Award& a : awards)
-        lines.push_back((a.earned ? "Earned: " : "Not yet: ") + a.name);
+    for (const Award& a : awards) lines.push_back((a.earned ? "Earned: " : "Not yet: ") + a.name);
     lines.push_back("Tap to close");
     return lines;
 }
@@ -99,7 +99,8 @@ bool showRecordsCard() {
     eng::ColorLayer* card = eng::ColorLayer::create(eng::Color4B{0, 0, 0, 150});
     if (!card) return false;
     scene->addChild(card, kCardZ, kCardTag);
-    if (eng::NineSliceSprite* panel = eng::NineSliceSprite::createWithSpriteFrameName("popup.png")) {
+    if (eng::NineSliceSprite* panel =
+            eng::NineSliceSprite::createWithSpriteFrameName("popup.png")) {
         panel->setContentSize(eng::Size(420, 640));
         panel->setPosition(240, 400);
         card->addChild(panel, 1);
@@ -158,8 +159,9 @@ bool showNotice(const std::string& text) {
         label->setPosition(220, 28);
         notice->addChild(label, 1);
     }
-    notice->runAction(eng::Sequence::create(
-        eng::DelayTime::create(2.0f), eng::CallFunc::create([notice] { notice->removeFromParent(); })));
+    notice->runAction(
+        eng::Sequence::create(eng::DelayTime::create(2.0f),
+                              eng::CallFunc::create([notice] { notice->removeFromParent(); })));
     return true;
 }
 

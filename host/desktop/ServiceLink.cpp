@@ -25,12 +25,18 @@ double secondsNow() {
 
 const char* refusalText(service::Refusal why) {
     switch (why) {
-        case service::Refusal::BadVersion: return "another protocol version";
-        case service::Refusal::NoSuchRoom: return "no room has that code";
-        case service::Refusal::TooManyTries: return "too many wrong room codes, try later";
-        case service::Refusal::Busy: return "the service is busy";
-        case service::Refusal::BadMessage: return "a message it did not accept";
-        case service::Refusal::Idle: return "too long without a word";
+        case service::Refusal::BadVersion:
+            return "another protocol version";
+        case service::Refusal::NoSuchRoom:
+            return "no room has that code";
+        case service::Refusal::TooManyTries:
+            return "too many wrong room codes, try later";
+        case service::Refusal::Busy:
+            return "the service is busy";
+        case service::Refusal::BadMessage:
+            return "a message it did not accept";
+        case service::Refusal::Idle:
+            return "too long without a word";
     }
     return "unknown";
 }
@@ -61,7 +67,8 @@ bool ServiceLink::start(std::string& error) {
         error = "the network library could not start";
         return false;
     }
-    if (options_.pairing == service::Pairing::JoinRoom && !service::isValidRoomCode(options_.room)) {
+    if (options_.pairing == service::Pairing::JoinRoom &&
+        !service::isValidRoomCode(options_.room)) {
         error = "\"" + options_.room + "\" is not a room code";
         return false;
     }

@@ -69,8 +69,7 @@ std::string newRoomCode() {
 }
 
 std::vector<std::uint8_t> encode(const Message& message) {
-    std::vector<std::uint8_t> out{static_cast<std::uint8_t>(message.type),
-                                  wire::kProtocolVersion};
+    std::vector<std::uint8_t> out{static_cast<std::uint8_t>(message.type), wire::kProtocolVersion};
     switch (message.type) {
         case Type::Hello: {
             const Hello& h = message.hello;
@@ -97,8 +96,7 @@ std::vector<std::uint8_t> encode(const Message& message) {
             out.push_back(static_cast<std::uint8_t>(message.outcome));
             break;
         case Type::Refused:
-            if (message.refusal < Refusal::BadVersion || message.refusal > Refusal::Idle)
-                return {};
+            if (message.refusal < Refusal::BadVersion || message.refusal > Refusal::Idle) return {};
             out.push_back(static_cast<std::uint8_t>(message.refusal));
             break;
         case Type::Waiting:

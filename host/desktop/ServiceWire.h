@@ -29,12 +29,12 @@ enum class Pairing : std::uint8_t { Quick = 1, NewRoom = 2, JoinRoom = 3 };
 enum class Role : std::uint8_t { Inviter = 1, Invited = 2 };
 enum class Outcome : std::uint8_t { Won = 1, Lost = 2, NoResult = 3 };
 enum class Refusal : std::uint8_t {
-    BadVersion = 1,   // another protocol version
-    NoSuchRoom = 2,   // the code names no open room
-    TooManyTries = 3, // too many wrong room codes from this address
-    Busy = 4,         // limits reached (connections, message rate)
-    BadMessage = 5,   // a packet that does not decode or does not fit the moment
-    Idle = 6,         // nothing heard for too long
+    BadVersion = 1,    // another protocol version
+    NoSuchRoom = 2,    // the code names no open room
+    TooManyTries = 3,  // too many wrong room codes from this address
+    Busy = 4,          // limits reached (connections, message rate)
+    BadMessage = 5,    // a packet that does not decode or does not fit the moment
+    Idle = 6,          // nothing heard for too long
 };
 
 // Room codes: 8 characters of an alphabet without the look-alikes 0/O, 1/I/L.
@@ -54,10 +54,10 @@ struct Hello {
 
 struct Message {
     Type type = Type::Waiting;
-    Hello hello;                      // Hello
-    std::string room;                 // RoomCode
-    Role role = Role::Inviter;        // Paired
-    Outcome outcome = Outcome::NoResult;  // Verdict
+    Hello hello;                            // Hello
+    std::string room;                       // RoomCode
+    Role role = Role::Inviter;              // Paired
+    Outcome outcome = Outcome::NoResult;    // Verdict
     Refusal refusal = Refusal::BadMessage;  // Refused
     bool operator==(const Message&) const = default;
 };

@@ -6,8 +6,8 @@
 #include <SDL_image.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -62,10 +62,10 @@ struct DesktopPlatform::Impl {
 
     // The frame loop's clock, in seconds of SDL's performance counter.
     bool loopStarted = false;
-    double lastFrame = 0;  // when the last frame ran
-    double due = 0;        // when the next one should
+    double lastFrame = 0;                              // when the last frame ran
+    double due = 0;                                    // when the next one should
     double longestStep = AppLifecycle::kMaxFrameStep;  // the longest step the next frame may take
-    bool idle = false;     // the loop is sleeping until `due` or an event
+    bool idle = false;  // the loop is sleeping until `due` or an event
     unsigned long long frames = 0;
     Uint32 wakeEvent = 0;  // the event other threads post when they queue main-thread work
 
@@ -127,20 +127,33 @@ KeyCode playKeyOf(SDL_Keycode key) {
     if (key >= SDLK_KP_1 && key <= SDLK_KP_9)
         return static_cast<KeyCode>(static_cast<int>(KeyCode::Num1) + (key - SDLK_KP_1));
     switch (key) {
-        case SDLK_KP_0: return KeyCode::Num0;
+        case SDLK_KP_0:
+            return KeyCode::Num0;
         case SDLK_RETURN:
-        case SDLK_KP_ENTER: return KeyCode::Enter;
-        case SDLK_SPACE: return KeyCode::Space;
-        case SDLK_TAB: return KeyCode::Tab;
-        case SDLK_LEFT: return KeyCode::Left;
-        case SDLK_RIGHT: return KeyCode::Right;
-        case SDLK_UP: return KeyCode::Up;
-        case SDLK_DOWN: return KeyCode::Down;
-        case SDLK_PAGEUP: return KeyCode::PageUp;
-        case SDLK_PAGEDOWN: return KeyCode::PageDown;
-        case SDLK_HOME: return KeyCode::Home;
-        case SDLK_END: return KeyCode::End;
-        default: return KeyCode::None;
+        case SDLK_KP_ENTER:
+            return KeyCode::Enter;
+        case SDLK_SPACE:
+            return KeyCode::Space;
+        case SDLK_TAB:
+            return KeyCode::Tab;
+        case SDLK_LEFT:
+            return KeyCode::Left;
+        case SDLK_RIGHT:
+            return KeyCode::Right;
+        case SDLK_UP:
+            return KeyCode::Up;
+        case SDLK_DOWN:
+            return KeyCode::Down;
+        case SDLK_PAGEUP:
+            return KeyCode::PageUp;
+        case SDLK_PAGEDOWN:
+            return KeyCode::PageDown;
+        case SDLK_HOME:
+            return KeyCode::Home;
+        case SDLK_END:
+            return KeyCode::End;
+        default:
+            return KeyCode::None;
     }
 }
 
@@ -651,8 +664,7 @@ int DesktopPlatform::run() {
             gStatsAsked = 0;
             Director* director = Director::getInstance();
             std::fprintf(stderr, "tilecrafter: frames %llu drawn %llu at %.3f\n",
-                         director->getTotalFrames(), director->getDrawnFrames(),
-                         impl_->seconds());
+                         director->getTotalFrames(), director->getDrawnFrames(), impl_->seconds());
         }
         waitForEvent(wait);
     }

@@ -115,10 +115,11 @@ TEST(ArtLook, BannerDecorationStaysInsideItsFrame) {
 
 TEST(ArtLook, WordFreeButtonsKeepTheirIconAtTheLeftAndTheirCaptionRoomClear) {
     // The game writes each button's word right of its icon: nothing white may stand there.
-    const fs::path cases[] = {kAssets / "more/more_480.png", kAssets / "res/etc/youtube_480x800.webp",
-                              kFrames / "btn_share.png",     kFrames / "btn_face.png",
-                              kFrames / "btn_achieve.png",   kFrames / "btn_leader.png",
-                              kFrames / "clear_menu.png",    kFrames / "option_review.png"};
+    const fs::path cases[] = {
+        kAssets / "more/more_480.png", kAssets / "res/etc/youtube_480x800.webp",
+        kFrames / "btn_share.png",     kFrames / "btn_face.png",
+        kFrames / "btn_achieve.png",   kFrames / "btn_leader.png",
+        kFrames / "clear_menu.png",    kFrames / "option_review.png"};
     for (const fs::path& file : cases) {
         SCOPED_TRACE(file.string());
         const Picture p = load(file);

@@ -185,10 +185,11 @@ TEST_F(BuiltArt, PicturesHaveTheSizesTheScreensAreLaidOutFor) {
         std::string name;
         int w, h;
     };
-    std::vector<Want> wants = {{"grid.png", 38, 38},       {"bg_ingame.png", 480, 800},
-                               {"bg1.png", 480, 800},      {"multi_block.png", 10, 10},
-                               {"white.png", 1, 1},        {"etc/CI_vantoro480x800.png", 480, 800},
-                               {"agree/Board.png", 480, 800}};
+    std::vector<Want> wants = {
+        {"grid.png", 38, 38},         {"bg_ingame.png", 480, 800},
+        {"bg1.png", 480, 800},        {"multi_block.png", 10, 10},
+        {"white.png", 1, 1},          {"etc/CI_vantoro480x800.png", 480, 800},
+        {"agree/Board.png", 480, 800}};
     for (const std::string& b : counted("block%02d.png", 0, 10)) wants.push_back({b, 38, 38});
     for (const Want& want : wants) {
         int w = 0, h = 0;
@@ -235,7 +236,10 @@ std::vector<std::string> stringLiterals(const std::string& src) {
             std::string delim = ")" + src.substr(i + 2, open - i - 2) + "\"";
             std::size_t end = src.find(delim, open);
             std::string body = src.substr(open + 1, end - open - 1);
-            if (joinNext) out.back() += body; else out.push_back(body);
+            if (joinNext)
+                out.back() += body;
+            else
+                out.push_back(body);
             i = end == std::string::npos ? n : end + delim.size();
             joinNext = true;
         } else if (c == '"') {
@@ -249,7 +253,10 @@ std::vector<std::string> stringLiterals(const std::string& src) {
                 }
             }
             ++i;
-            if (joinNext) out.back() += s; else out.push_back(s);
+            if (joinNext)
+                out.back() += s;
+            else
+                out.push_back(s);
             joinNext = true;
         } else {
             if (!std::isspace(static_cast<unsigned char>(c))) joinNext = false;
@@ -292,7 +299,9 @@ TEST_F(BuiltArt, EveryPictureNamedInTheGameCodeExists) {
             if (ex != expansions().end()) {
                 for (const std::string& name : ex->second) {
                     ++checked;
-                    if (!exists(name)) problems.push_back(where + ": \"" + lit + "\" gives " + name + ", which is not built");
+                    if (!exists(name))
+                        problems.push_back(where + ": \"" + lit + "\" gives " + name +
+                                           ", which is not built");
                 }
             } else if (lit.find('%') != std::string::npos) {
                 problems.push_back(where + ": the format \"" + lit +

@@ -115,7 +115,9 @@ TEST(AtlasPack, PadsEveryFrameWithItsOwnEdgePixels) {
     Atlas atlas = packAtlas(frames, opt);
     expectSameVisiblePixels(atlas, frames);
 
-    struct Box { int x0, y0, x1, y1; };
+    struct Box {
+        int x0, y0, x1, y1;
+    };
     std::vector<Box> boxes;
     for (const PackedFrame& f : atlas.frames) {
         int rw = f.rotated ? f.height : f.width, rh = f.rotated ? f.width : f.height;
@@ -146,7 +148,8 @@ TEST(AtlasPack, PadsEveryFrameWithItsOwnEdgePixels) {
 TEST(AtlasPack, OffsetsPointFromTheSourceCentreToTheTrimmedCentre) {
     // 20 x 10 picture with its opaque part in the top-left corner: the trimmed centre lies
     // left of and above the picture's centre, and +y is up.
-    std::vector<SourceFrame> frames = {{"corner.png", "corner.png", patterned(20, 10, 0, 0, 6, 4, 1)}};
+    std::vector<SourceFrame> frames = {
+        {"corner.png", "corner.png", patterned(20, 10, 0, 0, 6, 4, 1)}};
     Atlas atlas = packAtlas(frames, PackOptions());
     const PackedFrame& f = atlas.frames.at(0);
     EXPECT_EQ(f.sourceWidth, 20);

@@ -60,15 +60,20 @@ TEST(AtlasPackTool, FailsClearlyAndKeepsTheOldAtlas) {
         std::vector<std::string> mention;
     };
     const Case cases[] = {
-        {"missing file", "good.png\tgood.png\ngone.png\tnowhere/gone.png\n", "",
+        {"missing file",
+         "good.png\tgood.png\ngone.png\tnowhere/gone.png\n",
+         "",
          {"nowhere/gone.png", "cannot open"}},
         {"not a PNG", "g.png\tgarbage.png\n", "", {"garbage.png", "not a PNG"}},
         {"cut-off file", "s.png\tshort.png\n", "", {"short.png", "too short"}},
-        {"frame bigger than the atlas", "good.png\tgood.png\n", "--max 16",
+        {"frame bigger than the atlas",
+         "good.png\tgood.png\n",
+         "--max 16",
          {"good.png", "larger than the 16x16 atlas"}},
         {"atlas overflow",
          "a.png\tgood.png\nb.png\tgood.png\nc.png\tgood.png\nd.png\tgood.png\ne.png\tgood.png\n",
-         "--max 64", {"atlas overflow", "good.png"}},
+         "--max 64",
+         {"atlas overflow", "good.png"}},
         {"bad list line", "just-a-name.png\n", "", {"frames.txt:1"}},
     };
     for (const Case& c : cases) {
@@ -103,14 +108,15 @@ TEST(SvgRasterTool, DrawsAtTheDeclaredSizeOrSaysWhyNot) {
     EXPECT_EQ(img.at(8, 6)[3], 255);
     EXPECT_EQ(img.at(30, 15)[3], 0);
 
-    r = arttest::runTool(tool + "'" + (dir / "ok.svg").string() + "' '" +
-                             (dir / "ok.webp").string() + "'",
-                         dir);
+    r = arttest::runTool(
+        tool + "'" + (dir / "ok.svg").string() + "' '" + (dir / "ok.webp").string() + "'", dir);
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(arttest::readAll(dir / "ok.webp").substr(8, 4), "WEBP");
 
-    writeFile(dir / "nosize.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100%\"></svg>");
-    writeFile(dir / "broken.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"8\"><rect");
+    writeFile(dir / "nosize.svg",
+              "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100%\"></svg>");
+    writeFile(dir / "broken.svg",
+              "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"8\"><rect");
     writeFile(dir / "keep.png", "previous");
     struct Case {
         const char* svg;
@@ -118,9 +124,8 @@ TEST(SvgRasterTool, DrawsAtTheDeclaredSizeOrSaysWhyNot) {
     };
     for (Case c : {Case{"nosize.svg", "width in whole pixels"}, Case{"missing.svg", "cannot open"},
                    Case{"broken.svg", "rsvg-convert failed"}}) {
-        r = arttest::runTool(tool + "'" + (dir / c.svg).string() + "' '" +
-                                 (dir / "keep.png").string() + "'",
-                             dir);
+        r = arttest::runTool(
+            tool + "'" + (dir / c.svg).string() + "' '" + (dir / "keep.png").string() + "'", dir);
         EXPECT_EQ(r.status, 1) << c.svg;
         EXPECT_NE(r.output.find(c.svg), std::string::npos) << r.output;
         EXPECT_NE(r.output.find(c.mention), std::string::npos) << r.output;

@@ -21,7 +21,7 @@ const std::vector<std::string> kLanguages = {"en", "ko", "ja", "de", "es", "fr",
                                              "it", "pt", "ru", "th", "tr", "vi", "zhs", "zht"};
 
 // Looked up by the dialogs and prompts, plus the texts the host layer asks for.
-const std::vector<std::string> kKeys = {"QUIT_APPLICATION", "QUIT_GAME",  "INVITED_FRIEND",
+const std::vector<std::string> kKeys = {"QUIT_APPLICATION", "QUIT_GAME", "INVITED_FRIEND",
                                         "REVIEW_RECOMMAND", "SHARE_TEXT", "NETWORK_ERROR",
                                         "OPPONENT_LEFT",
                                         // Saying that the progress cannot be kept, and where.

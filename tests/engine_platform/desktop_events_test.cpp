@@ -175,9 +175,9 @@ TEST_F(DesktopEventsTest, PlayKeysArriveAndOnlyHeldArrowsRepeat) {
     key(SDL_KEYDOWN, SDLK_0);
     ASSERT_TRUE(platform_->pumpEvents());
     const std::vector<std::pair<KeyCode, bool>> expected = {
-        {KeyCode::Tab, true},   {KeyCode::Tab, false},  {KeyCode::Left, true},
-        {KeyCode::Left, true},  {KeyCode::Enter, true}, {KeyCode::Enter, true},
-        {KeyCode::R, true},     {KeyCode::Num3, true},  {KeyCode::Num0, true}};
+        {KeyCode::Tab, true},  {KeyCode::Tab, false},  {KeyCode::Left, true},
+        {KeyCode::Left, true}, {KeyCode::Enter, true}, {KeyCode::Enter, true},
+        {KeyCode::R, true},    {KeyCode::Num3, true},  {KeyCode::Num0, true}};
     EXPECT_EQ(layer_->keys, expected);
 }
 
@@ -282,9 +282,8 @@ TEST_F(DesktopEventsTest, TheLoopSleepsUntilSomethingHappens) {
     EXPECT_GT(director->getTotalFrames(), frames);
 
     bool ran = false;
-    std::thread other([&] {
-        director->getScheduler()->performFunctionInMainThread([&] { ran = true; });
-    });
+    std::thread other(
+        [&] { director->getScheduler()->performFunctionInMainThread([&] { ran = true; }); });
     other.join();
     EXPECT_EQ(SDL_WaitEventTimeout(nullptr, 5000), 1);  // the queued work posted a wake-up
     for (int i = 0; i < 10 && !ran; ++i) {

@@ -59,8 +59,7 @@ TEST_F(Letterbox, AWideSurfaceCentresThePictureBetweenBars) {
         {280, 350, 0x0000FF},  // left bar, where the spilling sprite would reach
         {295, 350, 0x00FF00},  // the sprite's half inside the picture
         {500, 100, 0xFF0000},  // the picture
-        {705, 690, 0xFF0000},
-        {720, 350, 0x0000FF},  // right bar
+        {705, 690, 0xFF0000}, {720, 350, 0x0000FF},  // right bar
         {995, 5, 0x0000FF},
     };
     for (const Probe& p : probes) EXPECT_EQ(pixel(p.x, p.y), p.rgb) << p.x << "," << p.y;

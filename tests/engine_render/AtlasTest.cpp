@@ -5,8 +5,8 @@
 #include "RenderTestSupport.h"
 #include "engine/asset/FileUtils.h"
 #include "engine/asset/SpriteFrame.h"
-#include "engine/asset/TextureCache.h"
 #include "engine/asset/Texture.h"
+#include "engine/asset/TextureCache.h"
 #include "engine/scene/Sprite.h"
 
 using eng::SpriteFrameCache;
@@ -246,7 +246,8 @@ TEST_F(Atlas, OneTexturePerFileWhateverNameReachesIt) {
     ASSERT_TRUE(SpriteFrameCache::getInstance()->addSpriteFramesWithFile(dir.file("pack.plist")));
     eng::TextureCache* textures = eng::TextureCache::getInstance();
     ASSERT_EQ(textures->size(), 1u);
-    eng::Texture* atlas = SpriteFrameCache::getInstance()->getSpriteFrameByName("block00.png")->getTexture();
+    eng::Texture* atlas =
+        SpriteFrameCache::getInstance()->getSpriteFrameByName("block00.png")->getTexture();
     for (const std::string& name : {std::string("pack.png"), dir.file("pack.png"),
                                     dir.file("./pack.png"), dir.file("") + "/pack.png"}) {
         EXPECT_EQ(textures->addImage(name), atlas) << name;
@@ -292,7 +293,8 @@ TEST_F(Atlas, WebpImagesLoadLikePngs) {
         0x38, 0x4c, 0x23, 0x00, 0x00, 0x00, 0x2f, 0x01, 0x40, 0x00, 0x10, 0x1f, 0x20, 0x10,
         0x48, 0xde, 0x1f, 0x3a, 0x8d, 0xf9, 0x17, 0x10, 0x14, 0xfc, 0x1f, 0x9d, 0x80, 0xa0,
         0xe8, 0xba, 0xe5, 0x22, 0x66, 0x0f, 0xc2, 0x0d, 0x18, 0x22, 0xfa, 0x1f, 0x02, 0x00};
-    ASSERT_TRUE(dir.write("tile.webp", std::string(reinterpret_cast<const char*>(webp), sizeof webp)));
+    ASSERT_TRUE(
+        dir.write("tile.webp", std::string(reinterpret_cast<const char*>(webp), sizeof webp)));
     eng::Texture* t = eng::TextureCache::getInstance()->addImage(dir.file("tile.webp"));
     ASSERT_NE(t, nullptr);
     ASSERT_EQ(t->width(), 2);
@@ -306,7 +308,8 @@ TEST_F(Atlas, WebpImagesLoadLikePngs) {
     EXPECT_EQ(s->getContentSize(), eng::Size(2, 2));
 
     // Cut short, it is refused like a broken PNG.
-    ASSERT_TRUE(dir.write("cut.webp", std::string(reinterpret_cast<const char*>(webp), sizeof webp / 2)));
+    ASSERT_TRUE(
+        dir.write("cut.webp", std::string(reinterpret_cast<const char*>(webp), sizeof webp / 2)));
     testing::internal::CaptureStderr();
     EXPECT_EQ(eng::Sprite::create(dir.file("cut.webp")), nullptr);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("cut.webp"), std::string::npos);

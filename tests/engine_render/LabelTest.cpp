@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "core/Utf8.h"
 #include "RenderTestSupport.h"
+#include "core/Utf8.h"
 #include "engine/asset/FileUtils.h"
 #include "engine/asset/Texture.h"
 #include "engine/scene/Director.h"

@@ -10,7 +10,6 @@ namespace svc_test {
 
 using TempDir = tc::test::TempDir;
 
-
 bool writeRaw(const std::string& path, const std::string& bytes);
 std::string readRaw(const std::string& path, bool* ok = nullptr);
 bool exists(const std::string& path);

@@ -15,8 +15,9 @@ namespace {
 
 stage::LevelData shippedLevel(int mode, int number) {
     stage::LevelData level;
-    stage::readLevel(readBytes(std::string(TC_TEST_ASSET_DIR) + "/" + stage::levelFileName(mode, number)),
-                     level);
+    stage::readLevel(
+        readBytes(std::string(TC_TEST_ASSET_DIR) + "/" + stage::levelFileName(mode, number)),
+        level);
     return level;
 }
 
@@ -40,10 +41,15 @@ TEST(DamagedStagesThroughTheProgram, AreMissingStagesNeverCrashesOrEndlessPlay) 
     };
     const Case cases[] = {
         {"nothing spoiled (the copy plays)", [](const std::string&) {}},
-        {"a 64 GiB level file", [&](const std::string& a) { ASSERT_TRUE(makeSparse(a + "/" + levelName, k64GiB)); }},
-        {"a 64 GiB board file", [&](const std::string& a) { ASSERT_TRUE(makeSparse(a + "/" + boardName, k64GiB)); }},
+        {"a 64 GiB level file",
+         [&](const std::string& a) { ASSERT_TRUE(makeSparse(a + "/" + levelName, k64GiB)); }},
+        {"a 64 GiB board file",
+         [&](const std::string& a) { ASSERT_TRUE(makeSparse(a + "/" + boardName, k64GiB)); }},
         {"an empty board file", [&](const std::string& a) { writeBytes(a + "/" + boardName, {}); }},
-        {"a short board file", [&](const std::string& a) { writeBytes(a + "/" + boardName, std::vector<std::uint8_t>(10, 0)); }},
+        {"a short board file",
+         [&](const std::string& a) {
+             writeBytes(a + "/" + boardName, std::vector<std::uint8_t>(10, 0));
+         }},
         {"a folder for the board",
          [&](const std::string& a) {
              fs::remove(a + "/" + boardName);
@@ -84,10 +90,10 @@ TEST(DamagedStagesThroughTheProgram, AreMissingStagesNeverCrashesOrEndlessPlay) 
             fs::copy_file(std::string(TC_TEST_ASSET_DIR) + "/" + name, assets + "/" + name);
         }
         c.spoil(assets);
-        ProgramRun run = runProgram({"--headless", "--autoplay", "--mode", "classic", "--stage", "1",
-                              "--stages", "1", "--data", dir.file("data"),
-                                     "--screenshots", dir.file("shots")},
-                             programEnv(assets));
+        ProgramRun run =
+            runProgram({"--headless", "--autoplay", "--mode", "classic", "--stage", "1", "--stages",
+                        "1", "--data", dir.file("data"), "--screenshots", dir.file("shots")},
+                       programEnv(assets));
         EXPECT_TRUE(WIFEXITED(run.status)) << run.status << "\n" << run.err;
         if (&c == &cases[0]) {
             ASSERT_TRUE(run.exited(0)) << run.err;

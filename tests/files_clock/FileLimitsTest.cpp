@@ -28,9 +28,9 @@ TEST(FileLimits, AFileOverItsCeilingIsRefusedUnread) {
         Status status;
         std::size_t size;
     };
-    const Case cases[] = {{"at", Status::ok, limit},           {"over", Status::tooLarge, 0},
-                          {"huge", Status::tooLarge, 0},       {"folder", Status::unreadable, 0},
-                          {"fifo", Status::unreadable, 0},     {"absent", Status::missing, 0}};
+    const Case cases[] = {{"at", Status::ok, limit},       {"over", Status::tooLarge, 0},
+                          {"huge", Status::tooLarge, 0},   {"folder", Status::unreadable, 0},
+                          {"fifo", Status::unreadable, 0}, {"absent", Status::missing, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::uint8_t> bytes{1, 2, 3};

@@ -106,7 +106,8 @@ inline Spawned spawn(const std::vector<std::string>& args, const std::vector<std
 
 // Reads both outputs until the child closes them or `limit` passes (then it is killed), and
 // reaps it.
-inline ProgramRun finish(const Spawned& child, std::chrono::seconds limit = std::chrono::seconds(120)) {
+inline ProgramRun finish(const Spawned& child,
+                         std::chrono::seconds limit = std::chrono::seconds(120)) {
     ProgramRun run;
     const auto deadline = std::chrono::steady_clock::now() + limit;
     pollfd fds[2] = {{child.out, POLLIN, 0}, {child.err, POLLIN, 0}};

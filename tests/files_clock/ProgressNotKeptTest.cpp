@@ -84,9 +84,19 @@ TEST(ProgressNotKept, TheRunSaysWhyAndEndsWithAStatusOfItsOwn) {
             ADD_FAILURE() << "this machine cannot make " << f.what;
             continue;
         }
-        std::vector<std::string> args = {TC_TILECRAFTER_BIN, "--headless", "--autoplay", "--mode",
-                                         "classic", "--stage", "1", "--stages", "1", "--data",
-                                         data, "--screenshots", dir.file("shots")};
+        std::vector<std::string> args = {TC_TILECRAFTER_BIN,
+                                         "--headless",
+                                         "--autoplay",
+                                         "--mode",
+                                         "classic",
+                                         "--stage",
+                                         "1",
+                                         "--stages",
+                                         "1",
+                                         "--data",
+                                         data,
+                                         "--screenshots",
+                                         dir.file("shots")};
         ProgramRun run = finish(spawn(args, programEnv()));
         f.undo(data);
         EXPECT_NE(run.out.find("cleared classic 1"), std::string::npos) << run.out << run.err;

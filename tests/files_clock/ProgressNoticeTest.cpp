@@ -70,7 +70,6 @@ TEST_F(ProgressNotice, TheMenuAndTheResultOfAClearSayWhereTheProgressIsNotKept) 
     EXPECT_NE(clearText.find(folder), std::string::npos) << clearText;
     harness().advance(0.5);
     EXPECT_TRUE(harness().screenshot(harness().outputPath("clear-not-kept.png")));
-
 }
 
 }  // namespace

@@ -39,9 +39,10 @@ TEST(StopSignals, EndTheRunWithTheProgressSavedAndSaySo) {
         SCOPED_TRACE(c.what);
         TempDir dir("signals");
         const std::string data = dir.file("data");
-        std::vector<std::string> args = {TC_TILECRAFTER_BIN, "--autoplay", "--mode", "classic",
-                                         "--stage", "1", "--stages", "400", "--data", data,
-                                         "--screenshots", dir.file("shots")};
+        std::vector<std::string> args = {
+            TC_TILECRAFTER_BIN, "--autoplay", "--mode",        "classic",
+            "--stage",          "1",          "--stages",      "400",
+            "--data",           data,         "--screenshots", dir.file("shots")};
         std::vector<std::string> env = programEnv();
         if (c.window) {
             // SDL's offscreen driver behind a display name: the window's own loop.
@@ -74,6 +75,7 @@ TEST(StopSignals, EndTheRunWithTheProgressSavedAndSaySo) {
         tc::DataSaveManager store(data);
         ASSERT_TRUE(store.load());
         EXPECT_EQ(store.getInt(1, -1), cleared);
-        std::printf("%s: ended %.3f s after the signal, %d stages cleared\n", c.what, took, cleared);
+        std::printf("%s: ended %.3f s after the signal, %d stages cleared\n", c.what, took,
+                    cleared);
     }
 }

@@ -68,13 +68,12 @@ TEST_F(AttendanceVisits, CardOpensOnceOnEachNewDay) {
         {2024, 364, false},  // the clock set back to 30 December of a leap year: no card
         {2024, 365, true},   // 31 December: the next day rewards again
         {2025, 0, true},     // 1 January: a day of its own
-        {2025, 0, false},
-        {2024, 365, false},  // the clock set back a day: no card
-        {2025, 0, false},    // and set right again: 1 January had its card
-        {2025, 1, true},     // a day not yet rewarded
-        {2027, 10, true},    // set ahead: a day of its own
-        {2025, 1, false},    // set right on the same day: the rest of it is blocked
-        {2025, 2, true},     // but the next day rewards, long before 2027 comes round
+        {2025, 0, false},   {2024, 365, false},  // the clock set back a day: no card
+        {2025, 0, false},                        // and set right again: 1 January had its card
+        {2025, 1, true},                         // a day not yet rewarded
+        {2027, 10, true},                        // set ahead: a day of its own
+        {2025, 1, false},  // set right on the same day: the rest of it is blocked
+        {2025, 2, true},   // but the next day rewards, long before 2027 comes round
         {2025, 2, false},
     };
     tc::PlayerInfo* player = tc::PlayerInfo::getInstance();

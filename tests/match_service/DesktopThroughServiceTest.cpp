@@ -19,7 +19,8 @@ protected:
                                      const std::string& name) {
         std::vector<std::string> args = {"--headless", "--autoplay", "--match-service", service};
         args.insert(args.end(), pairing.begin(), pairing.end());
-        std::vector<std::string> rest = {"--name",        name, "--data", dir.file(name + "-data"),
+        std::vector<std::string> rest = {"--name",        name,
+                                         "--data",        dir.file(name + "-data"),
                                          "--screenshots", dir.file(name + "-shots")};
         args.insert(args.end(), rest.begin(), rest.end());
         return std::make_unique<Process>(TC_TILECRAFTER_BIN, args);
@@ -29,7 +30,9 @@ protected:
         bool aWon = a.saw("match won"), bWon = b.saw("match won");
         bool aLost = a.saw("match lost"), bLost = b.saw("match lost");
         EXPECT_TRUE((aWon && bLost && !aLost && !bWon) || (bWon && aLost && !bLost && !aWon))
-            << "first:\n" << a.output() << "second:\n" << b.output();
+            << "first:\n"
+            << a.output() << "second:\n"
+            << b.output();
     }
     tc::test::TempDir dir{"matchd"};
 };

@@ -47,7 +47,8 @@ TEST_F(Hostile, GarbageAndMessagesIntoNoMatchAreRefused) {
          svc::Refusal::BadMessage},
         {"an invitation before saying hello", packet(wire::Type::Invite), svc::Refusal::BadMessage},
         {"a service message only the service sends", {24, 1, 1}, svc::Refusal::BadMessage},
-        {"an over-long packet", [] {
+        {"an over-long packet",
+         [] {
              Bytes b(600, 0);
              b[0] = std::uint8_t(wire::Type::Snapshot);
              b[1] = wire::kProtocolVersion;

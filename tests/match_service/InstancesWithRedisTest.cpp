@@ -40,9 +40,9 @@ protected:
     }
     void startRedis() {
         redis = std::make_unique<Process>(
-            TC_REDIS_SERVER, std::vector<std::string>{"--port", std::to_string(redisPort), "--bind",
-                                                      "127.0.0.1", "--save", "", "--appendonly",
-                                                      "no"});
+            TC_REDIS_SERVER,
+            std::vector<std::string>{"--port", std::to_string(redisPort), "--bind", "127.0.0.1",
+                                     "--save", "", "--appendonly", "no"});
         for (int i = 0; i < 100 && !redisUp(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -98,13 +98,16 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         ASSERT_TRUE(shown()) << name << " never reached the match";
     }
-    static void pastTheVersusScreen() { std::this_thread::sleep_for(std::chrono::milliseconds(5000)); }
+    static void pastTheVersusScreen() {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5000));
+    }
     static void expectOneWinner(Process& a, Process& b) {
         EXPECT_EQ(a.wait(), 0) << a.output();
         EXPECT_EQ(b.wait(), 0) << b.output();
         bool aWon = a.saw("match won"), bWon = b.saw("match won");
         EXPECT_TRUE((aWon && b.saw("match lost")) || (bWon && a.saw("match lost")))
-            << a.output() << "--\n" << b.output();
+            << a.output() << "--\n"
+            << b.output();
         EXPECT_FALSE(aWon && bWon);
     }
     int redisPort = 0;

@@ -34,8 +34,7 @@ inline Bytes packet(wire::Type type, int rounds = 0) {
     wire::Message m;
     m.type = type;
     m.rounds = rounds;
-    if (type == wire::Type::Invite || type == wire::Type::Accept)
-        m.player = {"Bot", "KR", 0, 0};
+    if (type == wire::Type::Invite || type == wire::Type::Accept) m.player = {"Bot", "KR", 0, 0};
     return wire::encode(m);
 }
 

@@ -143,12 +143,12 @@ TEST(ServiceWire, EveryMessageRoundTripsAndNearMissesDoNotDecode) {
     }
     // Fields out of range, rooms with look-alike characters or a room on a quick match.
     const std::vector<std::vector<std::uint8_t>> bad = {
-        {24, 1, 0},                                  // verdict 0
-        {24, 1, 4},                                  // verdict 4
-        {23, 1, 3},                                  // role 3
-        {25, 1, 9},                                  // refusal 9
-        {20, 1, 4, 0, 0, 0, 0, 0},                   // pairing 4
-        {20, 1, 3, 0, 0, 0, 0, 0},                   // a join without a code
+        {24, 1, 0},                                                         // verdict 0
+        {24, 1, 4},                                                         // verdict 4
+        {23, 1, 3},                                                         // role 3
+        {25, 1, 9},                                                         // refusal 9
+        {20, 1, 4, 0, 0, 0, 0, 0},                                          // pairing 4
+        {20, 1, 3, 0, 0, 0, 0, 0},                                          // a join without a code
         {20, 1, 1, 0, 0, 0, 0, 8, 'A', 'B', 'C', 'D', '2', '3', '4', '5'},  // quick with a code
         {22, 1, 'A', 'B', 'C', 'D', 'O', '0', '1', 'I'},
         {22, 1, 'a', 'b', 'c', 'd', '2', '3', '4', '5'},

@@ -246,7 +246,8 @@ TEST(StageLoader, AStageThatCouldNeverBeClearedIsMissing) {
              // Piece 1's second cell moves from (1, 9) to (1, 11): two cells that do not touch.
              f.files[level][4 + cellIndex(1, 9)] = kNoPiece;
              f.files[level][4 + cellIndex(1, 11)] = 1;
-             f.files[board] = writeBoard(boardOf({{0, 8}, {0, 9}, {1, 8}, {1, 11}, {2, 8}, {2, 9}}));
+             f.files[board] =
+                 writeBoard(boardOf({{0, 8}, {0, 9}, {1, 8}, {1, 11}, {2, 8}, {2, 9}}));
          },
          StageProblem::pieceSplit},
     };

@@ -162,13 +162,13 @@ TEST(StageSolver, AnswersAtOnceWhenNoChoiceOfPiecesHasTheBoardsArea) {
     CoverProblem twelveOnFiftyFive = pentominoes;  // 60 cells of pieces on 55 board cells
     twelveOnFiftyFive.board = rectangle(11, 5);
     // Optional pieces of 2 and 4 cells add up to even sizes only; the board has 7 cells.
-    CoverProblem evenOnly{rectangle(7, 1),
-                          {{kDomino, 2, false, {}}, {{{0, 0}, {1, 0}, {2, 0}, {3, 0}}, 1, false, {}}},
-                          Turns::none};
+    CoverProblem evenOnly{
+        rectangle(7, 1),
+        {{kDomino, 2, false, {}}, {{{0, 0}, {1, 0}, {2, 0}, {3, 0}}, 1, false, {}}},
+        Turns::none};
     // The required pieces alone are larger than the board.
-    CoverProblem owedTooMuch{rectangle(3, 1),
-                             {{kDomino, 2, true, {}}, {{{0, 0}}, 1, false, {}}},
-                             Turns::none};
+    CoverProblem owedTooMuch{
+        rectangle(3, 1), {{kDomino, 2, true, {}}, {{{0, 0}}, 1, false, {}}}, Turns::none};
     for (const CoverProblem* p : {&elevenOnSixty, &twelveOnFiftyFive, &evenOnly, &owedTooMuch}) {
         const CoverResult r = countCovers(*p);
         EXPECT_EQ(r.solutions, 0u);
@@ -205,10 +205,10 @@ TEST(StageSolver, TurnsBackFromPartsThePiecesLeftCannotFill) {
         CoverProblem problem;
         bool mustSave;  // the pruning must save nodes here
     };
-    for (const Case& c : {Case{"20x3 pentominoes", pentominoRectangle(20, 3), true},
-                          Case{"15x4 pentominoes", pentominoRectangle(15, 4), true},
-                          Case{"two rooms", twoRooms, true},
-                          Case{"optional pieces", optional, false}}) {
+    for (const Case& c :
+         {Case{"20x3 pentominoes", pentominoRectangle(20, 3), true},
+          Case{"15x4 pentominoes", pentominoRectangle(15, 4), true},
+          Case{"two rooms", twoRooms, true}, Case{"optional pieces", optional, false}}) {
         SCOPED_TRACE(c.name);
         CoverProblem plain = c.problem;
         plain.pruneSplits = false;

@@ -220,12 +220,15 @@ TEST(StageRules, NoPartShowsAnotherPartsArrangement) {
         const char* fault;  // null: no fault
     };
     const Case cases[] = {
-        {"the halves of one double stage", {{1, 44, &twins}},
+        {"the halves of one double stage",
+         {{1, 44, &twins}},
          "double stage 44 (level/1044.dat) part 2: the same arrangement as double stage 44 "
          "(level/1044.dat) part 1"},
-        {"a whole stage as a double half", {{0, 21, &halfOf}, {1, 130, &halfAndMore}},
+        {"a whole stage as a double half",
+         {{0, 21, &halfOf}, {1, 130, &halfAndMore}},
          "double stage 130 (level/1130.dat) part 1: the same arrangement as classic stage 21"},
-        {"a turned copy in another mode", {{0, 21, &halfOf}, {3, 41, &half}},
+        {"a turned copy in another mode",
+         {{0, 21, &halfOf}, {3, 41, &half}},
          "spin stage 41 (level/3041.dat): the same arrangement as classic stage 21"},
         {"different puzzles", {{0, 21, &halfOf}, {0, 22, &fresh}}, nullptr},
     };
@@ -254,12 +257,18 @@ TEST(StageRules, AnOutlineOnceInAModeAndTwiceInTheGame) {
         const char* fault;  // null: no fault
     };
     const Case cases[] = {
-        {"twice in classic", {{0, 21, &a}, {0, 23, &b}}, 1,
+        {"twice in classic",
+         {{0, 21, &a}, {0, 23, &b}},
+         1,
          "classic stage 23 (level/0023.dat): the board outline of classic stage 21"},
         {"in two modes", {{0, 21, &a}, {3, 2, &b}}, 1, nullptr},
-        {"in three modes", {{0, 21, &a}, {3, 2, &b}, {5, 2, &c}}, 1,
+        {"in three modes",
+         {{0, 21, &a}, {3, 2, &b}, {5, 2, &c}},
+         1,
          "fusion stage 2 (level/5002.dat): a board outline already used by classic stage 21"},
-        {"both halves of a double board", {{1, 52, &doubleTwins}}, 1,
+        {"both halves of a double board",
+         {{1, 52, &doubleTwins}},
+         1,
          "double stage 52 (level/1052.dat) part 2: the board outline of double stage 52"},
         // Shape pictures keep their own rule.
         {"shape stages", {{2, 1, &a}, {2, 30, &b}, {2, 60, &c}, {0, 5, &other}}, 0, nullptr},
@@ -319,11 +328,9 @@ TEST(StageRules, EveryModeClimbs) {
              for (int s = 100; s < 150; ++s) e[s] = e[s - 50];
          },
          "classic stages 101 to 150: the median effort 15 is not clearly the hardest"},
-        {"no dead end after stage 100",
-         [](std::vector<std::uint64_t>& e) { e[120] = 5; },
+        {"no dead end after stage 100", [](std::vector<std::uint64_t>& e) { e[120] = 5; },
          "classic stage 121 (level/0121.dat): no dead end at all"},
-        {"a block of ten ends below its hardest",
-         [](std::vector<std::uint64_t>& e) { e[33] = 31; },
+        {"a block of ten ends below its hardest", [](std::vector<std::uint64_t>& e) { e[33] = 31; },
          "classic stage 40 (level/0040.dat): effort 30 ends its block below stage 34's 31"},
     };
     for (const Case& c : cases) {

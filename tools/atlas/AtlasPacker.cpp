@@ -152,7 +152,8 @@ bool tryPack(std::vector<Item>& items, int w, int h, bool allowRotation, std::si
 void bleedColour(RgbaImage& img) {
     std::vector<std::uint8_t> known(std::size_t(img.width) * img.height);
     for (int y = 0; y < img.height; ++y)
-        for (int x = 0; x < img.width; ++x) known[std::size_t(y) * img.width + x] = img.at(x, y)[3] != 0;
+        for (int x = 0; x < img.width; ++x)
+            known[std::size_t(y) * img.width + x] = img.at(x, y)[3] != 0;
     for (int pass = 0; pass < 4; ++pass) {
         std::vector<std::uint8_t> next = known;
         bool changed = false;
@@ -215,7 +216,9 @@ void draw(RgbaImage& texture, const RgbaImage& frame, int px, int py, bool rotat
     }
 }
 
-std::string sizeText(int w, int h) { return std::to_string(w) + "x" + std::to_string(h); }
+std::string sizeText(int w, int h) {
+    return std::to_string(w) + "x" + std::to_string(h);
+}
 
 }  // namespace
 
@@ -325,11 +328,20 @@ std::string xmlEscape(const std::string& s) {
     std::string out;
     for (char c : s) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;

@@ -176,8 +176,7 @@ int main(int argc, char** argv) {
         usable.push_back({r.mode, r.stage, &r.loaded.files});
         if (r.mode == 2) shapeStages.push_back(usable.back());
     }
-    int duplicates = 0, partRepeats = 0, sharedOutlines = 0, picturesUsed = 0,
-        picturesTooSoon = 0;
+    int duplicates = 0, partRepeats = 0, sharedOutlines = 0, picturesUsed = 0, picturesTooSoon = 0;
     for (auto& f : duplicateFaults(usable, &duplicates)) faults.push_back(std::move(f));
     for (auto& f : partRepeatFaults(usable, &partRepeats)) faults.push_back(std::move(f));
     for (auto& f : outlineFaults(usable, &sharedOutlines)) faults.push_back(std::move(f));
@@ -231,8 +230,8 @@ int main(int argc, char** argv) {
             const int size = static_cast<int>(piece.cells.size());
             if (size < p.smallest || size > p.largest) {
                 stageFault(r, "a piece of " + std::to_string(size) +
-                                  " cells where the curve asks for " +
-                                  std::to_string(p.smallest) + " to " + std::to_string(p.largest));
+                                  " cells where the curve asks for " + std::to_string(p.smallest) +
+                                  " to " + std::to_string(p.largest));
                 break;
             }
         }

@@ -6,8 +6,8 @@
 
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
-#include "game/bridge/PopupTags.h"
 #include "engine/scene/Sprite.h"
+#include "game/bridge/PopupTags.h"
 #include "game/puzzle/GameScene.h"
 #include "game/puzzle/format/GameMode.h"
 #include "game/puzzle/format/StageFormat.h"

@@ -140,8 +140,8 @@ void SdlRenderDevice::outputSize(int& width, int& height) const {
 bool SdlRenderDevice::viewport(float& x, float& y, float& w, float& h) const {
     int outW = 0, outH = 0;
     outputSize(outW, outH);
-    Rect area = view_ ? view_->viewportIn(float(outW), float(outH))
-                      : Rect(0, 0, float(outW), float(outH));
+    Rect area =
+        view_ ? view_->viewportIn(float(outW), float(outH)) : Rect(0, 0, float(outW), float(outH));
     x = area.origin.x, y = area.origin.y, w = area.size.width, h = area.size.height;
     return view_ && view_->isLetterboxed() && (w < float(outW) - 0.5f || h < float(outH) - 0.5f);
 }

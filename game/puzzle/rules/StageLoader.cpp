@@ -51,8 +51,10 @@ bool isConnected(const LevelPiece& piece) {
         LevelPiece::Cell c = todo.back();
         todo.pop_back();
         ++count;
-        const LevelPiece::Cell next[] = {{c.column, c.row + 1}, {c.column + 1, c.row},
-                                         {c.column, c.row - 1}, {c.column - 1, c.row}};
+        const LevelPiece::Cell next[] = {{c.column, c.row + 1},
+                                         {c.column + 1, c.row},
+                                         {c.column, c.row - 1},
+                                         {c.column - 1, c.row}};
         for (const LevelPiece::Cell& n : next) {
             if (!insideGrid(n.column, n.row)) continue;
             const int i = cellIndex(n.column, n.row);
@@ -139,7 +141,8 @@ LoadedStage loadStage(int mode, int stageNumber, const AssetReader& read) {
                             (fakeFile.state == AssetFile::State::present && fakeFile.bytes.empty());
         if (!absent) {
             FakePiece picture;
-            if (fakeFile.state == AssetFile::State::damaged || !readFakePiece(fakeFile.bytes, picture))
+            if (fakeFile.state == AssetFile::State::damaged ||
+                !readFakePiece(fakeFile.bytes, picture))
                 return missing(StageProblem::extraPieceDamaged);
             fake = picture;
         }

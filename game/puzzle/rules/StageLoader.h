@@ -32,24 +32,26 @@ struct AssetFile {
     State state = State::missing;
     std::vector<std::uint8_t> bytes;
 
-    static AssetFile of(std::vector<std::uint8_t> bytes) { return {State::present, std::move(bytes)}; }
+    static AssetFile of(std::vector<std::uint8_t> bytes) {
+        return {State::present, std::move(bytes)};
+    }
 };
 using AssetReader = std::function<AssetFile(const std::string& name)>;
 
 enum class StageProblem {
     none,
-    stageOutOfRange,      // not a mode 0..5, or a stage outside 1..stageCount(mode)
-    levelMissing,         // no level file, or an empty one
-    levelUnreadable,      // shorter than 208 bytes, a cell byte other than 0..10, 99, 100..110,
-                          // or a file that cannot be read
-    pieceWithoutPivot,    // a piece has cells but no pivot byte
-    gapInPieces,          // a piece number is used while a lower one is not
-    noBoard,              // board number 0: a valid file that loads nothing
+    stageOutOfRange,        // not a mode 0..5, or a stage outside 1..stageCount(mode)
+    levelMissing,           // no level file, or an empty one
+    levelUnreadable,        // shorter than 208 bytes, a cell byte other than 0..10, 99, 100..110,
+                            // or a file that cannot be read
+    pieceWithoutPivot,      // a piece has cells but no pivot byte
+    gapInPieces,            // a piece number is used while a lower one is not
+    noBoard,                // board number 0: a valid file that loads nothing
     boardNumberOutOfRange,  // negative, or past stage::kMaxBoardNumber
-    pieceSplit,           // a piece's cells fall apart into separate groups
-    boardDamaged,         // the board file is there but empty, short or unreadable
-    notCoveringBoard,     // the solved arrangement leaves a board cell bare or lies off it
-    extraPieceDamaged,    // the extra-piece file is there but short, centreless or unreadable
+    pieceSplit,             // a piece's cells fall apart into separate groups
+    boardDamaged,           // the board file is there but empty, short or unreadable
+    notCoveringBoard,       // the solved arrangement leaves a board cell bare or lies off it
+    extraPieceDamaged,      // the extra-piece file is there but short, centreless or unreadable
 };
 const char* describe(StageProblem problem);
 

@@ -19,7 +19,8 @@ inline int popCount(u64 m) {
     return __builtin_popcountll(m);
 }
 inline int popCount(u128 m) {
-    return __builtin_popcountll(static_cast<u64>(m)) + __builtin_popcountll(static_cast<u64>(m >> 64));
+    return __builtin_popcountll(static_cast<u64>(m)) +
+           __builtin_popcountll(static_cast<u64>(m >> 64));
 }
 
 inline int lowestZero(u128 m) {
@@ -70,7 +71,7 @@ struct Search {
     u64 available = 0;     // types with pieces left
     int requiredArea = 0;  // cells still owed by required types
     bool allRequired = true;
-    int smallestArea = 1;             // no empty region smaller than this can be covered
+    int smallestArea = 1;  // no empty region smaller than this can be covered
     bool pruneSplits = true;
     std::vector<const Entry*> stack;  // one per board cell: deep enough for any search
     int depth = 0;
@@ -326,7 +327,8 @@ struct Search {
             for (const Entry& e : firstPlacements) {
                 const Mask next = start | e.mask;
                 if (grid ? closesHole<true>(e, next) : closesHole<false>(e, next)) continue;
-                if (pruneSplits && (grid ? splitsBadly<true>(e, next) : splitsBadly<false>(e, next)))
+                if (pruneSplits &&
+                    (grid ? splitsBadly<true>(e, next) : splitsBadly<false>(e, next)))
                     continue;
                 stack[depth++] = &e;
                 ++nodes;

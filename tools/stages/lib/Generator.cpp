@@ -766,12 +766,11 @@ public:
                 }
                 std::string list;
                 for (const auto& [r, n] : reasons) list += "\n  " + std::to_string(n) + "x " + r;
-                throw std::runtime_error(std::string(modeName(mode)) + " stage " +
-                                         std::to_string(firstStage + p) + ": " + why +
-                                         " after " + std::to_string(kMaxSalt) +
-                                         " new salts (floor " + std::to_string(floor) +
-                                         ", ceiling " + std::to_string(ceilingFor(state)) +
-                                         "); its candidates:" + list);
+                throw std::runtime_error(
+                    std::string(modeName(mode)) + " stage " + std::to_string(firstStage + p) +
+                    ": " + why + " after " + std::to_string(kMaxSalt) + " new salts (floor " +
+                    std::to_string(floor) + ", ceiling " + std::to_string(ceilingFor(state)) +
+                    "); its candidates:" + list);
             }
             auto more = candidatesFor(inputs_, mode, firstStage + p, ++salts[p]);
             if (std::getenv("TC_STAGE_TRACE"))
@@ -853,8 +852,8 @@ public:
                         for (const Candidate& c : pools[p])
                             list += " " + std::to_string(c.exam.effort) +
                                     (admissible(mode, stage, c) ? "" : "x");
-                        std::fprintf(stderr, "mode %d stage %d: wants %llu to %llu, has%s\n",
-                                     mode, stage, static_cast<unsigned long long>(low),
+                        std::fprintf(stderr, "mode %d stage %d: wants %llu to %llu, has%s\n", mode,
+                                     stage, static_cast<unsigned long long>(low),
                                      static_cast<unsigned long long>(high), list.c_str());
                     }
                     extend(p, "no admissible candidate in its effort range");
@@ -927,8 +926,8 @@ private:
         ModeState& state = modes_[mode];
         state.efforts.push_back(effort);
         if (state.efforts.size() % kClimbBlock == 0)
-            state.medians.push_back(medianOf(
-                std::vector<std::uint64_t>(state.efforts.end() - kClimbBlock, state.efforts.end())));
+            state.medians.push_back(medianOf(std::vector<std::uint64_t>(
+                state.efforts.end() - kClimbBlock, state.efforts.end())));
     }
     void take(int mode, const Candidate& c) {
         reserve(mode, c);

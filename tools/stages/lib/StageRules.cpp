@@ -354,9 +354,9 @@ std::vector<std::string> outlineFaults(const std::vector<StageRef>& stages, int*
             auto& list = users[keys[k]];
             list.push_back(name);
             if (static_cast<int>(list.size()) == kOutlineUsesInGame + 1)
-                faults.push_back(name + ": a board outline already used by " + list[0] +
-                                 " and " + list[1] + ", more than " +
-                                 std::to_string(kOutlineUsesInGame) + " times in the game");
+                faults.push_back(name + ": a board outline already used by " + list[0] + " and " +
+                                 list[1] + ", more than " + std::to_string(kOutlineUsesInGame) +
+                                 " times in the game");
         }
     }
     if (shared) {
@@ -396,8 +396,8 @@ std::vector<std::string> climbFaults(int mode, const std::vector<std::uint64_t>&
             char text[64];
             std::snprintf(text, sizeof text, "%.2f", kLastBlockMargin);
             faults.push_back(blockName(curve.size() - 1) + ": the median effort " +
-                             std::to_string(curve.back()) + " is not clearly the hardest (" +
-                             text + " times " + std::to_string(others) + " wanted)");
+                             std::to_string(curve.back()) + " is not clearly the hardest (" + text +
+                             " times " + std::to_string(others) + " wanted)");
         }
     }
     for (int i = kDeadEndsFrom - 1; i < count; ++i)

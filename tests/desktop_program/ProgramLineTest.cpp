@@ -30,8 +30,8 @@ std::string slurp(const fs::path& path) {
 // `env` is put before the program on the shell's line ("NAME=value").
 ProgramRun run(const std::string& args, const fs::path& scratch, const std::string& env = {}) {
     fs::path out = scratch / "out.txt", err = scratch / "err.txt";
-    std::string command = env + " '" + TC_TILECRAFTER_BIN + "' " + args + " >'" +
-                          out.string() + "' 2>'" + err.string() + "'";
+    std::string command = env + " '" + TC_TILECRAFTER_BIN + "' " + args + " >'" + out.string() +
+                          "' 2>'" + err.string() + "'";
     int raw = std::system(command.c_str());
     ProgramRun r;
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

@@ -51,7 +51,8 @@ eng::Sprite* findFrame(const eng::Node* root, const char* frame) {
 // The x of every picture on the bottom bar's line but the bar itself, left to right.
 std::vector<float> bottomBarButtons(const eng::Node* menu) {
     std::vector<float> xs;
-    eng::SpriteFrame* bar = eng::SpriteFrameCache::getInstance()->getSpriteFrameByName("bottom_bar.png");
+    eng::SpriteFrame* bar =
+        eng::SpriteFrameCache::getInstance()->getSpriteFrameByName("bottom_bar.png");
     std::vector<const eng::Node*> todo{menu};
     while (!todo.empty()) {
         const eng::Node* node = todo.back();
