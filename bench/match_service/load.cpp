@@ -11,7 +11,6 @@
 //                      (default 10000, 10, 4; --aligned starts every bot's 0.5 s beat as it
 //                      connects, so the bots of one connecting batch send together)
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,9 +35,8 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/ChildProcess.h"
 #include "host/desktop/ServiceWire.h"
-
-extern char** environ;
 
 namespace {
 
@@ -71,39 +69,14 @@ double loadAverage() {
 }
 
 // A child process whose first lines are read for its ports.
-struct Child {
-    pid_t pid = -1;
-    int out = -1;
-    Child(const std::string& binary, std::vector<std::string> args) {
-        int p[2];
-        if (::pipe(p) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, p[1], 1);
-        posix_spawn_file_actions_addclose(&actions, p[0]);
-        args.insert(args.begin(), binary);
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ) != 0)
-            pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(p[1]);
-        out = p[0];
-    }
+struct Child : bench::ChildProcess {
+    using ChildProcess::ChildProcess;
     ~Child() {
         if (pid > 0) {
             ::kill(pid, SIGTERM);
-            ::waitpid(pid, nullptr, 0);
+            wait(30);
         }
         if (drainer.joinable()) drainer.join();
-        if (out >= 0) ::close(out);
-    }
-    std::string line() {
-        std::string l;
-        char c;
-        while (::read(out, &c, 1) == 1 && c != '\n') l += c;
-        return l;
     }
     // Reads the rest of the output as it comes (a full pipe would stall the instance),
     // counting the referee's result lines.
