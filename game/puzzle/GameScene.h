@@ -1,6 +1,9 @@
 // The puzzle screen: the board, the pieces and everything a stage or a match round is played with.
-// Single-player play lives in GameScene.cpp; what only a match does (rounds, the hooks the
-// match strip fills in) lives in GameSceneMatch.cpp.
+// Its code lies in one file per concern: GameScene.cpp (set-up, frame step, touches, keys and
+// buttons), GameSceneLayout.cpp (the board, the pieces, their outlines, the scatter),
+// GameSceneDrag.cpp (dragging and dropping), GameSceneRing.cpp (turning), GameSceneHints.cpp,
+// GameSceneClear.cpp (the clear test and the result) and GameSceneMatch.cpp (what only a match
+// does: rounds and the hooks the match strip fills in).
 #pragma once
 
 #include <array>

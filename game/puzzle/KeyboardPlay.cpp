@@ -1,23 +1,17 @@
 #include "game/puzzle/KeyboardPlay.h"
 
 #include "engine/scene/Sprite.h"
+#include "game/bridge/PopupTags.h"
 #include "game/puzzle/GameScene.h"
+#include "game/puzzle/GameSceneParts.h"
 #include "game/puzzle/format/StageFormat.h"
 
 namespace tc {
 
-namespace {
-
-constexpr int kFirstPopupTag = 100;
-constexpr int kLastPopupTag = 121;
-constexpr int kDraggedZ = 14;  // where a touched piece is lifted to
-
-}  // namespace
-
 bool KeyboardPlay::playable() const {
     if (!scene_.stageValid_ || scene_.touching_ || scene_.usedSlots() == 0) return false;
     for (const eng::Node* child : scene_.getChildren())
-        if (child->getTag() >= kFirstPopupTag && child->getTag() <= kLastPopupTag) return false;
+        if (popup_tag::isPopupTag(child->getTag())) return false;
     return true;
 }
 
@@ -92,7 +86,7 @@ void KeyboardPlay::pickUp() {
     if (scene_.rotateRing_) scene_.rotateRing_->setVisible(false);
     BlockNode* piece = scene_.pieces_[chosen_].get();
     scene_.removeBlock(piece);
-    piece->setLocalZOrder(kDraggedZ);
+    piece->setLocalZOrder(scene_parts::kDraggedZ);
     scene_.setVisibleBorder(chosen_, true);
     holding_ = true;
 }
