@@ -229,12 +229,6 @@ void GameScene::onExit() {
     CsLayer::onExit();
 }
 
-int GameScene::usedSlots() const {
-    int n = 0;
-    while (n < kSlots && pieces_[n]->isUsed()) ++n;
-    return n;
-}
-
 void GameScene::update(float dt) {
     if (!hintImages_.empty()) {
         hintClock_ += dt;
@@ -303,8 +297,7 @@ bool GameScene::onTouchBegan(eng::Touch* touch, eng::Event*) {
         touchedObject_ = node;
         touchedId_ = id;
         if (id == ID_PIECE) {
-            auto* owner = static_cast<BlockNode*>(node->getParent()->getParent());
-            keptSlot = owner->pieceId;
+            keptSlot = slotOf(static_cast<BlockNode*>(node->getParent()->getParent()));
         } else {
             setTouchObjectOpacity(node, 100);
         }

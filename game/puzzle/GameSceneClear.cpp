@@ -25,7 +25,7 @@ void GameScene::openResultPopup() {
     // The extra piece belongs nowhere and is done with: left lying about it would show
     // through and beside the popup's buttons.
     for (int j = 0; j < kSlots; ++j) {
-        if (!pieces_[j]->isUsed() || !pieces_[j]->fake) continue;
+        if (!pieceModel(j) || !models_[j].fake) continue;
         pieces_[j]->setVisible(false);
         shadows_[j]->setVisible(false);
     }

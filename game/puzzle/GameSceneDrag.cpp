@@ -4,10 +4,12 @@
 #include "game/puzzle/GameScene.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "engine/input/Touch.h"
 #include "engine/scene/Sprite.h"
 #include "game/puzzle/GameSceneParts.h"
+#include "game/puzzle/rules/GameRules.h"
 #include "game/sound/SoundManager.h"
 
 namespace tc {
@@ -21,25 +23,22 @@ void GameScene::moveBlock(eng::Touch* touch) {
 
 void GameScene::moveBlockBy(eng::Vec2 delta) {
     if (selectedPiece_ == kNone) return;
-    BlockNode* piece = pieces_[selectedPiece_].get();
-    BlockNode* shade = shadows_[selectedPiece_].get();
+    const int slot = selectedPiece_;
+    BlockNode* piece = pieces_[slot].get();
     eng::Vec2 old = piece->getPosition();
     eng::Vec2 moved = old + delta;
-    piece->cellPos = getIndex(moved);
-    eng::Vec2 snapped = getPosition(piece->cellPos);
+    rules::Cell at = rules::cellOfPoint(moved.x, moved.y);
+    setPieceCell(slot, at);
     piece->setPosition(moved);
     if (modeTurns(mode_) && rotateRing_) rotateRing_->setPosition(piece->getPosition());
-    if (checkDropAble(piece)) {
-        shade->cellPos = piece->cellPos;
-        shade->setPosition(snapped);
-    }
+    if (checkDropAble(piece)) setShadowCell(slot, at);
+    // No cell may rise past the top of the grid's picture: the piece stays where it was.
     float highest = -1e9f;
     bool above = false;
-    for (Block* b : piece->cellsTagged(Block::kPieceTag)) {
-        int row = static_cast<int>(piece->cellPos.y + b->cellOffset.y);
-        if (row < kRows) continue;
+    for (const rules::Cell& o : models_[slot].offsets) {
+        if (at.y + o.y < kRows) continue;
         above = true;
-        highest = std::max(highest, b->getPositionY() + piece->getPositionY());
+        highest = std::max(highest, o.y * kCellSize + piece->getPositionY());
     }
     if (above && highest > kGridTop) {
         piece->setPosition(old);
@@ -48,15 +47,14 @@ void GameScene::moveBlockBy(eng::Vec2 delta) {
 }
 
 bool GameScene::checkDropAble(BlockNode* piece) {
-    if (!piece) return false;
-    rules::GamePiece m = model(piece);
+    int slot = slotOf(piece);
+    if (slot == kNone) return false;
+    const rules::GamePiece& m = models_[slot];
     bool result = grid_.fits(m, m.cellPos);
     // The grid-top indicator stretches with the highest cell above the grid.
     float d = 0;
-    for (Block* b : piece->cellsTagged(Block::kPieceTag)) {
-        int row = static_cast<int>(piece->cellPos.y + b->cellOffset.y);
-        if (row >= kRows) d = std::max(d, b->getPositionY() + piece->getPositionY());
-    }
+    for (const rules::Cell& o : m.offsets)
+        if (m.cellPos.y + o.y >= kRows) d = std::max(d, o.y * kCellSize + piece->getPositionY());
     if (d > kGridTop) {
         aboveTop_ = true;
         if (topIndicator_) topIndicator_->setScaleY(std::min(3.0f, (d - kGridTop) / 100 + 1));
@@ -67,48 +65,45 @@ bool GameScene::checkDropAble(BlockNode* piece) {
 }
 
 void GameScene::dropBlock(BlockNode* piece) {
-    if (!piece || !piece->isUsed()) return;
-    rules::GamePiece m = model(piece);
-    grid_.drop(m);
-    piece->straddling = m.straddling;
-    syncCover();
+    int slot = slotOf(piece);
+    if (slot == kNone || !pieceModel(slot)) return;
+    grid_.drop(models_[slot]);
+    piece->straddling = models_[slot].straddling;
     setOverlapOpacity();
     if (inMatch_) refreshSnapshotMine();
 }
 
 void GameScene::removeBlock(BlockNode* piece) {
-    if (!piece || !piece->isUsed()) return;
-    rules::GamePiece m = model(piece);
-    grid_.lift(m);
-    piece->straddling = false;
-    syncCover();
+    int slot = slotOf(piece);
+    if (slot == kNone || !pieceModel(slot)) return;
+    grid_.lift(models_[slot]);
+    piece->straddling = models_[slot].straddling;
     setOverlapOpacity();
     if (inMatch_) refreshSnapshotMine();
 }
 
 void GameScene::dropSelected() {
     if (selectedPiece_ == kNone) return;
-    BlockNode* piece = pieces_[selectedPiece_].get();
-    BlockNode* shade = shadows_[selectedPiece_].get();
-    piece->cellPos = shade->cellPos;
+    const int slot = selectedPiece_;
+    BlockNode* piece = pieces_[slot].get();
+    setPieceCell(slot, shadowAt_[slot]);
     piece->setPosition(getPosition(piece->cellPos));
     if (modeTurns(mode_)) placeRing(piece->getPosition(), true);
     dropBlock(piece);
     piece->setLocalZOrder(kPieceZ);
-    setVisibleBorder(selectedPiece_, false);
+    setVisibleBorder(slot, false);
     checkClearStage(0);
     SoundManager::Instance()->playSound(SOUND_LIST::DROP_BLOCK);
 }
 
 void GameScene::setOverlapOpacity() {
     for (int j = 0; j < kSlots; ++j) {
-        BlockNode* piece = pieces_[j].get();
-        if (!piece->isUsed()) continue;
-        for (Block* b : piece->cellsTagged(Block::kPieceTag)) {
-            if (!b->image) continue;
-            rules::Cell at{static_cast<int>(piece->cellPos.x + b->cellOffset.x),
-                           static_cast<int>(piece->cellPos.y + b->cellOffset.y)};
-            b->image->setOpacity(grid_.overlapped(at) ? kOverlapOpacity : 255);
+        const rules::GamePiece& m = models_[j];
+        std::vector<Block*> cells = pieces_[j]->cellsTagged(Block::kPieceTag);
+        for (std::size_t i = 0; i < cells.size() && i < m.offsets.size(); ++i) {
+            if (!cells[i]->image) continue;
+            rules::Cell at{m.cellPos.x + m.offsets[i].x, m.cellPos.y + m.offsets[i].y};
+            cells[i]->image->setOpacity(grid_.overlapped(at) ? kOverlapOpacity : 255);
         }
     }
 }

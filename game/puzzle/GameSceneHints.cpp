@@ -56,9 +56,9 @@ bool GameScene::itemHint() {
     auto draw = [&](bool needsMisplaced) -> int {
         for (int i = kSlots - 1; i >= 0; --i) {
             int p = std::rand() % (i + 1);
-            BlockNode* piece = pieces_[order[p]].get();
-            bool ok = piece->isUsed() && !piece->hinted && !piece->fake &&
-                      (!needsMisplaced || piece->cellPos != piece->answerPos);
+            const rules::GamePiece* m = pieceModel(order[p]);
+            bool ok = m && !pieces_[order[p]]->hinted && !m->fake &&
+                      (!needsMisplaced || m->cellPos != m->answerPos);
             if (ok) return order[p];
             std::swap(order[p], order[i]);
         }
@@ -68,24 +68,24 @@ bool GameScene::itemHint() {
     if (chosen == kNone) chosen = draw(false);
     if (chosen == kNone) return false;
 
-    BlockNode* piece = pieces_[chosen].get();
-    BlockNode* shade = shadows_[chosen].get();
-    int turns = piece->rotation;
-    rotateBlock(piece, true, (4 - turns) % 4);
-    rotateBlock(shade, true, (4 - turns) % 4);
+    // The solved place is drawn in the level file's orientation, so the piece is turned
+    // upright for the pictures and back again.
+    const rules::GamePiece& m = models_[chosen];
+    int turns = m.rotation;
+    turnSlot(chosen, true, (4 - turns) % 4);
     char frame[32];
-    std::snprintf(frame, sizeof frame, "block%02d.png", pictureNumber(piece->pieceId));
-    for (Block* b : piece->cellsTagged(Block::kPieceTag)) {
+    std::snprintf(frame, sizeof frame, "block%02d.png", pictureNumber(chosen));
+    eng::Vec2 answer = getPosition(toVec(m.answerPos));
+    for (const rules::Cell& o : m.offsets) {
         eng::Sprite* image = eng::Sprite::createWithSpriteFrameName(frame);
         if (!image) continue;
         image->setOpacity(kHintOpacity);
-        image->setPosition(getPosition(piece->answerPos) + b->cellOffset * kCellSize);
+        image->setPosition(answer + toVec(o) * kCellSize);
         addChild(image, kHintZ);
         hintImages_.pushBack(image);
     }
-    piece->hinted = true;
-    rotateBlock(piece, true, turns);
-    rotateBlock(shade, true, turns);
+    pieces_[chosen]->hinted = true;
+    turnSlot(chosen, true, turns);
     return true;
 }
 

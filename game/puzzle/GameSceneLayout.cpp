@@ -66,18 +66,56 @@ void GameScene::applyBoard(const stage::BoardMask& board) {
     grid_.setBoard(board);
     for (int c = 0; c < kColumns; ++c) {
         for (int r = 0; r < kRows; ++r) {
-            Board& cell = cellAt(c, r);
-            cell.offBoard = board.offBoard[stage::cellIndex(c, r)];
-            if (cell.offBoard) continue;
-            cell.cellIndex = {static_cast<float>(c), static_cast<float>(r)};
-            if (cell.gridSprite) continue;
+            eng::RefPtr<eng::Sprite>& picture = gridSprites_[stage::cellIndex(c, r)];
+            if (!board.isBoardCell(c, r) || picture) continue;
             if (eng::Sprite* grid = eng::Sprite::createWithSpriteFrameName("grid.png")) {
-                grid->setPosition(getPosition(cell.cellIndex));
+                grid->setPosition(getPosition({static_cast<float>(c), static_cast<float>(r)}));
                 addChild(grid, kGridZ);
-                cell.gridSprite = grid;
+                picture = grid;
             }
         }
     }
+}
+
+Board GameScene::cell(int column, int row) const {
+    Board out;
+    if (!stage::insideGrid(column, row)) {
+        out.offBoard = true;  // outside the grid is no part of the board
+        return out;
+    }
+    out.offBoard = !grid_.isBoardCell({column, row});
+    out.coverCount = grid_.coverAt({column, row});
+    if (!out.offBoard) {
+        out.gridSprite = gridSprites_[stage::cellIndex(column, row)];
+        out.cellIndex = {static_cast<float>(column), static_cast<float>(row)};
+    }
+    return out;
+}
+
+const rules::GamePiece* GameScene::pieceModel(int slot) const {
+    if (slot < 0 || slot >= kSlots || models_[slot].offsets.empty()) return nullptr;
+    return &models_[slot];
+}
+
+eng::Vec2 GameScene::piecePosition(int slot) const {
+    return slot >= 0 && slot < kSlots ? pieces_[slot]->getPosition() : eng::Vec2();
+}
+
+int GameScene::usedSlots() const {
+    int n = 0;
+    while (n < kSlots && !models_[n].offsets.empty()) ++n;
+    return n;
+}
+
+std::vector<rules::GamePiece> GameScene::models() const {
+    return {models_.begin(), models_.begin() + usedSlots()};
+}
+
+int GameScene::slotOf(const BlockNode* node, bool shadows) const {
+    if (!node) return kNone;
+    for (int j = 0; j < kSlots; ++j)
+        if (pieces_[j].get() == node || (shadows && shadows_[j].get() == node)) return j;
+    return kNone;
 }
 
 void GameScene::createBlock(const std::vector<rules::GamePiece>& built) {
@@ -89,17 +127,17 @@ void GameScene::createBlock(const std::vector<rules::GamePiece>& built) {
         if (!piece || !shadow) continue;
         pieces_[j] = piece;
         shadows_[j] = shadow;
+        // The model keeps exactly the cells the nodes got, so the two always pair up.
+        rules::GamePiece model = gp;
+        model.offsets.clear();
+        model.straddling = false;  // decided by this screen's own drop below
         char frame[32];
         std::snprintf(frame, sizeof frame, "block%02d.png", pictureNumber(j));
         for (const rules::Cell& o : gp.offsets) {
-            eng::Vec2 offset = toVec(o);
             Block* cell = Block::create();
             Block* shade = Block::create();
             if (!cell || !shade) continue;
             cell->pieceId = shade->pieceId = j;
-            cell->cellOffset = shade->cellOffset = offset;
-            cell->setPosition(offset * kCellSize);
-            shade->setPosition(offset * kCellSize);
             if (eng::Sprite* image = eng::Sprite::createWithSpriteFrameName(frame)) {
                 cell->image = image;
                 cell->addChild(image, kImageZ);
@@ -112,6 +150,7 @@ void GameScene::createBlock(const std::vector<rules::GamePiece>& built) {
             }
             piece->addChild(cell, kCellZ, Block::kPieceTag);
             shadow->addChild(shade, 0, Block::kShadowTag);
+            model.offsets.push_back(o);
             if (o.x == 0 && o.y == 0 && !piece->baseBlock) {
                 piece->baseBlock = cell;
                 shadow->baseBlock = shade;
@@ -122,72 +161,77 @@ void GameScene::createBlock(const std::vector<rules::GamePiece>& built) {
             for (Block* b : piece->cellsTagged(Block::kPieceTag)) removeTouchObject(b->image);
             pieces_[j] = BlockNode::create();
             shadows_[j] = BlockNode::create();
+            models_[j] = {};
             continue;
         }
-        piece->pieceId = shadow->pieceId = j;
-        piece->fake = gp.fake;
-        piece->cellPos = shadow->cellPos = toVec(gp.cellPos);
-        piece->answerPos = toVec(gp.answerPos);
-        piece->setPosition(getPosition(piece->cellPos));
-        shadow->setPosition(piece->getPosition());
+        model.slot = j;
+        models_[j] = model;
+        shadowAt_[j] = model.cellPos;
+        showPiece(j, true);
         addChild(piece, kPieceZ);
         addChild(shadow, kShadowZ);
         dropBlock(piece);
     }
 }
 
-rules::GamePiece GameScene::model(const BlockNode* node) const {
-    rules::GamePiece p;
-    int tag = node->cellsTagged(Block::kPieceTag).empty() ? Block::kShadowTag : Block::kPieceTag;
-    for (Block* b : node->cellsTagged(tag)) p.offsets.push_back(truncCell(b->cellOffset));
-    p.cellPos = truncCell(node->cellPos);
-    p.answerPos = truncCell(node->answerPos);
-    p.fake = node->fake;
-    p.slot = node->pieceId;
-    p.rotation = node->rotation;
-    p.straddling = node->straddling;
-    return p;
-}
-
-std::vector<rules::GamePiece> GameScene::models() const {
-    std::vector<rules::GamePiece> out;
-    for (int j = 0; j < usedSlots(); ++j) out.push_back(model(pieces_[j].get()));
-    return out;
-}
-
-void GameScene::applyModel(int slot, const rules::GamePiece& m) {
-    for (BlockNode* node : {pieces_[slot].get(), shadows_[slot].get()}) {
+void GameScene::showPiece(int slot, bool place) {
+    const rules::GamePiece& m = models_[slot];
+    BlockNode* piece = pieces_[slot].get();
+    BlockNode* shadow = shadows_[slot].get();
+    for (BlockNode* node : {piece, shadow}) {
         std::vector<Block*> cells =
-            node->cellsTagged(node == pieces_[slot].get() ? Block::kPieceTag : Block::kShadowTag);
+            node->cellsTagged(node == piece ? Block::kPieceTag : Block::kShadowTag);
         for (std::size_t i = 0; i < cells.size() && i < m.offsets.size(); ++i) {
             cells[i]->cellOffset = toVec(m.offsets[i]);
             cells[i]->setPosition(cells[i]->cellOffset * kCellSize);
             cells[i]->setRotation(static_cast<float>(m.rotation * 90));
         }
         node->rotation = m.rotation;
-        node->cellPos = toVec(m.cellPos);
-        node->setPosition(getPosition(node->cellPos));
+        node->pieceId = slot;
     }
-    pieces_[slot]->straddling = m.straddling;
+    piece->cellPos = toVec(m.cellPos);
+    piece->answerPos = toVec(m.answerPos);
+    piece->fake = m.fake;
+    piece->straddling = m.straddling;
+    shadow->cellPos = toVec(shadowAt_[slot]);
+    if (!place) return;
+    piece->setPosition(getPosition(piece->cellPos));
+    shadow->setPosition(getPosition(shadow->cellPos));
 }
 
-void GameScene::syncCover() {
-    for (int c = 0; c < kColumns; ++c)
-        for (int r = 0; r < kRows; ++r) cellAt(c, r).coverCount = grid_.coverAt({c, r});
+void GameScene::setPieceCell(int slot, rules::Cell at) {
+    models_[slot].cellPos = at;
+    pieces_[slot]->cellPos = toVec(at);
+}
+
+void GameScene::setShadowCell(int slot, rules::Cell at) {
+    shadowAt_[slot] = at;
+    shadows_[slot]->cellPos = toVec(at);
+    shadows_[slot]->setPosition(getPosition(toVec(at)));
+}
+
+void GameScene::movePieceTo(int slot, eng::Vec2 cell) {
+    if (!pieceModel(slot)) return;
+    removeBlock(pieces_[slot].get());
+    setPieceCell(slot, truncCell(cell));
+    setShadowCell(slot, truncCell(cell));
+    pieces_[slot]->setPosition(getPosition(cell));
+    dropBlock(pieces_[slot].get());
 }
 
 void GameScene::drawBoarder() {
     for (int j = 0; j < kSlots; ++j)
-        if (pieces_[j]->isUsed()) drawBoarderInBlock(pieces_[j].get());
+        if (pieceModel(j)) drawBoarderInBlock(pieces_[j].get());
 }
 
 void GameScene::drawBoarderInBlock(BlockNode* piece) {
-    if (!piece) return;
+    int slot = slotOf(piece);
+    if (slot == kNone) return;
+    const std::vector<rules::Cell>& offsets = models_[slot].offsets;
     std::vector<Block*> cells = piece->cellsTagged(Block::kPieceTag);
     auto has = [&](int c, int r) {
-        for (Block* b : cells)
-            if (static_cast<int>(b->cellOffset.x) == c && static_cast<int>(b->cellOffset.y) == r)
-                return true;
+        for (const rules::Cell& o : offsets)
+            if (o.x == c && o.y == r) return true;
         return false;
     };
     struct Side {
@@ -198,24 +242,24 @@ void GameScene::drawBoarderInBlock(BlockNode* piece) {
                                    {1, 0, {19, 0}, {4, 40}},
                                    {0, -1, {0, -19}, {40, 4}},
                                    {-1, 0, {-19, 0}, {4, 40}}};
-    for (Block* b : cells) {
-        int c = static_cast<int>(b->cellOffset.x), r = static_cast<int>(b->cellOffset.y);
+    for (std::size_t i = 0; i < cells.size() && i < offsets.size(); ++i) {
         for (const Side& side : kSides) {
-            if (has(c + side.dx, r + side.dy)) continue;
+            if (has(offsets[i].x + side.dx, offsets[i].y + side.dy)) continue;
             eng::Sprite* bar = eng::Sprite::create(kWhite);
             if (!bar) return;
             bar->setPosition(side.at);
             bar->setScale(side.scale.x, side.scale.y);
             bar->setVisible(false);
-            b->addChild(bar, kBarZ);
+            cells[i]->addChild(bar, kBarZ);
             piece->borderList.pushBack(bar);
         }
     }
 }
 
 void GameScene::drawBoardLine() {
+    auto offBoard = [&](int c, int r) { return !grid_.isBoardCell({c, r}); };
     auto differs = [&](int c1, int r1, int c2, int r2) {
-        return cellAt(c1, r1).offBoard != cellAt(c2, r2).offBoard;
+        return offBoard(c1, r1) != offBoard(c2, r2);
     };
     auto bar = [&](float x, float y, bool horizontal) {
         eng::Sprite* line = eng::Sprite::create(kWhite);
@@ -230,7 +274,7 @@ void GameScene::drawBoardLine() {
     };
     for (int c = 0; c < kColumns; ++c) {
         for (int r = 0; r < kRows; ++r) {
-            bool board = !cellAt(c, r).offBoard;
+            bool board = !offBoard(c, r);
             float x = 38.0f * c, y = 38.0f * r;
             if (r < kRows - 1 && differs(c, r, c, r + 1)) bar(x + 31, y + 38, true);
             if (c <= kColumns - 2 && differs(c, r, c + 1, r)) bar(x + 50, y + 19, false);
@@ -259,8 +303,11 @@ void GameScene::setBlockList() {
     }
     // A piece without a free place goes back to the cells it had, so the counts stay true.
     rules::scatterOnGrid(grid_, layout, modeTurns(mode_) ? &turns : nullptr);
-    for (std::size_t j = 0; j < layout.size(); ++j) applyModel(static_cast<int>(j), layout[j]);
-    syncCover();
+    for (std::size_t j = 0; j < layout.size(); ++j) {
+        models_[j] = layout[j];
+        shadowAt_[j] = layout[j].cellPos;
+        showPiece(static_cast<int>(j), true);
+    }
     setOverlapOpacity();
     if (inMatch_) refreshSnapshotMine();
 }
@@ -282,6 +329,8 @@ void GameScene::resetBoard() {
         shade->resetFields();
         piece->removeFromParent();
         shade->removeFromParent();
+        models_[j] = {};
+        shadowAt_[j] = {};
     }
     for (eng::Node* image : hintImages_) image->removeFromParent();
     hintImages_.clear();
@@ -289,11 +338,6 @@ void GameScene::resetBoard() {
     rotatingPiece_ = kNone;
     touchedSlot_ = kNone;
     grid_.clearCover();
-    for (Board& cell : cells_) {
-        cell.coverCount = 0;
-        cell.claimed = false;
-        cell.claimValue = kNone;
-    }
 }
 
 }  // namespace tc

@@ -34,18 +34,14 @@ void GameScene::hideRingAway() {
 }
 
 void GameScene::rotateBlock(BlockNode* node, bool clockwise, int quarterTurns) {
-    if (!node) return;
-    int tag = node->cellsTagged(Block::kPieceTag).empty() ? Block::kShadowTag : Block::kPieceTag;
-    std::vector<Block*> cells = node->cellsTagged(tag);
-    rules::GamePiece turned = model(node);
-    rules::rotatePiece(turned, clockwise, quarterTurns);
-    node->rotation = turned.rotation;
-    if (quarterTurns < 1) return;
-    for (std::size_t i = 0; i < cells.size() && i < turned.offsets.size(); ++i) {
-        cells[i]->cellOffset = toVec(turned.offsets[i]);
-        cells[i]->setPosition(cells[i]->cellOffset * kCellSize);
-        cells[i]->setRotation(static_cast<float>(node->rotation * 90));
-    }
+    int slot = slotOf(node, true);
+    if (slot != kNone) turnSlot(slot, clockwise, quarterTurns);
+}
+
+void GameScene::turnSlot(int slot, bool clockwise, int quarterTurns) {
+    if (!pieceModel(slot) || quarterTurns < 1) return;
+    rules::rotatePiece(models_[slot], clockwise, quarterTurns);
+    showPiece(slot, false);
 }
 
 void GameScene::ringDrag(eng::Touch* touch) {
@@ -61,15 +57,15 @@ void GameScene::ringDrag(eng::Touch* touch) {
 
 void GameScene::finishRingDrag() {
     if (rotatingPiece_ == kNone) return;
-    BlockNode* piece = pieces_[rotatingPiece_].get();
-    BlockNode* shade = shadows_[rotatingPiece_].get();
+    const int slot = rotatingPiece_;
+    BlockNode* piece = pieces_[slot].get();
+    BlockNode* shade = shadows_[slot].get();
     float x = rotateAngle_;
     if (rotateRing_) rotateRing_->setRotation(0);
     piece->setRotation(0);
     shade->setRotation(0);
     rules::RingTurn turn = rules::ringTurn(x);
-    rotateBlock(piece, turn.clockwise, turn.quarterTurns);
-    rotateBlock(shade, turn.clockwise, turn.quarterTurns);
+    turnSlot(slot, turn.clockwise, turn.quarterTurns);
     // No drop test: a turned piece may overlap others or stick out of the grid.
     dropBlock(piece);
     SoundManager::Instance()->playSound(SOUND_LIST::ROTATE_BLOCK);

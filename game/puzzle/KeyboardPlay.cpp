@@ -5,6 +5,7 @@
 #include "game/puzzle/GameScene.h"
 #include "game/puzzle/GameSceneParts.h"
 #include "game/puzzle/format/StageFormat.h"
+#include "game/puzzle/rules/GameRules.h"
 
 namespace tc {
 
@@ -98,16 +99,19 @@ bool KeyboardPlay::move(int columns, int rows) {
     pickUp();
     if (!holding_) return false;
     BlockNode* piece = scene_.pieces_[chosen_].get();
-    for (Block* b : piece->cellsTagged(Block::kPieceTag)) {
-        int column = static_cast<int>(piece->cellPos.x + b->cellOffset.x) + columns;
-        int row = static_cast<int>(piece->cellPos.y + b->cellOffset.y) + rows;
+    const rules::GamePiece& model = scene_.models_[chosen_];
+    for (const rules::Cell& o : model.offsets) {
+        int column = model.cellPos.x + o.x + columns;
+        int row = model.cellPos.y + o.y + rows;
         if (column < 0 || column >= GameScene::kColumns || row < 0) return false;
     }
     // From the centre of the piece's cell, so the snap lands on the next cell exactly.
-    piece->setPosition(GameScene::getPosition(piece->cellPos));
+    rules::Point centre = rules::centreOfCell(model.cellPos);
+    piece->setPosition(centre.x, centre.y);
     scene_.moveBlockBy(eng::Vec2(columns * GameScene::kCellSize, rows * GameScene::kCellSize));
     // A step the grid's top refused leaves the piece where it was: its cell says so too.
-    piece->cellPos = GameScene::getIndex(piece->getPosition());
+    eng::Vec2 now = piece->getPosition();
+    scene_.setPieceCell(chosen_, rules::cellOfPoint(now.x, now.y));
     return true;
 }
 
