@@ -41,6 +41,8 @@
 #include "game/puzzle/GameScene.h"
 #include "game/ui/Captions.h"
 #include "game/ui/SettingPopup.h"
+#include "host/desktop/DesktopHost.h"
+#include "host/desktop/RecordsCard.h"
 #include "host/recording/RecordingHost.h"
 #include "tests/harness/HarnessTest.h"
 #include "tests/localization/Languages.h"
@@ -92,6 +94,14 @@ const std::map<std::string, std::vector<std::string>> kGroupPictures = {
     {"puzzle",
      {"tip_full.png", "clear_menu.png", "clear_next.png", "multi_retry.png", "clear_tip000.png",
       "multi_cancel.png"}},
+};
+
+// The words the desktop host shows itself (its records card and the Share notice), which
+// each group of screens shows.
+const std::map<std::string, std::vector<std::string>> kGroupHostTexts = {
+    {"desktop",
+     {"RECORDS_TITLE", "RECORDS_NOTE", "RECORDS_CLEARED", "RECORDS_MATCHES", "RECORDS_AWARDS",
+      "RECORDS_EARNED", "RECORDS_NOT_YET", "RECORDS_CLOSE", "SHARE_COPIED", "SHARE_NO_CLIPBOARD"}},
 };
 
 TEST(LocalizationScreens, TheGroupsCoverEveryCaptionedPicture) {
@@ -172,6 +182,7 @@ protected:
                 SCOPED_TRACE(screen.name);
                 screen.open();
                 checkCaptions(table);
+                checkHostTexts(table);
                 int w = 0, h = 0;
                 std::vector<std::uint8_t> rgba;
                 ASSERT_TRUE(harness().platform().readPixels(w, h, rgba));
@@ -194,11 +205,18 @@ protected:
                 sheetW, cellH, 4, strip));
             ++row;
         }
-        // Every caption of the group's pictures was on one of its screens.
-        for (const std::string& picture : kGroupPictures.at(group))
-            for (const tc::captions::Caption* c : tc::captions::of(picture))
-                EXPECT_TRUE(seenKeys_.count(c->key))
-                    << picture << " " << c->key << " was on no screen";
+        // Every caption of the group's pictures, and every text of the host's it shows, was
+        // on one of its screens.
+        if (auto pictures = kGroupPictures.find(group); pictures != kGroupPictures.end()) {
+            for (const std::string& picture : pictures->second)
+                for (const tc::captions::Caption* c : tc::captions::of(picture))
+                    EXPECT_TRUE(seenKeys_.count(c->key))
+                        << picture << " " << c->key << " was on no screen";
+        }
+        if (auto texts = kGroupHostTexts.find(group); texts != kGroupHostTexts.end()) {
+            for (const std::string& key : texts->second)
+                EXPECT_TRUE(seenKeys_.count(key)) << key << " was on no screen";
+        }
         const std::string path =
             eng::test::Harness::outputPath("localization/l10n-sheet-" + group + ".png");
         std::string why;
@@ -259,6 +277,61 @@ protected:
                 }
             seenKeys_.insert(key);
         }
+    }
+
+    // The host's own labels: each from its language's table (the pattern's words around the
+    // filled-in values), fitting its box, with a glyph for every character.
+    void checkHostTexts(const std::map<std::string, std::string>& table) {
+        const std::string prefix = host::kTextLabelPrefix;
+        std::vector<eng::Node*> labels = harness().findAll([&](const eng::Node* n) {
+            return n->getName().rfind(prefix, 0) == 0 && eng::test::Harness::isShown(n);
+        });
+        eng::TextLayout* layout = eng::TextLayout::getInstance();
+        for (eng::Node* node : labels) {
+            auto* label = dynamic_cast<eng::Label*>(node);
+            ASSERT_NE(label, nullptr);
+            const std::string key = label->getName().substr(prefix.size());
+            SCOPED_TRACE(key);
+            auto it = table.find(key);
+            ASSERT_NE(it, table.end()) << "the table has no " << key;
+            const std::string& shown = label->getString();
+            std::size_t from = 0;
+            for (const std::string& part : literalParts(it->second)) {
+                std::size_t at = shown.find(part, from);
+                ASSERT_NE(at, std::string::npos) << "\"" << shown << "\" lacks \"" << part << "\"";
+                from = at + part.size();
+            }
+            const eng::Size box = label->getDimensions();
+            const int size = int(std::lround(label->getSystemFontSize()));
+            const int wrap = int(std::floor(box.width));
+            const eng::TextBlock block = layout->layout(shown, size, wrap);
+            EXPECT_LE(block.width, wrap) << "\"" << shown << "\" at " << size;
+            EXPECT_LE(float(block.height), box.height)
+                << "\"" << shown << "\" at " << size << ": " << block.lines.size() << " lines";
+            for (char32_t cp : tc::utf8::decode(shown))
+                if (!eng::script::isSpace(cp)) {
+                    EXPECT_TRUE(layout->hasGlyph(cp, size))
+                        << "no glyph for U+" << std::hex << std::uint32_t(cp);
+                }
+            seenKeys_.insert(key);
+        }
+    }
+
+    // The words of a table's pattern between its "{name}" marks.
+    static std::vector<std::string> literalParts(const std::string& pattern) {
+        std::vector<std::string> parts;
+        std::size_t from = 0;
+        while (from < pattern.size()) {
+            std::size_t open = pattern.find('{', from);
+            std::size_t close = open == std::string::npos ? open : pattern.find('}', open);
+            if (close == std::string::npos) {
+                parts.push_back(pattern.substr(from));
+                break;
+            }
+            if (open > from) parts.push_back(pattern.substr(from, open - from));
+            from = close + 1;
+        }
+        return parts;
     }
 
     static std::vector<std::string> words(const std::string& text) {
@@ -438,6 +511,36 @@ TEST_F(Localization, PuzzleResultAndMatch) {
                                 harness().step();
                             }},
                        });
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Localization, TheDesktopsRecordsCardAndShareNotice) {
+    auto card = [this](bool progress) {
+        PlayerInfo* player = PlayerInfo::getInstance();
+        for (int mode = 0; mode < 6; ++mode) player->setClearLevel(mode, progress ? 40 * mode : 0);
+        player->setWinCount(progress ? 123 : 0);
+        player->setLoseCount(progress ? 45 : 0);
+        bareScreen();
+        ASSERT_TRUE(host::showRecordsCard());
+        harness().advance(0.1);
+    };
+    auto notice = [this](bool copied) {
+        bareScreen();
+        const std::string line = host::DesktopHost::shareText(
+            tc::StringUtil::Instance()->getText("SHARE_TEXT").value_or(""), 3, 27);
+        ASSERT_TRUE(host::showNotice(host::shareNotice(copied, line),
+                                     copied ? "SHARE_COPIED" : "SHARE_NO_CLIPBOARD"));
+        harness().advance(0.1);
+    };
+    checkAll("desktop", {
+                            {"records-fresh", [&] { card(false); }},
+                            {"records-played", [&] { card(true); }},
+                            {"share-copied", [&] { notice(true); }},
+                            {"share-no-clipboard", [&] { notice(false); }},
+                        });
 }
 
 }  // namespace
