@@ -223,9 +223,12 @@ protected:
         EXPECT_TRUE(tc::png::writeAtomically(path, sheetW, sheetH, 4, sheet, &why)) << why;
     }
 
-    // Every caption label on the running scene against its language's table and its box.
-    void checkCaptions(const std::map<std::string, std::string>& table) {
-        const std::string prefix = tc::captions::kLabelPrefix;
+    // Every label on the running scene named `prefix` + a key: the key is in its language's
+    // table, `own` checks the words against the table's text, and the text fits the box it
+    // is set in, with no word of a spaced script cut and a glyph for every character.
+    void checkLabels(
+        const std::string& prefix, const std::map<std::string, std::string>& table,
+        const std::function<void(const eng::Label&, const std::string& tableText)>& own) {
         std::vector<eng::Node*> labels = harness().findAll([&](const eng::Node* n) {
             return n->getName().rfind(prefix, 0) == 0 && eng::test::Harness::isShown(n);
         });
@@ -234,24 +237,14 @@ protected:
             auto* label = dynamic_cast<eng::Label*>(node);
             ASSERT_NE(label, nullptr);
             const std::string key = label->getName().substr(prefix.size());
-            const eng::Node* picture = label->getParent();
-            ASSERT_NE(picture, nullptr);
             SCOPED_TRACE(key);
             auto it = table.find(key);
             ASSERT_NE(it, table.end()) << "the table has no " << key;
-            EXPECT_EQ(label->getString(), it->second);
+            own(*label, it->second);
             EXPECT_FALSE(label->getString().empty());
 
-            // The box lies on its picture.
-            const eng::Size box = label->getDimensions();
-            const eng::Vec2 at = label->getPosition();
-            const eng::Size whole = picture->getContentSize();
-            EXPECT_GE(at.x - box.width / 2, -0.5f);
-            EXPECT_GE(at.y - box.height / 2, -0.5f);
-            EXPECT_LE(at.x + box.width / 2, whole.width + 0.5f);
-            EXPECT_LE(at.y + box.height / 2, whole.height + 0.5f);
-
             // The text fits the box at the size it is set in.
+            const eng::Size box = label->getDimensions();
             const int size = int(std::lround(label->getSystemFontSize()));
             const int wrap = int(std::floor(box.width));
             const eng::TextBlock block = layout->layout(label->getString(), size, wrap);
@@ -279,42 +272,37 @@ protected:
         }
     }
 
-    // The host's own labels: each from its language's table (the pattern's words around the
-    // filled-in values), fitting its box, with a glyph for every character.
+    // Every caption label holds its table's text, in a box that lies on its picture.
+    void checkCaptions(const std::map<std::string, std::string>& table) {
+        checkLabels(tc::captions::kLabelPrefix, table,
+                    [](const eng::Label& label, const std::string& text) {
+                        EXPECT_EQ(label.getString(), text);
+                        const eng::Node* picture = label.getParent();
+                        ASSERT_NE(picture, nullptr);
+                        const eng::Size box = label.getDimensions();
+                        const eng::Vec2 at = label.getPosition();
+                        const eng::Size whole = picture->getContentSize();
+                        EXPECT_GE(at.x - box.width / 2, -0.5f);
+                        EXPECT_GE(at.y - box.height / 2, -0.5f);
+                        EXPECT_LE(at.x + box.width / 2, whole.width + 0.5f);
+                        EXPECT_LE(at.y + box.height / 2, whole.height + 0.5f);
+                    });
+    }
+
+    // The host's own labels (records card, Share notice) hold their table's pattern: its
+    // words in order around the values filled in.
     void checkHostTexts(const std::map<std::string, std::string>& table) {
-        const std::string prefix = host::kTextLabelPrefix;
-        std::vector<eng::Node*> labels = harness().findAll([&](const eng::Node* n) {
-            return n->getName().rfind(prefix, 0) == 0 && eng::test::Harness::isShown(n);
-        });
-        eng::TextLayout* layout = eng::TextLayout::getInstance();
-        for (eng::Node* node : labels) {
-            auto* label = dynamic_cast<eng::Label*>(node);
-            ASSERT_NE(label, nullptr);
-            const std::string key = label->getName().substr(prefix.size());
-            SCOPED_TRACE(key);
-            auto it = table.find(key);
-            ASSERT_NE(it, table.end()) << "the table has no " << key;
-            const std::string& shown = label->getString();
-            std::size_t from = 0;
-            for (const std::string& part : literalParts(it->second)) {
-                std::size_t at = shown.find(part, from);
-                ASSERT_NE(at, std::string::npos) << "\"" << shown << "\" lacks \"" << part << "\"";
-                from = at + part.size();
-            }
-            const eng::Size box = label->getDimensions();
-            const int size = int(std::lround(label->getSystemFontSize()));
-            const int wrap = int(std::floor(box.width));
-            const eng::TextBlock block = layout->layout(shown, size, wrap);
-            EXPECT_LE(block.width, wrap) << "\"" << shown << "\" at " << size;
-            EXPECT_LE(float(block.height), box.height)
-                << "\"" << shown << "\" at " << size << ": " << block.lines.size() << " lines";
-            for (char32_t cp : tc::utf8::decode(shown))
-                if (!eng::script::isSpace(cp)) {
-                    EXPECT_TRUE(layout->hasGlyph(cp, size))
-                        << "no glyph for U+" << std::hex << std::uint32_t(cp);
-                }
-            seenKeys_.insert(key);
-        }
+        checkLabels(host::kTextLabelPrefix, table,
+                    [](const eng::Label& label, const std::string& pattern) {
+                        const std::string& shown = label.getString();
+                        std::size_t from = 0;
+                        for (const std::string& part : literalParts(pattern)) {
+                            std::size_t at = shown.find(part, from);
+                            ASSERT_NE(at, std::string::npos)
+                                << "\"" << shown << "\" lacks \"" << part << "\"";
+                            from = at + part.size();
+                        }
+                    });
     }
 
     // The words of a table's pattern between its "{name}" marks.
