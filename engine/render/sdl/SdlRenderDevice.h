@@ -58,10 +58,8 @@ public:
     // The frame drawn so far as straight RGBA, rows top to bottom.
     bool readPixels(std::vector<std::uint8_t>& rgba, int& width, int& height);
 
-    SDL_Renderer* sdlRenderer() const { return renderer_; }
     // Draw calls issued during the last completed frame (or the current one until it ends).
     int drawCallsLastFrame() const { return lastFrameDrawCalls_; }
-    int drawCallsThisFrame() const { return drawCalls_; }
 
     // The output pixels the last frame begun with beginFrameIn redrew (x, y, w, h); the
     // whole output after a whole frame.
