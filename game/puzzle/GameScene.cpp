@@ -14,13 +14,10 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteBatch.h"
-#include "game/app/SafeareaManager.h"
-#include "game/app/ScaledScene.h"
 #include "game/bridge/Adapter.h"
 #include "game/bridge/MessageCodes.h"
 #include "game/bridge/PopupTags.h"
 #include "game/dialogs/ChoicePopup.h"
-#include "game/match/GameManager.h"
 #include "game/menus/FacebookPagePopup.h"
 #include "game/menus/GameTipPopup.h"
 #include "game/menus/ItemGuidePopup.h"
@@ -31,7 +28,10 @@
 #include "game/puzzle/rules/GameRules.h"
 #include "game/puzzle/rules/StageLoader.h"
 #include "game/sound/SoundManager.h"
+#include "game/state/GameManager.h"
 #include "game/ui/Captions.h"
+#include "game/ui/SafeareaManager.h"
+#include "game/ui/ScaledScene.h"
 #include "game/ui/SpriteBatchNumber.h"
 
 namespace tc {
@@ -981,6 +981,7 @@ void GameScene::pressHint() {
         if (ItemGuidePopup* guide = ItemGuidePopup::create())
             addChild(guide, popup_tag::kZOrder, kTagItemGuide);
     } else if (FacebookPagePopup* prompt = FacebookPagePopup::create()) {
+        prompt->setOnHintsGiven([this] { refreshHintItemCount(); });
         addChild(prompt, popup_tag::kZOrder, kTagPagePrompt);
     }
 }
