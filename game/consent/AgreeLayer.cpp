@@ -11,6 +11,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
 #include "game/bridge/Adapter.h"
+#include "game/bridge/AgreeLink.h"
 #include "game/consent/AgreeManager.h"
 #include "game/ui/ScreenFactory.h"
 
@@ -82,7 +83,12 @@ bool AgreeLayer::init() {
         area->setTag(tag);
         items.push_back(area);
     }
+    AgreeManager* manager = AgreeManager::getInstance();
     for (auto [tag, y] : {std::pair{kServiceLink, serviceY}, std::pair{kPrivacyLink, privacyY}}) {
+        // A page the host cannot open gets no button; the box and its tick stay as they are.
+        if (!AgreeLink::opens(tag == kServiceLink ? manager->servicePolicyUrl()
+                                                  : manager->personalPolicyUrl()))
+            continue;
         eng::Sprite* normal = eng::Sprite::create("agree/LinkButton.png");
         if (!normal) continue;
         eng::MenuItemSprite* link = eng::MenuItemSprite::create(
