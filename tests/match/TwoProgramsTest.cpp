@@ -78,9 +78,13 @@ public:
             if (event.type == ENET_EVENT_TYPE_CONNECT) connected_ = true;
             if (event.type == ENET_EVENT_TYPE_DISCONNECT) closed_ = true;
             if (event.type == ENET_EVENT_TYPE_RECEIVE) {
-                if (auto m = host::wire::decode(event.packet->data, event.packet->dataLength))
-                    received_.push_back(m->type);
+                auto m = host::wire::decode(event.packet->data, event.packet->dataLength);
                 enet_packet_destroy(event.packet);
+                if (!m) continue;
+                received_.push_back(m->type);
+                // While the test waits on the program (which may take its time on a loaded
+                // machine) the link stays alive, as a real peer's would.
+                if (m->type == host::wire::Type::Ping) keepAlive();
             }
         }
         return done();
