@@ -156,8 +156,9 @@ async function deadPort() {
   return port;
 }
 
-// The match notice's warm yellow, drawn across the top of the picture.
-const isNotice = ([r, g, b]) => r > 200 && g > 180 && g < 250 && b > 60 && b < 180 && r - b > 70;
+// The match notice's warm yellow (255, 230, 120), drawn across the top of the picture, or its
+// glyphs' smoothed edges over the screen behind.
+const isNotice = ([r, g, b]) => r > 200 && r - b > 50 && g - b > 30;
 
 test("a service that does not answer: the page says so and the player ends", async () => {
   const port = await deadPort();
@@ -174,7 +175,8 @@ test("a service that does not answer: the page says so and the player ends", asy
   const points = [];
   for (let x = 20; x <= 460; x += 1) for (let y = 10; y <= 60; y += 1) points.push([x, y]);
   const seen = await colours(page, points);
-  assert.ok(seen.filter(isNotice).length > 20, "no notice line at the top of the picture");
+  const yellow = seen.filter(isNotice).length;
+  assert.ok(yellow > 100, `no notice line at the top of the picture (${yellow} yellow pixels)`);
 });
 
 test("the direct match is refused in a page with a reason on the page", async () => {
