@@ -19,6 +19,7 @@
 #include "host/desktop/MatchLink.h"
 #include "host/desktop/RecordsCard.h"
 #include "host/desktop/ServiceLink.h"
+#include "host/desktop/SnapshotTrace.h"
 
 using namespace tc;
 
@@ -257,6 +258,7 @@ void DesktopHost::sendData(int code, int first, int second) {
 
 void DesktopHost::sendData(int code, const unsigned char (&bytes)[4]) {
     if (code != out::kSnapshot) return;
+    if (matchLink_ || serviceLink_) traceSnapshot("sent", bytes);
     if (matchLink_) matchLink_->fromGameSnapshot({bytes[0], bytes[1], bytes[2], bytes[3]});
     if (serviceLink_) serviceLink_->fromGameSnapshot({bytes[0], bytes[1], bytes[2], bytes[3]});
 }

@@ -4,6 +4,7 @@
 #include "game/bridge/MessageCodes.h"
 #include "host/desktop/DesktopHost.h"
 #include "host/desktop/MatchLink.h"
+#include "host/desktop/SnapshotTrace.h"
 
 namespace host {
 
@@ -13,6 +14,7 @@ MatchSession::Core MatchLink::gameCore(const std::string& name) {
     core.receiveDataII = [](int code, int value) { tc::host_entry::receiveDataII(code, value); };
     core.receiveChar = [](int code, const char* text) { tc::host_entry::receiveChar(code, text); };
     core.receiveBytes = [](const unsigned char* bytes, std::size_t length) {
+        if (length >= 4) traceSnapshot("received", bytes);
         tc::host_entry::receiveDataByteArray(tc::msg::out::kSnapshot, bytes, length);
     };
     core.gameStart = [] { tc::host_entry::gameStart(); };
