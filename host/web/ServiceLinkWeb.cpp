@@ -27,6 +27,9 @@ constexpr double kTurnMillis = 50;
 // resets the engine as it starts): it is asked for again.
 constexpr double kTurnLost = 1.0;
 
+// A page served over HTTPS may open only a secure WebSocket (a TLS proxy before the service).
+EM_JS(int, tc_page_is_secure, (), { return location.protocol == "https:" ? 1 : 0; });
+
 }  // namespace
 
 struct ServiceLink::Net {
@@ -77,8 +80,8 @@ struct ServiceLink::Net {
     std::string url() const {
         const std::string& host = link->options_.host;
         bool v6 = host.find(':') != std::string::npos && host.front() != '[';
-        return "ws://" + (v6 ? "[" + host + "]" : host) + ":" +
-               std::to_string(link->options_.port) + "/";
+        return std::string(tc_page_is_secure() ? "wss://" : "ws://") +
+               (v6 ? "[" + host + "]" : host) + ":" + std::to_string(link->options_.port) + "/";
     }
 
     void turn(double now) {
