@@ -14,7 +14,7 @@
 #include "game/persist/PlayerInfo.h"
 #include "game/state/GameManager.h"
 #include "game/ui/Captions.h"
-#include "game/ui/Dimmer.h"
+#include "game/ui/popup/Dimmer.h"
 #include "game/ui/ScreenFactory.h"
 
 namespace tc {

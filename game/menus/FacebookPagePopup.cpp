@@ -4,7 +4,7 @@
 #include "engine/scene/SpriteBatch.h"
 #include "game/bridge/Adapter.h"
 #include "game/bridge/MessageCodes.h"
-#include "game/menus/PopupFrame.h"
+#include "game/ui/popup/PopupFrame.h"
 #include "game/persist/PlayerInfo.h"
 #include "game/sound/SoundManager.h"
 

@@ -2,7 +2,7 @@
 
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteBatch.h"
-#include "game/menus/PopupFrame.h"
+#include "game/ui/popup/PopupFrame.h"
 #include "game/sound/SoundManager.h"
 
 namespace tc {

@@ -10,7 +10,7 @@
 #include "game/bridge/MessageCodes.h"
 #include "game/bridge/PopupTags.h"
 #include "game/menus/MainLayer.h"
-#include "game/menus/PopupFrame.h"
+#include "game/ui/popup/PopupFrame.h"
 #include "game/menus/ReviewRecommandPopup.h"
 #include "game/persist/PlayerInfo.h"
 #include "game/persist/ProgressNotice.h"
