@@ -12,6 +12,7 @@
 #include "engine/scene/Sprite.h"
 #include "game/app/IntroScene.h"
 #include "game/bridge/Adapter.h"
+#include "game/bridge/AgreeLink.h"
 #include "game/consent/AgreeManager.h"
 
 namespace tc {
@@ -82,7 +83,12 @@ bool AgreeLayer::init() {
         area->setTag(tag);
         items.push_back(area);
     }
+    AgreeManager* manager = AgreeManager::getInstance();
     for (auto [tag, y] : {std::pair{kServiceLink, serviceY}, std::pair{kPrivacyLink, privacyY}}) {
+        // A page the host cannot open gets no button; the box and its tick stay as they are.
+        if (!AgreeLink::opens(tag == kServiceLink ? manager->servicePolicyUrl()
+                                                  : manager->personalPolicyUrl()))
+            continue;
         eng::Sprite* normal = eng::Sprite::create("agree/LinkButton.png");
         if (!normal) continue;
         eng::MenuItemSprite* link = eng::MenuItemSprite::create(

@@ -184,8 +184,8 @@ void DesktopHost::share() {
     // The game's own invitation in the player's language, with where the player is.
     std::string text = shareText(tc::host_entry::getStr("SHARE_TEXT"), tc::host_entry::getMode(),
                                  tc::host_entry::getMapLevel());
-    showNotice(copyToClipboard(text) ? "Copied to the clipboard: " + text
-                                     : std::string("There is no clipboard to copy to here."));
+    const bool copied = copyToClipboard(text);
+    showNotice(shareNotice(copied, text), copied ? "SHARE_COPIED" : "SHARE_NO_CLIPBOARD");
 }
 
 void DesktopHost::sendData(int code) {
