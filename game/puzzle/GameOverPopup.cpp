@@ -9,15 +9,15 @@
 #include "game/bridge/Adapter.h"
 #include "game/bridge/MessageCodes.h"
 #include "game/bridge/PopupTags.h"
-#include "game/match/GameManager.h"
 #include "game/menus/MainLayer.h"
-#include "game/menus/PopupFrame.h"
 #include "game/menus/ReviewRecommandPopup.h"
 #include "game/persist/PlayerInfo.h"
 #include "game/persist/ProgressNotice.h"
 #include "game/puzzle/GameScene.h"
 #include "game/puzzle/format/GameMode.h"
 #include "game/sound/SoundManager.h"
+#include "game/state/GameManager.h"
+#include "game/ui/popup/PopupFrame.h"
 
 namespace tc {
 

@@ -1,11 +1,11 @@
-#include "game/menus/PopupFrame.h"
+#include "game/ui/popup/PopupFrame.h"
 
 #include <cstdio>
 
 #include "engine/input/KeyCode.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteBatch.h"
-#include "game/match/GameManager.h"
+#include "game/state/GameManager.h"
 #include "game/ui/Captions.h"
 
 namespace tc::popup {
