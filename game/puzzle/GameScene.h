@@ -198,6 +198,9 @@ private:
     void setPieceCell(int slot, rules::Cell at);
     void setShadowCell(int slot, rules::Cell at);
     void turnSlot(int slot, bool clockwise, int quarterTurns);
+    // After the slot's piece went down or up: its straddling, the shading of doubly covered
+    // cells and, in a match, the own mini board.
+    void showCover(int slot);
     void placeRing(eng::Vec2 at, bool shown);
     void hideRingAway();
     void ringDrag(eng::Touch* touch);

@@ -68,16 +68,18 @@ void GameScene::dropBlock(BlockNode* piece) {
     int slot = slotOf(piece);
     if (slot == kNone || !pieceModel(slot)) return;
     grid_.drop(models_[slot]);
-    piece->straddling = models_[slot].straddling;
-    setOverlapOpacity();
-    if (inMatch_) refreshSnapshotMine();
+    showCover(slot);
 }
 
 void GameScene::removeBlock(BlockNode* piece) {
     int slot = slotOf(piece);
     if (slot == kNone || !pieceModel(slot)) return;
     grid_.lift(models_[slot]);
-    piece->straddling = models_[slot].straddling;
+    showCover(slot);
+}
+
+void GameScene::showCover(int slot) {
+    pieces_[slot]->straddling = models_[slot].straddling;
     setOverlapOpacity();
     if (inMatch_) refreshSnapshotMine();
 }
