@@ -150,8 +150,10 @@ protected:
         game_ = std::make_unique<Child>(
             std::vector<std::string>{TC_TILECRAFTER_BIN, "--data", data_, "--screenshots",
                                      dir_.file("shots")},
+            // The X, D-Bus and GL libraries keep some allocations to the end of a windowed
+            // run; the sanitizers' other findings still end it with a failing status.
             std::vector<std::string>{"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11",
-                                     "SDL_AUDIODRIVER=dummy"},
+                                     "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"},
             dir_.file("game.log"));
         ASSERT_GT(game_->pid(), 0);
         ASSERT_TRUE(waitFor([&] { return !window().empty(); })) << "no window";
