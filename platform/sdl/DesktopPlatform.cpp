@@ -90,6 +90,7 @@ struct DesktopPlatform::Impl {
     void toggleFullscreen();
     void noteWindowedPlace();
     void storePlacement();
+    SDL_Keycode heldWindowKey = 0;  // the fullscreen key is down: the game hears neither edge
     void viewGone(WindowView* view);
     void dispatch(int phase, int id, float pixelX, float pixelY);
     int freeTouchId() const;
@@ -648,6 +649,7 @@ void DesktopPlatform::handleEvent(const SDL_Event& event) {
             if (isFullscreenKey(event.key.keysym)) {
                 // The window's own key, as in other desktop programs: the game never hears it.
                 if (!event.key.repeat) p.toggleFullscreen();
+                p.heldWindowKey = event.key.keysym.sym;
                 break;
             }
             if (event.key.keysym.sym == SDLK_F12 && !event.key.repeat) {
@@ -668,7 +670,11 @@ void DesktopPlatform::handleEvent(const SDL_Event& event) {
             }
             break;
         case SDL_KEYUP:
-            if (isFullscreenKey(event.key.keysym)) break;
+            // Its release too, even when Alt went up first.
+            if (p.heldWindowKey && event.key.keysym.sym == p.heldWindowKey) {
+                p.heldWindowKey = 0;
+                break;
+            }
             if (isBackKey(event.key.keysym.sym))
                 Director::getInstance()->getEventDispatcher()->dispatchKey(KeyCode::Back, false);
             else if (KeyCode play = playKeyOf(event.key.keysym.sym); play != KeyCode::None)
