@@ -5,13 +5,15 @@
 #   bash scripts/web.sh build      build only
 #   bash scripts/web.sh test       build, then the unit tests under node (as far as a page could
 #                                  run them: tests/web/NodeTests.cmake) and the page tests in
-#                                  headless Chromium
+#                                  headless Chromium (the match ones against a native match
+#                                  service on loopback)
 #
 # Installs what is missing (scripts/deps.txt and scripts/deps-web.txt), builds the wasm
 # libraries from Debian's source packages once (cached in build/wasm-libs, rebuilt when their
 # versions change), the content with a native build (TC_WEB_CONTENT_PRESET, default
 # release), then the `web` preset into build/web/site. The address's parameters are the
-# program's options: http://127.0.0.1:8000/?lang=ko&mode=spin&stage=3&autoplay=1&stages=3
+# program's options: http://127.0.0.1:8000/?lang=ko&mode=spin&stage=3&autoplay=1&stages=3,
+# and a race through a match service: ?match-service=HOST:PORT&quick=1 (or &room=new, &room=CODE)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 what=${1:-serve}
@@ -49,6 +51,12 @@ case $what in
       build/web/Testing/Temporary/LastTest.log | sort >&2
     (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
     node tests/web/page.test.mjs "$site"
+    # The race through a match service: the native service and desktop program of the
+    # content's build (made here when that build has not made them yet).
+    cmake --build --preset "$content_preset" --target tilecrafter-matchd tilecrafter \
+      --parallel "$jobs"
+    node tests/web/match.test.mjs "$site" "build/$content_preset/server/tilecrafter-matchd" \
+      "build/$content_preset/apps/tilecrafter/tilecrafter"
     ;;
   serve)
     exec python3 platform/web/serve.py --port "$port" "$site"

@@ -98,10 +98,12 @@ void RedisLink::stop() {
     if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
     if (commands_.joinable()) commands_.join();
     if (subscription_.joinable()) subscription_.join();
+    storeLeftovers();
 }
 
 void RedisLink::heartbeat() {
     command({"SET", "tc:inst:" + instance_, "1", "PX", kLifetimeMillis});
+    storeUnstored();
     heartbeat_.expires_after(kHeartbeat);
     heartbeat_.async_wait([this](const boost::system::error_code& ec) {
         if (!ec) heartbeat();
@@ -265,7 +267,45 @@ void RedisLink::closeRoom(const std::string& code) {
 }
 
 void RedisLink::storeResult(const std::string& match, const std::string& result) {
-    command({"HSETNX", "tc:results", match, result});
+    unstored_[match] = {result, false};
+    storeUnstored();
+}
+
+void RedisLink::storeUnstored() {
+    for (auto& [match, pending] : unstored_) {
+        if (pending.sending) continue;
+        pending.sending = true;
+        command({"HSETNX", "tc:results", match, pending.result},
+                [this, match = match](const Reply& r) {
+                    auto it = unstored_.find(match);
+                    if (it == unstored_.end()) return;
+                    // Redis away or refusing: kept, and tried again with the next heartbeat.
+                    if (r.error)
+                        it->second.sending = false;
+                    else
+                        unstored_.erase(it);
+                });
+    }
+}
+
+void RedisLink::storeLeftovers() {
+    if (unstored_.empty()) return;
+    // One last try on the way out; what still fails stays only in the operator's log.
+    if (redisContext* c = connectTo(host_, port_)) {
+        for (auto it = unstored_.begin(); it != unstored_.end();) {
+            redisReply* r = static_cast<redisReply*>(
+                redisCommand(c, "HSETNX tc:results %b %b", it->first.data(), it->first.size(),
+                             it->second.result.data(), it->second.result.size()));
+            bool stored = r && r->type != REDIS_REPLY_ERROR;
+            if (r) freeReplyObject(r);
+            if (!stored) break;
+            it = unstored_.erase(it);
+        }
+        redisFree(c);
+    }
+    for (const auto& [match, pending] : unstored_)
+        std::printf("matchd %s: result %s not stored in redis\n", instance_.c_str(), match.c_str());
+    std::fflush(stdout);
 }
 
 void RedisLink::alive(const std::string& instance, std::function<void(bool)> answer) {

@@ -1,8 +1,9 @@
 // The directory and the bus shared by every instance, in Redis (hiredis): the quick queue as
 // a list per network version (taken from or joined in one step by a script), rooms as keys
-// that are taken with GETDEL, results in a hash written once per match (HSETNX), each
-// instance's liveness as a key it refreshes, and one pub/sub channel per instance for the
-// messages between the two sides of a match. Two threads talk to Redis (commands, and the
+// that are taken with GETDEL, results in a hash written once per match (HSETNX; a result
+// decided while Redis is away is kept and written when it is back), each instance's
+// liveness as a key it refreshes, and one pub/sub channel per instance for the messages
+// between the two sides of a match. Two threads talk to Redis (commands, and the
 // subscription); every answer is handed to the service's event loop. When Redis goes away
 // the threads connect again, and the service queues its waiting players afresh.
 #pragma once
@@ -12,6 +13,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -58,6 +60,8 @@ private:
     void runCommands();
     void runSubscription();
     void heartbeat();
+    void storeUnstored();
+    void storeLeftovers();
     static std::string ticketText(const Ticket& t);
     static std::optional<Ticket> parseTicket(const std::string& text);
 
@@ -73,6 +77,12 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<Command> queue_;
+    // Decided results Redis has not taken yet (it was away): kept until it does.
+    struct Unstored {
+        std::string result;
+        bool sending = false;
+    };
+    std::map<std::string, Unstored> unstored_;  // event loop only
 };
 
 }  // namespace matchd

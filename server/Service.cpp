@@ -19,6 +19,7 @@ struct Service::Client {
     svc::Hello hello;
     std::string room;   // InRoom
     std::string match;  // Playing, Done
+    std::string owner;  // the instance that referees the match (read on every message)
     int side = 0;
     bool silenceReported = false;
     Bucket bucket;
@@ -198,11 +199,10 @@ void Service::leaveWaiting(Client& c) {
 void Service::goneFromService(Client& c, bool silent) {
     leaveWaiting(c);
     if (c.state == Client::State::Playing && !c.silenceReported) {
-        std::string owner = ownerOf(c.match);
-        if (owner == instance_)
+        if (c.owner == instance_)
             sideGone(c.match, c.side, silent);
         else if (bus_)
-            bus_->publish(owner,
+            bus_->publish(c.owner,
                           busMessage('G', {c.match, std::to_string(c.side), silent ? "1" : "0"}));
     }
 }
@@ -271,13 +271,13 @@ void Service::onMatchMessage(Client& c, const wire::Message& m, const std::uint8
     if (c.state == State::Done || (c.state == State::Playing && c.silenceReported)) return;
     // A match message from someone in no match goes nowhere: the connection is dropped.
     if (c.state != State::Playing) return drop(c.id, svc::Refusal::BadMessage);
-    std::string owner = ownerOf(c.match);
-    if (owner == instance_) {
+    if (c.owner == instance_) {
         auto it = matches_.find(c.match);
         if (it == matches_.end()) return;
         return refereed(*it->second, c.side, m, data, size);
     }
-    if (bus_) bus_->publish(owner, busMessage('M', {c.match, std::to_string(c.side)}, data, size));
+    if (bus_)
+        bus_->publish(c.owner, busMessage('M', {c.match, std::to_string(c.side)}, data, size));
 }
 
 void Service::startQuick(ClientId id) {
@@ -367,6 +367,7 @@ void Service::pair(ClientId joinerId, const Ticket& waiter, bool quick) {
         }
         w->state = Client::State::Playing;
         w->match = matchId;
+        w->owner = instance_;
         w->side = 0;
         paired.role = svc::Role::Inviter;
         sendTo(*w, svc::encode(paired));
@@ -385,6 +386,7 @@ void Service::pair(ClientId joinerId, const Ticket& waiter, bool quick) {
     matches_.emplace(matchId, std::move(match));
     joiner->state = Client::State::Playing;
     joiner->match = matchId;
+    joiner->owner = instance_;
     joiner->side = 1;
     paired.role = svc::Role::Invited;
     sendTo(*joiner, svc::encode(paired));
@@ -460,6 +462,7 @@ void Service::fromBus(const std::string& payload) {
             }
             c->state = Client::State::Playing;
             c->match = f[0];
+            c->owner = ownerOf(f[0]);
             c->side = 0;
             svc::Message paired;
             paired.type = svc::Type::Paired;
@@ -481,8 +484,13 @@ void Service::fromBus(const std::string& payload) {
             Client* c = find(number);
             if (!c) return;
             auto bytes = reinterpret_cast<const std::uint8_t*>(rest.data());
-            if (auto m = svc::decode(bytes, rest.size()); m && m->type == svc::Type::Verdict)
+            if (auto m = svc::decode(bytes, rest.size()); m && m->type == svc::Type::Verdict) {
+                // A player hears one verdict. A second can come when this instance took the
+                // referee's for gone (its liveness lapsed while it was merely slow) and ended
+                // the match itself: the player keeps what it was told first.
+                if (c->state == Client::State::Done) return;
                 c->state = Client::State::Done;
+            }
             c->lastSent = now();
             c->send(bytes, rest.size());
             return;
@@ -516,7 +524,7 @@ void Service::instanceDead(const std::string& instance) {
         settle(*it->second);
     }
     for (auto& [id, c] : clients_) {
-        if (c->state != Client::State::Playing || ownerOf(c->match) != instance) continue;
+        if (c->state != Client::State::Playing || c->owner != instance) continue;
         c->state = Client::State::Done;
         sendTo(*c, svc::encode(verdict(svc::Outcome::NoResult)));
     }
@@ -576,8 +584,7 @@ void Service::tick() {
         for (const Ticket& side : match->sides)
             if (side.instance != instance_) watched.insert(side.instance);
     for (auto& [id, c] : clients_)
-        if (c->state == State::Playing && ownerOf(c->match) != instance_)
-            watched.insert(ownerOf(c->match));
+        if (c->state == State::Playing && c->owner != instance_) watched.insert(c->owner);
     for (const std::string& instance : watched) {
         directory_.alive(instance, [this, instance](bool alive) {
             if (alive) {

@@ -242,6 +242,9 @@ std::unique_ptr<host::MatchLink> startMatchLink(const ProgramOptions& options, b
     std::string error;
     if (!match->start(error)) {
         std::fprintf(stderr, "tilecrafter: %s\n", error.c_str());
+#ifdef __EMSCRIPTEN__
+        host::showPageNote(error);  // the page's console is not where a player looks
+#endif
         failed = true;
         return nullptr;
     }
@@ -289,6 +292,9 @@ std::unique_ptr<host::ServiceLink> startServiceLink(const ProgramOptions& option
     std::string error;
     if (!service->start(error)) {
         std::fprintf(stderr, "tilecrafter: %s\n", error.c_str());
+#ifdef __EMSCRIPTEN__
+        host::showPageNote(error);
+#endif
         failed = true;
         return nullptr;
     }
@@ -412,12 +418,18 @@ int runGame(const ProgramOptions& options, bool headless) {
                         ->addEventListenerWithFixedPriority(keys, -1);
                 }
                 eng::Director::getInstance()->getScheduler()->scheduleUpdate(
-                    [p, n, link](float) {
+                    [p, n, link, serviceLink](float) {
                         if (n) n->refresh();
                         if (!p) return;
                         // Its clock counts frames: the window must not sleep under it.
                         eng::Director::getInstance()->requestNextFrame();
                         if (link && link->gaveUp() && !p->isDone()) p->fail(link->notice());
+                        // The built-in player waits for no service that does not answer: it
+                        // ends with what the screen says.
+                        if (serviceLink && !p->isDone() &&
+                            (serviceLink->gaveUp() ||
+                             serviceLink->status() == host::ServiceLink::Status::Unreachable))
+                            p->fail(serviceLink->statusText());
                         p->tick();
                         if (p->isDone()) eng::Director::getInstance()->end();
                     },
@@ -428,7 +440,10 @@ int runGame(const ProgramOptions& options, bool headless) {
         // The page goes on running the game after this call; the objects of this frame
         // stay with it. The built-in player's outcome is the last line it prints.
         autoplay::Autoplayer* played = player.get();
-        code = plat::runWeb(delegate, desktop, [played] {
+        host::ServiceLink* serviceLink = service.get();
+        code = plat::runWeb(delegate, desktop, [played, serviceLink] {
+            // The service hears the page leave rather than wait for its silence.
+            if (serviceLink) serviceLink->stop();
             int status = played && played->isDone() ? played->status() : 0;
             std::printf("tilecrafter: finished (%d)\n", status);
             std::fflush(stdout);

@@ -2,8 +2,11 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
+
+#include "ProgramOptions.h"
 
 #ifndef TC_BUILD_ASSET_DIR
 #define TC_BUILD_ASSET_DIR "assets"
@@ -64,6 +67,14 @@ std::vector<std::string> missingAssets(const std::string& dir, bool showcase) {
     for (const char* name : kGameFolders)
         if (!folderWithEntries(root / name)) missing.push_back(std::string(name) + "/");
     return missing;
+}
+
+std::string chooseAssetDir(const ProgramOptions& options) {
+    if (!options.assetDir.empty()) return options.assetDir;
+    const char* env = std::getenv("TILECRAFTER_ASSETS");
+    if (env && *env) return env;
+    std::string installed = installedAssetDir();
+    return installed.empty() ? buildAssetDir() : installed;
 }
 
 }  // namespace app

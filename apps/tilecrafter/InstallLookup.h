@@ -8,12 +8,18 @@
 
 namespace app {
 
+struct ProgramOptions;
+
 // The folder `<program's folder>/../share/tilecrafter` when it holds content, else empty.
 // The program's own path comes from /proc/self/exe, so a moved or unpacked install works.
 std::string installedAssetDir();
 
 // The content folder of the build this program was made in.
 std::string buildAssetDir();
+
+// --assets, else TILECRAFTER_ASSETS, else the content of an installed program, else the
+// build's. Whatever is chosen is what both platforms and the engine's file lookup see.
+std::string chooseAssetDir(const ProgramOptions& options);
 
 // The entries of `dir` that the game needs and that are missing or unreadable ("pack.plist",
 // "txt/en.txt", "level/" ...); empty when the folder is complete. For the engine showcase

@@ -1,6 +1,7 @@
 #include "ProgramOptions.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -202,6 +203,19 @@ bool hasDisplay() {
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     return (x11 && *x11) || (wayland && *wayland);
+}
+
+int startFromCommandLine(int argc, const char* const* argv, ProgramOptions& out) {
+    std::string error;
+    if (!parseProgramOptions(argc, argv, out, error)) {
+        std::fputs(usageErrorLine(error).c_str(), stderr);
+        return 2;
+    }
+    if (out.help) {
+        std::printf("%s", programUsage());
+        return 0;
+    }
+    return -1;
 }
 
 std::string usageErrorLine(const std::string& error) {

@@ -48,6 +48,10 @@ struct ProgramOptions {
 // that is not a whole number from 1 to 1,000,000, an unknown mode or a stage outside it.
 bool parseProgramOptions(int argc, const char* const* argv, ProgramOptions& out,
                          std::string& error);
+// The start every program here makes: parses the command line into `out`; a wrong one gets
+// its one line on stderr and status 2, --help the usage on stdout and status 0. -1 when the
+// program goes on.
+int startFromCommandLine(int argc, const char* const* argv, ProgramOptions& out);
 // Whether a window could be opened at all: X11 or Wayland is there.
 bool hasDisplay();
 const char* programUsage();

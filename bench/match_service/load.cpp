@@ -7,9 +7,10 @@
 // win and one loss: none lost, none doubled), and the instances' CPU and memory per 1,000
 // matches over the steady phase.
 //
-//   match_service_load [--clients N] [--steady SECONDS] [--threads T]   (default 10000, 10, 4)
+//   match_service_load [--clients N] [--steady SECONDS] [--threads T] [--aligned]
+//                      (default 10000, 10, 4; --aligned starts every bot's 0.5 s beat as it
+//                      connects, so the bots of one connecting batch send together)
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -33,9 +35,8 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/ChildProcess.h"
 #include "host/desktop/ServiceWire.h"
-
-extern char** environ;
 
 namespace {
 
@@ -47,40 +48,35 @@ namespace wire = host::wire;
 using tcp = net::ip::tcp;
 using Clock = std::chrono::steady_clock;
 
-// A child process whose first lines are read for its ports.
-struct Child {
-    pid_t pid = -1;
-    int out = -1;
-    Child(const std::string& binary, std::vector<std::string> args) {
-        int p[2];
-        if (::pipe(p) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, p[1], 1);
-        posix_spawn_file_actions_addclose(&actions, p[0]);
-        args.insert(args.begin(), binary);
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ) != 0)
-            pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(p[1]);
-        out = p[0];
+// Seconds the threads of a process spent runnable but waiting for a core, from the
+// scheduler's own count: what the machine's load adds to every delay measured here.
+double runQueueSeconds(const std::string& pid) {
+    double total = 0;
+    std::error_code ec;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + pid + "/task", ec)) {
+        std::ifstream in(task.path() / "schedstat");
+        unsigned long long running = 0, waiting = 0;
+        if (in >> running >> waiting) total += double(waiting) / 1e9;
     }
+    return total;
+}
+
+double loadAverage() {
+    std::ifstream in("/proc/loadavg");
+    double one = 0;
+    in >> one;
+    return one;
+}
+
+// A child process whose first lines are read for its ports.
+struct Child : bench::ChildProcess {
+    using ChildProcess::ChildProcess;
     ~Child() {
         if (pid > 0) {
             ::kill(pid, SIGTERM);
-            ::waitpid(pid, nullptr, 0);
+            wait(30);
         }
         if (drainer.joinable()) drainer.join();
-        if (out >= 0) ::close(out);
-    }
-    std::string line() {
-        std::string l;
-        char c;
-        while (::read(out, &c, 1) == 1 && c != '\n') l += c;
-        return l;
     }
     // Reads the rest of the output as it comes (a full pipe would stall the instance),
     // counting the referee's result lines.
@@ -121,6 +117,7 @@ struct Child {
         }
         return double(utime + stime) / double(::sysconf(_SC_CLK_TCK));
     }
+    double waitSeconds() const { return runQueueSeconds(std::to_string(pid)); }
     long rssKiB() const {
         std::ifstream in("/proc/" + std::to_string(pid) + "/status");
         std::string key;
@@ -161,7 +158,7 @@ private:
     void onPacket(const std::uint8_t* data, std::size_t size);
     void send(std::vector<std::uint8_t> bytes);
     void writeNext();
-    void tick();
+    void tick(std::chrono::microseconds after = std::chrono::milliseconds(500));
 
     websocket::stream<tcp::socket> ws_;
     beast::flat_buffer buffer_;
@@ -177,6 +174,7 @@ private:
 struct Shared {
     std::vector<std::shared_ptr<Bot>> bots;
     int steadySnapshots = 20;
+    bool aligned = false;
     std::mutex mutex;
     // Per thread, in milliseconds: between two players of one instance, and across the two
     // (through Redis).
@@ -206,7 +204,13 @@ void Bot::start(const tcp::endpoint& at) {
             hello.hello.pairing = svc::Pairing::Quick;
             self->send(svc::encode(hello));
             self->read();
-            self->tick();
+            // Players' clocks are not in step: each bot's 0.5 s beat starts at its own
+            // moment, as it would for people who started their matches at different times.
+            // (Bots connect in batches; without this a batch would send all at once.)
+            self->tick(self->shared_.aligned
+                           ? std::chrono::milliseconds(500)
+                           : std::chrono::microseconds(std::uint32_t(self->index_) * 2654435761u %
+                                                       500000));
         });
     });
 }
@@ -302,9 +306,9 @@ void Bot::onPacket(const std::uint8_t* data, std::size_t size) {
     }
 }
 
-void Bot::tick() {
+void Bot::tick(std::chrono::microseconds after) {
     auto self = shared_from_this();
-    timer_.expires_after(std::chrono::milliseconds(500));
+    timer_.expires_after(after);
     timer_.async_wait([self](beast::error_code ec) {
         if (ec || self->done_) return;
         if (!self->racing) {
@@ -339,12 +343,18 @@ double percentile(std::vector<float>& v, double p) {
 int main(int argc, char** argv) {
     int clients = 10000, threads = 4;
     double steady = 10;
-    for (int i = 1; i + 1 < argc; i += 2) {
+    bool aligned = false;
+    for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "--clients")
-            clients = std::max(2, std::min(20000, std::atoi(argv[i + 1])) / 2 * 2);
-        if (a == "--steady") steady = std::max(2.0, std::min(120.0, std::atof(argv[i + 1])));
-        if (a == "--threads") threads = std::max(1, std::min(16, std::atoi(argv[i + 1])));
+        const char* value = i + 1 < argc ? argv[i + 1] : "0";
+        if (a == "--aligned") {
+            aligned = true;
+            continue;
+        }
+        if (a == "--clients") clients = std::max(2, std::min(20000, std::atoi(value)) / 2 * 2);
+        if (a == "--steady") steady = std::max(2.0, std::min(120.0, std::atof(value)));
+        if (a == "--threads") threads = std::max(1, std::min(16, std::atoi(value)));
+        ++i;
     }
     ::signal(SIGPIPE, SIG_IGN);
     std::string redisPort = std::to_string(47000 + (::getpid() % 900));
@@ -379,6 +389,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     Shared shared;
     shared.steadySnapshots = int(steady * 2);
+    shared.aligned = aligned;
     shared.delays.resize(std::size_t(threads));
     shared.crossDelays.resize(std::size_t(threads));
     std::vector<std::unique_ptr<net::io_context>> ios;
@@ -421,12 +432,16 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     double rampSeconds = std::chrono::duration<double>(Clock::now() - started).count();
     double cpuA0 = a.cpuSeconds(), cpuB0 = b.cpuSeconds();
+    double waitA0 = a.waitSeconds(), waitB0 = b.waitSeconds(), waitBots0 = runQueueSeconds("self");
+    double load0 = loadAverage();
     auto steadyStart = Clock::now();
     shared.measuring = true;
     std::this_thread::sleep_for(std::chrono::duration<double>(steady * 0.9));
     shared.measuring = false;
     double steadyWall = std::chrono::duration<double>(Clock::now() - steadyStart).count();
     double cpuA = a.cpuSeconds() - cpuA0, cpuB = b.cpuSeconds() - cpuB0;
+    double waitA = a.waitSeconds() - waitA0, waitB = b.waitSeconds() - waitB0;
+    double waitBots = runQueueSeconds("self") - waitBots0, load1 = loadAverage();
     long rssA = a.rssKiB(), rssB = b.rssKiB();
     // The rounds follow the steady phase; then every match has its verdicts.
     limit = Clock::now() + std::chrono::seconds(30);
@@ -477,6 +492,11 @@ int main(int argc, char** argv) {
         steadyWall, 100 * cpuA / steadyWall, 100 * cpuB / steadyWall,
         100 * (cpuA + cpuB) / steadyWall / matchesK, rssA / 1024, rssB / 1024,
         double(rssA + rssB) / 1024 / matchesK);
+    std::printf(
+        "load: machine load average %.1f before and %.1f after the steady phase; waiting for a "
+        "core: instances %.1f and %.1f ms/s, bots %.1f ms/s%s\n",
+        load0, load1, 1000 * waitA / steadyWall, 1000 * waitB / steadyWall,
+        1000 * waitBots / steadyWall, aligned ? "; bots' beats aligned" : "");
     std::printf(
         "load: connect failures %ld, refusals %ld; the instances logged %d results "
         "(%d with a winner)\n",

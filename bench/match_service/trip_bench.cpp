@@ -3,10 +3,6 @@
 // refereed, relayed, decoded, given to the other game), beside the same trip between two
 // directly connected links, in one run. Reports the median and 99th percentile in ms.
 #include <benchmark/benchmark.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -15,10 +11,9 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/ChildProcess.h"
 #include "host/desktop/MatchLink.h"
 #include "host/desktop/ServiceLink.h"
-
-extern char** environ;
 
 using namespace host;
 using Clock = std::chrono::steady_clock;
@@ -93,22 +88,10 @@ void BM_SnapshotDirect(benchmark::State& state) {
 BENCHMARK(BM_SnapshotDirect)->Iterations(1000)->UseRealTime();
 
 void BM_SnapshotThroughService(benchmark::State& state) {
-    // The service on a port of its own choosing, read back from its first line.
-    int out[2];
-    if (::pipe(out) != 0) return state.SkipWithError("no pipe");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    // Snapshots go out far faster here than a game sends them: the rate limit is lifted.
-    std::string bin = TC_MATCHD_BIN, l0 = "--listen", p0 = "0", r0 = "--message-rate", r1 = "5000";
-    char* argv[] = {bin.data(), l0.data(), p0.data(), r0.data(), r1.data(), nullptr};
-    pid_t pid = -1;
-    posix_spawn(&pid, bin.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    std::string line;
-    char c;
-    while (::read(out[0], &c, 1) == 1 && c != '\n') line += c;
+    // The service on a port of its own choosing, read back from its first line. Snapshots
+    // go out far faster here than a game sends them: the rate limit is lifted.
+    bench::ChildProcess service(TC_MATCHD_BIN, {"--listen", "0", "--message-rate", "5000"});
+    std::string line = service.line();
     std::size_t at = line.find("enet port ");
     int port = at == std::string::npos ? 0 : std::atoi(line.c_str() + at + 10);
     {
@@ -133,9 +116,6 @@ void BM_SnapshotThroughService(benchmark::State& state) {
                 time(state, la, b);
         }
     }
-    ::kill(pid, SIGTERM);
-    ::waitpid(pid, nullptr, 0);
-    ::close(out[0]);
 }
 BENCHMARK(BM_SnapshotThroughService)->Iterations(1000)->UseRealTime();
 

@@ -30,7 +30,6 @@ public:
     // on change may sleep through them. 0 when it may change something every frame.
     virtual double quietFor() const { return 0; }
 
-    Node* getTarget() const { return target_; }
     // The node the action was started on, kept after stop() (for the manager's bookkeeping).
     Node* getOriginalTarget() const { return originalTarget_; }
     void setTag(int tag) { tag_ = tag; }

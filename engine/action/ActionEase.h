@@ -11,7 +11,6 @@ public:
     ~ActionEase() override;
     void startWithTarget(Node* target) override;
     void stop() override;
-    ActionInterval* getInnerAction() const { return inner_; }
 
 protected:
     ActionEase() = default;

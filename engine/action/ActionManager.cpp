@@ -129,11 +129,6 @@ void ActionManager::resumeTarget(Node* target) {
     if (TargetActions* ta = find(target)) ta->paused = false;
 }
 
-bool ActionManager::isTargetPaused(const Node* target) const {
-    const TargetActions* ta = find(target);
-    return ta && ta->paused;
-}
-
 void ActionManager::compact() {
     std::erase_if(order_, [this](TargetActions* ta) {
         std::erase_if(ta->entries, [](const Entry& e) { return e.dead; });
@@ -169,15 +164,6 @@ void ActionManager::update(float dt) {
     }
     updating_ = false;
     compact();
-}
-
-bool ActionManager::hasRunningActions() const {
-    for (const TargetActions* ta : order_) {
-        if (ta->paused || ta->gone) continue;
-        for (const Entry& e : ta->entries)
-            if (!e.dead) return true;
-    }
-    return false;
 }
 
 double ActionManager::secondsUntilChange() const {

@@ -35,10 +35,7 @@ public:
 
     void pauseTarget(Node* target);
     void resumeTarget(Node* target);
-    bool isTargetPaused(const Node* target) const;
 
-    // Whether any unpaused target has an action to step.
-    bool hasRunningActions() const;
     // Seconds until a running action may change what is shown (0: it may next frame;
     // infinity: none runs).
     double secondsUntilChange() const;

@@ -27,13 +27,6 @@ void Animation::addSpriteFrame(SpriteFrame* frame) {
     frames_.pushBack(frame);
 }
 
-bool Animation::addSpriteFrameWithName(const std::string& name) {
-    SpriteFrame* f = SpriteFrameCache::getInstance()->getSpriteFrameByName(name);
-    if (!f) return false;
-    frames_.pushBack(f);
-    return true;
-}
-
 Animate* Animate::create(Animation* animation) {
     if (!animation || animation->getFrames().empty()) return nullptr;
     auto* a = new Animate();

@@ -20,11 +20,7 @@ public:
                              unsigned loops = 1);
 
     void addSpriteFrame(SpriteFrame* frame);
-    // Adds a frame of the frame cache by name; false (and reported once) when it is unknown.
-    bool addSpriteFrameWithName(const std::string& name);
-
     const RefList<SpriteFrame>& getFrames() const { return frames_; }
-    float getDelayPerUnit() const { return delay_; }
     unsigned getLoops() const { return loops_; }
     // One pass over the frames.
     float getDuration() const { return delay_ * float(frames_.size()); }

@@ -18,8 +18,6 @@ public:
     void prepareSurface();
     // Runs the launch hook once; later calls return the first answer without calling again.
     bool launch();
-    bool isLaunched() const { return launched_; }
-    bool launchSucceeded() const { return launchOk_; }
 
     // Each reaches the delegate only when it changes the state: a second minimise or a
     // restore of a window that was never minimised is not news to the app.

@@ -277,10 +277,6 @@ bool SpriteFrameCache::hasSpriteFrame(const std::string& name) const {
     return frames_.count(name) != 0;
 }
 
-void SpriteFrameCache::removeSpriteFrameByName(const std::string& name) {
-    frames_.erase(name);
-}
-
 void SpriteFrameCache::removeAll() {
     frames_.clear();
     reported_.clear();

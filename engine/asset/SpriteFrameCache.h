@@ -48,7 +48,6 @@ public:
     // Null when unknown; each unknown name is reported once on stderr.
     SpriteFrame* getSpriteFrameByName(const std::string& name);
     bool hasSpriteFrame(const std::string& name) const;
-    void removeSpriteFrameByName(const std::string& name);
     void removeAll();
     std::size_t size() const { return frames_.size(); }
 

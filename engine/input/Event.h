@@ -4,8 +4,6 @@
 
 namespace eng {
 
-class Node;
-
 class Event {
 public:
     enum class Type { Touch, Keyboard, Scroll };
@@ -16,14 +14,9 @@ public:
     void stopPropagation() { stopped_ = true; }
     bool isStopped() const { return stopped_; }
 
-    // The node the current listener is bound to (null for fixed-priority listeners).
-    Node* getCurrentTarget() const { return currentTarget_; }
-    void setCurrentTarget(Node* node) { currentTarget_ = node; }
-
 private:
     Type type_;
     bool stopped_ = false;
-    Node* currentTarget_ = nullptr;
 };
 
 }  // namespace eng

@@ -163,7 +163,6 @@ void EventDispatcher::dispatchTouch(TouchPhase phase, int id, Vec2 designPoint) 
     for (auto& l : orderedListeners(static_cast<int>(EventListener::Kind::TouchOneByOne))) {
         if (!canHear(l.get())) continue;
         auto* tl = static_cast<EventListenerTouchOneByOne*>(l.get());
-        event.setCurrentTarget(l->node_);
         auto began = tl->onTouchBegan;
         const bool claimed = began && began(active.touch.get(), &event);
         if (claimed && l->registered_) active.claimers.push_back(l);
@@ -186,7 +185,6 @@ void EventDispatcher::deliverToClaimers(TouchPhase phase, int id, Vec2 designPoi
     for (auto& l : active.claimers) {
         if (!canHear(l.get())) continue;
         auto* tl = static_cast<EventListenerTouchOneByOne*>(l.get());
-        event.setCurrentTarget(l->node_);
         std::function<void(Touch*, Event*)> handler;
         switch (phase) {
             case TouchPhase::Moved:
@@ -228,7 +226,6 @@ void EventDispatcher::dispatchKey(KeyCode key, bool pressed) {
     for (auto& l : orderedListeners(static_cast<int>(EventListener::Kind::Keyboard))) {
         if (!canHear(l.get())) continue;
         auto* kl = static_cast<EventListenerKeyboard*>(l.get());
-        event.setCurrentTarget(l->node_);
         auto handler = pressed ? kl->onKeyPressed : kl->onKeyReleased;
         if (handler) handler(key, &event);
         if (event.isStopped()) break;
@@ -244,7 +241,6 @@ void EventDispatcher::dispatchScroll(float dx, float dy) {
     for (auto& l : orderedListeners(static_cast<int>(EventListener::Kind::Scroll))) {
         if (!canHear(l.get())) continue;
         auto* sl = static_cast<EventListenerScroll*>(l.get());
-        event.setCurrentTarget(l->node_);
         if (sl->onScroll) sl->onScroll(dx, dy, &event);
         if (event.isStopped()) break;
     }

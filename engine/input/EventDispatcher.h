@@ -49,7 +49,6 @@ public:
     void dispatchScroll(float dx, float dy);
 
     std::size_t listenerCount() const;
-    bool isDispatching() const { return depth_ > 0; }
 
 private:
     struct ActiveTouch {

@@ -12,8 +12,6 @@ class EventListener : public Ref {
 public:
     enum class Kind { TouchOneByOne, Keyboard, Scroll };
 
-    Kind getKind() const { return kind_; }
-
     // A disabled listener hears nothing, not even the rest of a touch it claimed.
     void setEnabled(bool enabled) { enabled_ = enabled; }
     bool isEnabled() const { return enabled_; }
@@ -24,8 +22,6 @@ public:
     // --- dispatcher bookkeeping ---------------------------------------------------------
     bool isRegistered() const { return registered_; }
     bool isPaused() const { return paused_; }
-    Node* getSceneGraphNode() const { return node_; }
-    int getFixedPriority() const { return fixedPriority_; }
 
 protected:
     explicit EventListener(Kind kind) : kind_(kind) {}

@@ -72,7 +72,6 @@ void Director::applyPendingScene() {
 void Director::mainLoop(float dt) {
     if (!animating_) return;
     if (!std::isfinite(dt) || dt < 0) dt = 0;
-    lastDt_ = dt;
     ++frames_;
     frameWanted_ = false;
 
@@ -154,7 +153,6 @@ void Director::reset() {
     lastDevice_ = nullptr;
     drawn_ = 0;
     frames_ = 0;
-    lastDt_ = 0;
     clear_ = Color4B{0, 0, 0, 255};
     AutoreleasePool::instance().drain();
 }

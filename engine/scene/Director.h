@@ -47,11 +47,9 @@ public:
     // the device only when it differs from the last one sent, or a redraw was asked for.
     // Off by default: headless draws every frame.
     void setDrawOnlyWhenChanged(bool on);
-    bool isDrawOnlyWhenChanged() const { return drawOnlyWhenChanged_; }
     // The next frame is drawn even if its draw list is the same (a surface exposed, resized
     // or newly made, a screenshot asked for).
     void setNeedsRedraw() { redraw_ = true; }
-    bool needsRedraw() const { return redraw_; }
     // The next frame is wanted at the display's rate though nothing may change (something
     // that counts frames, as the built-in player does); asked again each frame to keep on.
     void requestNextFrame() { frameWanted_ = true; }
@@ -98,11 +96,9 @@ public:
 
     // What each frame is cleared to before the scene is drawn.
     void setClearColor(const Color4B& color) { clear_ = color; }
-    const Color4B& getClearColor() const { return clear_; }
 
-    // Total frames stepped and the last dt, for tests and statistics.
+    // Total frames stepped, for tests and statistics.
     unsigned long long getTotalFrames() const { return frames_; }
-    float getDeltaTime() const { return lastDt_; }
 
     // Drops the scene, timers, actions, listeners and view: a clean engine for the next test.
     void reset();
@@ -131,7 +127,6 @@ private:
     RenderDevice* lastDevice_ = nullptr;
     unsigned long long drawn_ = 0;
     unsigned long long frames_ = 0;
-    float lastDt_ = 0;
     Color4B clear_{0, 0, 0, 255};
 };
 

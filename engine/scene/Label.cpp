@@ -24,7 +24,6 @@ Label* Label::createWithSystemFont(const std::string& text, const std::string& f
                                    TextHAlignment hAlignment, TextVAlignment vAlignment) {
     Label* label = create();
     if (!label) return nullptr;
-    label->fontName_ = fontName;
     label->fontSize_ = fontSize;
     label->dimensions_ = dimensions;
     label->hAlign_ = hAlignment;
@@ -47,26 +46,9 @@ void Label::setString(const std::string& text) {
     relayout();
 }
 
-void Label::setSystemFontSize(float size) {
-    if (size == fontSize_) return;
-    fontSize_ = size;
-    relayout();
-}
-
-void Label::setDimensions(float width, float height) {
-    Size d(std::max(0.0f, width), std::max(0.0f, height));
-    if (d == dimensions_) return;
-    dimensions_ = d;
-    relayout();
-}
-
 void Label::setHorizontalAlignment(TextHAlignment h) {
     setAlignment(h, vAlign_);
 }
-void Label::setVerticalAlignment(TextVAlignment v) {
-    setAlignment(hAlign_, v);
-}
-
 void Label::setAlignment(TextHAlignment h, TextVAlignment v) {
     if (h == hAlign_ && v == vAlign_) return;
     hAlign_ = h;

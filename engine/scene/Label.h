@@ -17,7 +17,8 @@ class Texture;
 class Label : public Node {
 public:
     // `dimensions` of {0, 0}: the label is as big as its text; a width alone wraps lines at
-    // it and the height follows the text; both: a fixed box the text is aligned in.
+    // it and the height follows the text; both: a fixed box the text is aligned in. The
+    // font name is the caller's wish only: the face is the Noto face of each script run.
     static Label* createWithSystemFont(const std::string& text, const std::string& fontName,
                                        float fontSize, const Size& dimensions = {0, 0},
                                        TextHAlignment hAlignment = TextHAlignment::Left,
@@ -28,21 +29,12 @@ public:
 
     void setString(const std::string& text);
     const std::string& getString() const { return text_; }
-    void setSystemFontSize(float size);
     float getSystemFontSize() const { return fontSize_; }
-    // Kept for callers that name a font; every label uses the system font.
-    void setSystemFontName(const std::string& name) { fontName_ = name; }
-    const std::string& getSystemFontName() const { return fontName_; }
-    void setDimensions(float width, float height);
     const Size& getDimensions() const { return dimensions_; }
     void setHorizontalAlignment(TextHAlignment h);
-    void setVerticalAlignment(TextVAlignment v);
     void setAlignment(TextHAlignment h, TextVAlignment v);
-    TextHAlignment getHorizontalAlignment() const { return hAlign_; }
-    TextVAlignment getVerticalAlignment() const { return vAlign_; }
     // The glyphs' colour, multiplied with the node colour when drawn.
     void setTextColor(const Color4B& color) { textColor_ = color; }
-    const Color4B& getTextColor() const { return textColor_; }
 
     // The content size follows every change at once (the text is measured, not rendered).
     // Number of lines after wrapping.
@@ -66,7 +58,6 @@ private:
     void rerender();
 
     std::string text_;
-    std::string fontName_;
     float fontSize_ = 12;
     Size dimensions_;
     TextHAlignment hAlign_ = TextHAlignment::Left;

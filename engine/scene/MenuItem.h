@@ -56,10 +56,6 @@ public:
     void unselected() override;
     void setEnabled(bool enabled) override;
 
-    Node* getNormalImage() const { return normal_; }
-    Node* getSelectedImage() const { return selectedLook_; }
-    Node* getDisabledImage() const { return disabled_; }
-
 protected:
     MenuItemSprite() = default;
     template <class T, class... Args>

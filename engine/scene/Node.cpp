@@ -234,16 +234,6 @@ void Node::removeChildByTag(int tag, bool cleanup) {
     if (Node* child = getChildByTag(tag)) removeChild(child, cleanup);
 }
 
-void Node::removeAllChildren() {
-    removeAllChildrenWithCleanup(true);
-}
-
-void Node::removeAllChildrenWithCleanup(bool cleanup) {
-    std::vector<Node*> old = children_;
-    for (Node* child : old)
-        if (child->parent_ == this) detachChild(child, cleanup);
-}
-
 void Node::removeFromParent() {
     removeFromParentAndCleanup(true);
 }

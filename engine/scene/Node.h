@@ -34,8 +34,6 @@ public:
     virtual void setPosition(const Vec2& position);
     void setPosition(float x, float y) { setPosition(Vec2(x, y)); }
     const Vec2& getPosition() const { return position_; }
-    void setPositionX(float x) { setPosition(Vec2(x, position_.y)); }
-    void setPositionY(float y) { setPosition(Vec2(position_.x, y)); }
     float getPositionX() const { return position_.x; }
     float getPositionY() const { return position_.y; }
 
@@ -44,7 +42,6 @@ public:
     const Vec2& getAnchorPoint() const { return anchor_; }
     // Layers and scenes ignore the anchor: their origin sits at the position.
     void setIgnoreAnchorPointForPosition(bool ignore);
-    bool isIgnoreAnchorPointForPosition() const { return ignoreAnchor_; }
 
     virtual void setContentSize(const Size& size);
     const Size& getContentSize() const { return contentSize_; }
@@ -84,9 +81,7 @@ public:
     const Color3B& getColor() const { return color_; }
     // Opacity and colour reach the children only when the node asks for it.
     void setCascadeOpacityEnabled(bool on) { cascadeOpacity_ = on; }
-    bool isCascadeOpacityEnabled() const { return cascadeOpacity_; }
     void setCascadeColorEnabled(bool on) { cascadeColor_ = on; }
-    bool isCascadeColorEnabled() const { return cascadeColor_; }
     // What is drawn: own values, times the parent's displayed ones where it cascades.
     std::uint8_t getDisplayedOpacity() const;
     Color3B getDisplayedColor() const;
@@ -110,8 +105,6 @@ public:
     virtual void addChild(Node* child, int localZOrder, int tag);
     virtual void removeChild(Node* child, bool cleanup = true);
     void removeChildByTag(int tag, bool cleanup = true);
-    virtual void removeAllChildren();
-    void removeAllChildrenWithCleanup(bool cleanup);
     void removeFromParent();
     void removeFromParentAndCleanup(bool cleanup);
     Node* getChildByTag(int tag) const;
@@ -125,9 +118,6 @@ public:
 
     virtual void setLocalZOrder(int z);
     int getLocalZOrder() const { return zOrder_; }
-    // Arrival counter used to keep equal z-orders stable.
-    std::uint64_t getOrderOfArrival() const { return arrival_; }
-
     // --- lifetime hooks --------------------------------------------------------------
     // Called when the node (or an ancestor) joins the running scene; resumes its actions,
     // timers and listeners. Overrides call the base.

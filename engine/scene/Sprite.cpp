@@ -102,11 +102,6 @@ void Sprite::setTextureRect(const Rect& rect) {
     setContentSize(rect.size);
 }
 
-Rect Sprite::getTextureRect() const {
-    if (frame_) return frame_->getRect();
-    return Rect(Vec2(), getContentSize());
-}
-
 void Sprite::computeQuad(const AffineTransform& transform, Vertex out[4]) const {
     Color3B c = getDisplayedColor();
     Color4B color{c.r, c.g, c.b, getDisplayedOpacity()};

@@ -41,16 +41,10 @@ public:
     // With a texture: the untrimmed part of it shown (texture pixels, origin top-left).
     // Without: the size of the coloured rectangle. Either way it becomes the content size.
     void setTextureRect(const Rect& rect);
-    // The texture rectangle shown (the frame's stored rect for atlas frames).
-    Rect getTextureRect() const;
-
     void setFlippedX(bool flipped) { flipX_ = flipped; }
     void setFlippedY(bool flipped) { flipY_ = flipped; }
-    bool isFlippedX() const { return flipX_; }
-    bool isFlippedY() const { return flipY_; }
 
     void setBlendMode(BlendMode mode) { blend_ = mode; }
-    BlendMode getBlendMode() const { return blend_; }
 
     // The four corners (bottom-left, bottom-right, top-left, top-right) through `transform`
     // with the displayed colour and opacity; what draw() hands the renderer.

@@ -188,11 +188,6 @@ void Scheduler::resumeTarget(const void* target) {
     if (TargetRecord* record = findRecord(target)) record->paused = false;
 }
 
-bool Scheduler::isTargetPaused(const void* target) const {
-    const TargetRecord* record = findRecord(target);
-    return record && record->paused;
-}
-
 void Scheduler::mergePending() {
     if (needsCompact_) {
         std::erase_if(timers_, [](const auto& t) { return t->dead; });

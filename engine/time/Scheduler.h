@@ -56,7 +56,6 @@ public:
     // A paused target keeps its timers where they stand; nothing of it advances.
     void pauseTarget(const void* target);
     void resumeTarget(const void* target);
-    bool isTargetPaused(const void* target) const;
 
     // One frame step: the main-thread queue first, then per-frame updates, then timers.
     // Negative or non-finite dt counts as 0.

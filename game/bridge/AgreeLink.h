@@ -15,6 +15,10 @@ public:
     virtual std::string agm_getDeviceLanguage() = 0;
     virtual std::string agm_getPackageName() = 0;
     virtual void agm_openUrl(const char* url) = 0;
+    // Whether this host can open the page at all. Not one of the host's calls: the terms
+    // screen asks it so as to leave out a button that would lead nowhere (a desktop build
+    // given no address for the pages). True unless a host says otherwise, as on the phone.
+    virtual bool canOpenUrl(const std::string& url) const { return true; }
 
     // The installed link, or null; the caller keeps it alive while it is installed.
     static void install(AgreeLink* link) { slot().store(link); }
@@ -28,6 +32,10 @@ public:
     static std::string packageName() {
         AgreeLink* link = current();
         return link ? link->agm_getPackageName() : std::string();
+    }
+    static bool opens(const std::string& url) {
+        AgreeLink* link = current();
+        return !link || link->canOpenUrl(url);
     }
     static void openUrl(const char* url) {
         if (AgreeLink* link = current(); link && url) link->agm_openUrl(url);

@@ -10,9 +10,10 @@
 #include "engine/scene/MenuItem.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
-#include "game/app/IntroScene.h"
 #include "game/bridge/Adapter.h"
+#include "game/bridge/AgreeLink.h"
 #include "game/consent/AgreeManager.h"
+#include "game/ui/ScreenFactory.h"
 
 namespace tc {
 
@@ -82,7 +83,12 @@ bool AgreeLayer::init() {
         area->setTag(tag);
         items.push_back(area);
     }
+    AgreeManager* manager = AgreeManager::getInstance();
     for (auto [tag, y] : {std::pair{kServiceLink, serviceY}, std::pair{kPrivacyLink, privacyY}}) {
+        // A page the host cannot open gets no button; the box and its tick stay as they are.
+        if (!AgreeLink::opens(tag == kServiceLink ? manager->servicePolicyUrl()
+                                                  : manager->personalPolicyUrl()))
+            continue;
         eng::Sprite* normal = eng::Sprite::create("agree/LinkButton.png");
         if (!normal) continue;
         eng::MenuItemSprite* link = eng::MenuItemSprite::create(
@@ -166,7 +172,7 @@ void AgreeLayer::cb_button_touched(eng::Ref* item) {
             removeKeyListener();
             AgreeManager::getInstance()->cdn_data_save();
             Adapter::getInstance()->ump_consentRequest();
-            eng::Director::getInstance()->replaceScene(IntroScene::createScene());
+            eng::Director::getInstance()->replaceScene(screens::intro());
             break;
         default:
             break;

@@ -1,6 +1,7 @@
-// The puzzle screen's model as display objects: a grid cell record, a piece cell and a piece
-// (or its shadow). The rules they follow (pivot, turns, scatter) live in game/puzzle/rules/;
-// these objects only hold what the screen shows and counts.
+// The puzzle screen's display objects: a grid cell record, a piece cell and a piece (or its
+// shadow). The board's truth is the screen's model (the rules' GamePiece per slot and their
+// PuzzleGrid, game/puzzle/rules/); these objects draw it, and their fields show it: the
+// screen writes them from the model after every change and never reads them back.
 #pragma once
 
 #include <vector>
@@ -14,7 +15,7 @@
 
 namespace tc {
 
-// One of the 204 grid cells. A plain record: the grid picture is the only thing it shows.
+// One of the 204 grid cells as GameScene::cell reports it, read from the grid's model.
 struct Board {
     eng::RefPtr<eng::Sprite> gridSprite;  // "grid.png" on a board cell, else none
     bool offBoard = false;

@@ -1,6 +1,9 @@
 // The puzzle screen: the board, the pieces and everything a stage or a match round is played with.
-// Single-player play lives in GameScene.cpp; what only a match does (rounds, the hooks the
-// match strip fills in) lives in GameSceneMatch.cpp.
+// Its code lies in one file per concern: GameScene.cpp (set-up, frame step, touches, keys and
+// buttons), GameSceneLayout.cpp (the board, the pieces, their outlines, the scatter),
+// GameSceneDrag.cpp (dragging and dropping), GameSceneRing.cpp (turning), GameSceneHints.cpp,
+// GameSceneClear.cpp (the clear test and the result) and GameSceneMatch.cpp (what only a match
+// does: rounds and the hooks the match strip fills in).
 #pragma once
 
 #include <array>
@@ -14,6 +17,7 @@
 #include "game/match/MatchStrip.h"
 #include "game/puzzle/BlockNode.h"
 #include "game/puzzle/KeyboardPlay.h"
+#include "game/puzzle/PuzzleView.h"
 #include "game/puzzle/rules/GameRules.h"
 #include "game/puzzle/rules/PuzzleGrid.h"
 #include "game/ui/CsLayer.h"
@@ -28,7 +32,7 @@ namespace tc {
 
 class SpriteBatchNumber;
 
-class GameScene : public CsLayer {
+class GameScene : public CsLayer, public PuzzleView {
 public:
     // --- grid geometry -------------------------------------------------------------------
     static constexpr int kColumns = 12;
@@ -80,32 +84,39 @@ public:
     static eng::Vec2 getPosition(const eng::Vec2& cell);
 
     // --- what the screen shows, for the built-in player and the tests --------------------
-    int mode() const { return mode_; }
-    int stage() const { return stage_; }
-    bool isMatch() const { return inMatch_; }
-    // False for a stage number outside the mode's stages: nothing was loaded.
-    bool hasStage() const { return stageValid_; }
+    int mode() const override { return mode_; }
+    int stage() const override { return stage_; }
+    bool isMatch() const override { return inMatch_; }
+    bool hasStage() const override { return stageValid_; }
     int clearedRounds() const { return clearedRounds_; }
-    int selectedPiece() const { return selectedPiece_; }
+    int selectedPiece() const override { return selectedPiece_; }
     int rotatingPiece() const { return rotatingPiece_; }
     float rotateAngle() const { return rotateAngle_; }
     bool isAboveTop() const { return aboveTop_; }
     bool isIndicatorShown() const { return indicatorShown_; }
     bool isNextBlinking() const { return nextBlinking_; }
     float hintClock() const { return hintClock_; }
-    const Board& cell(int column, int row) const { return cells_[column * kRows + row]; }
+    // The cell as its record shows it, read from the grid's model.
+    Board cell(int column, int row) const;
+    const rules::GamePiece* pieceModel(int slot) const override;
+    eng::Vec2 piecePosition(int slot) const override;
+    int coverAt(int column, int row) const override { return grid_.coverAt({column, row}); }
+    bool isBoardCell(int column, int row) const override {
+        return grid_.isBoardCell({column, row});
+    }
+    eng::Node* popup(int tag) const override { return getChildByTag(tag); }
     BlockNode* piece(int slot) const {
         return slot >= 0 && slot < kSlots ? pieces_[slot].get() : nullptr;
     }
     BlockNode* shadow(int slot) const {
         return slot >= 0 && slot < kSlots ? shadows_[slot].get() : nullptr;
     }
-    int usedSlots() const;
-    eng::Sprite* rotateRing() const { return rotateRing_; }
+    int usedSlots() const override;
+    eng::Sprite* rotateRing() const override { return rotateRing_; }
     eng::Sprite* topIndicator() const { return topIndicator_; }
     eng::Sprite* backButton() const { return backButton_; }
-    eng::Sprite* nextButton() const { return nextButton_; }
-    eng::Sprite* refreshButton() const { return refreshButton_; }
+    eng::Sprite* nextButton() const override { return nextButton_; }
+    eng::Sprite* refreshButton() const override { return refreshButton_; }
     eng::Sprite* hintButton() const { return hintButton_; }
     eng::Sprite* hintBadge() const { return hintBadge_; }
     eng::Sprite* rechargeMinute() const { return rechargeMinute_; }
@@ -115,7 +126,7 @@ public:
     // The touch objects in the order they were entered (the order touches test them in).
     const std::vector<std::pair<eng::Node*, int>>& touchObjects() const { return touchList_; }
     // The board is covered exactly once and no piece hangs half off it.
-    bool isBoardComplete() const;
+    bool isBoardComplete() const override;
 
     // --- the rules of play ---------------------------------------------------------------
     void readLevelData();
@@ -132,9 +143,13 @@ public:
     void drawBoarderInBlock(BlockNode* piece);
     void drawBoardLine();
     void setBlockList();
-    void rotateBlock(BlockNode* piece, bool clockwise, int quarterTurns);
+    // Turns the piece of the node's slot and its shadow together: they always share a turn.
+    void rotateBlock(BlockNode* node, bool clockwise, int quarterTurns);
     void checkClearStage(float dt);
     void resetBoard();
+    // Picks the piece in `slot` up, lays it with its shadow on `cell` as it stands (no drop
+    // test, as a turn can leave a piece) and puts it down there.
+    void movePieceTo(int slot, eng::Vec2 cell);
     bool itemHint();
     void refreshHintItemCount();
     void playCheckSound(float dt);
@@ -165,17 +180,27 @@ private:
     friend class KeyboardPlay;  // plays through the same private steps a touch takes
     // The drag's step: the piece moved by `delta` design units, its shadow snapped.
     void moveBlockBy(eng::Vec2 delta);
-    Board& cellAt(int column, int row) { return cells_[column * kRows + row]; }
     void createSingleUI(eng::SpriteBatch* batch);
     eng::Sprite* addBatchFrame(const char* frame, eng::Vec2 at, int z);
     void addTouchObject(eng::Node* node, int id);
     void removeTouchObject(eng::Node* node);
     void applyBoard(const stage::BoardMask& board);
-    // The piece as the rules see it, and back: cells, place, turns and straddling.
-    rules::GamePiece model(const BlockNode* node) const;
-    void applyModel(int slot, const rules::GamePiece& model);
+    // The used slots' models, in slot order, as the rules' functions take them.
     std::vector<rules::GamePiece> models() const;
-    void syncCover();
+    // The slot whose piece (or, with `shadows`, whose piece or shadow) is `node`, or kNone.
+    int slotOf(const BlockNode* node, bool shadows = false) const;
+    // Draws the slot's piece and shadow as the model stands: the cells' offsets and turn and
+    // the fields the nodes show. `place` also sets both nodes on their cells, which a piece
+    // under the finger is not.
+    void showPiece(int slot, bool place);
+    // The piece's pivot cell moves (the drag, the drop); the shadow's cell and picture follow
+    // only through setShadowCell.
+    void setPieceCell(int slot, rules::Cell at);
+    void setShadowCell(int slot, rules::Cell at);
+    void turnSlot(int slot, bool clockwise, int quarterTurns);
+    // After the slot's piece went down or up: its straddling, the shading of doubly covered
+    // cells and, in a match, the own mini board.
+    void showCover(int slot);
     void placeRing(eng::Vec2 at, bool shown);
     void hideRingAway();
     void ringDrag(eng::Touch* touch);
@@ -196,9 +221,13 @@ private:
     int touchedId_ = 0;
     int selectedPiece_ = kNone;
     eng::SpriteBatch* batch_ = nullptr;
-    std::array<Board, kCellCount> cells_{};
-    // The cover counts and the board as the rules keep them; cells_ shows the same counts.
+    // The board's truth: which cells form the board and their cover counts (grid_), each
+    // slot's piece as the rules see it (an empty slot has no offsets) and the cell its shadow
+    // marks. The nodes draw it; their fields show it and are never read back.
     rules::PuzzleGrid grid_;
+    std::array<rules::GamePiece, kSlots> models_{};
+    std::array<rules::Cell, kSlots> shadowAt_{};
+    std::array<eng::RefPtr<eng::Sprite>, kCellCount> gridSprites_{};
     MatchStrip strip_;
     std::array<eng::RefPtr<BlockNode>, kSlots> pieces_;
     std::array<eng::RefPtr<BlockNode>, kSlots> shadows_;

@@ -10,7 +10,6 @@
 #include "game/bridge/Adapter.h"
 #include "game/bridge/MessageCodes.h"
 #include "game/bridge/PopupTags.h"
-#include "game/match/GameManager.h"
 #include "game/match/GameStartPopup.h"
 #include "game/match/MatchSnapshot.h"
 #include "game/puzzle/GameScene.h"
@@ -18,6 +17,7 @@
 #include "game/puzzle/rules/GameRules.h"
 #include "game/puzzle/rules/StageLoader.h"
 #include "game/sound/SoundManager.h"
+#include "game/state/GameManager.h"
 
 namespace tc {
 
@@ -35,11 +35,6 @@ void GameScene::createMultiUI(eng::SpriteBatch* batch) {
 }
 
 void GameScene::createLevel() {
-    for (Board& cell : cells_) {
-        cell.coverCount = 0;
-        cell.claimed = false;
-        cell.claimValue = kNone;
-    }
     rules::CLibraryRand rand;
     std::vector<rules::GamePiece> built;
     // A board no level can be grown on leaves the round empty rather than hanging the screen.
@@ -89,7 +84,7 @@ void GameScene::matchClear() {
 }
 
 void GameScene::refreshSnapshotMine() {
-    strip_.showOwn([this](int c, int r) { return cell(c, r).coverCount > 0; });
+    strip_.showOwn([this](int c, int r) { return coverAt(c, r) > 0; });
 }
 
 void GameScene::setMyStep(int) {
@@ -107,7 +102,7 @@ void GameScene::refreshSnapshotEnemy(const unsigned char* bytes) {
 
 void GameScene::refreshSnapshot(float) {
     std::array<std::uint8_t, 4> own = snapshot::encode([this](int c, int r) {
-        return c >= 0 && c < kColumns && r >= 0 && r < kRows && cell(c, r).coverCount > 0;
+        return c >= 0 && c < kColumns && r >= 0 && r < kRows && coverAt(c, r) > 0;
     });
     Adapter::getInstance()->send(msg::out::kSnapshot, own.data());
     GameManager* game = GameManager::getInstance();

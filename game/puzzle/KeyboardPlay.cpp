@@ -1,23 +1,18 @@
 #include "game/puzzle/KeyboardPlay.h"
 
 #include "engine/scene/Sprite.h"
+#include "game/bridge/PopupTags.h"
 #include "game/puzzle/GameScene.h"
+#include "game/puzzle/GameSceneParts.h"
 #include "game/puzzle/format/StageFormat.h"
+#include "game/puzzle/rules/GameRules.h"
 
 namespace tc {
-
-namespace {
-
-constexpr int kFirstPopupTag = 100;
-constexpr int kLastPopupTag = 121;
-constexpr int kDraggedZ = 14;  // where a touched piece is lifted to
-
-}  // namespace
 
 bool KeyboardPlay::playable() const {
     if (!scene_.stageValid_ || scene_.touching_ || scene_.usedSlots() == 0) return false;
     for (const eng::Node* child : scene_.getChildren())
-        if (child->getTag() >= kFirstPopupTag && child->getTag() <= kLastPopupTag) return false;
+        if (popup_tag::isPopupTag(child->getTag())) return false;
     return true;
 }
 
@@ -92,7 +87,7 @@ void KeyboardPlay::pickUp() {
     if (scene_.rotateRing_) scene_.rotateRing_->setVisible(false);
     BlockNode* piece = scene_.pieces_[chosen_].get();
     scene_.removeBlock(piece);
-    piece->setLocalZOrder(kDraggedZ);
+    piece->setLocalZOrder(scene_parts::kDraggedZ);
     scene_.setVisibleBorder(chosen_, true);
     holding_ = true;
 }
@@ -104,16 +99,19 @@ bool KeyboardPlay::move(int columns, int rows) {
     pickUp();
     if (!holding_) return false;
     BlockNode* piece = scene_.pieces_[chosen_].get();
-    for (Block* b : piece->cellsTagged(Block::kPieceTag)) {
-        int column = static_cast<int>(piece->cellPos.x + b->cellOffset.x) + columns;
-        int row = static_cast<int>(piece->cellPos.y + b->cellOffset.y) + rows;
+    const rules::GamePiece& model = scene_.models_[chosen_];
+    for (const rules::Cell& o : model.offsets) {
+        int column = model.cellPos.x + o.x + columns;
+        int row = model.cellPos.y + o.y + rows;
         if (column < 0 || column >= GameScene::kColumns || row < 0) return false;
     }
     // From the centre of the piece's cell, so the snap lands on the next cell exactly.
-    piece->setPosition(GameScene::getPosition(piece->cellPos));
+    rules::Point centre = rules::centreOfCell(model.cellPos);
+    piece->setPosition(centre.x, centre.y);
     scene_.moveBlockBy(eng::Vec2(columns * GameScene::kCellSize, rows * GameScene::kCellSize));
     // A step the grid's top refused leaves the piece where it was: its cell says so too.
-    piece->cellPos = GameScene::getIndex(piece->getPosition());
+    eng::Vec2 now = piece->getPosition();
+    scene_.setPieceCell(chosen_, rules::cellOfPoint(now.x, now.y));
     return true;
 }
 

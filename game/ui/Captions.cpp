@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
+#include <utility>
 
 #include "core/Utf8.h"
 #include "engine/scene/Label.h"
@@ -26,81 +28,130 @@ constexpr Color4B kOnGold{92, 58, 0, 255};
 constexpr TextHAlignment kCentre = TextHAlignment::Center;
 constexpr TextHAlignment kLeft = TextHAlignment::Left;
 
-// The boxes are those the art generator leaves free of drawing (its caption boxes), clear of
-// the buttons the popups lay over their cards.
-const std::vector<Caption> kCaptions = {
-    // Puzzle screen and stage list: the mode's name on its plate, in the mode's colour.
-    {"mode0.png", "MODE_CLASSIC", 30, 4, 140, 36, 28, {169, 216, 251, 255}, true, kCentre},
-    {"mode1.png", "MODE_DOUBLE", 30, 4, 140, 36, 28, {161, 233, 205, 255}, true, kCentre},
-    {"mode2.png", "MODE_SHAPE", 30, 4, 140, 36, 28, {255, 190, 219, 255}, true, kCentre},
-    {"mode3.png", "MODE_SPIN", 30, 4, 140, 36, 28, {255, 231, 167, 255}, true, kCentre},
-    {"mode4.png", "MODE_TRICK", 30, 4, 140, 36, 28, {205, 189, 248, 255}, true, kCentre},
-    {"mode5.png", "MODE_FUSION", 30, 4, 140, 36, 28, {255, 185, 178, 255}, true, kCentre},
-    {"tip_full.png", "HINT_MAX", 4, 2, 40, 17, 12, kOnGold, false, kCentre},
-    // Result popup.
-    {"clear_menu.png", "BTN_MENU", 53.7f, 8.6f, 115.3f, 44.8f, 26, kWhite, true, kCentre},
-    {"clear_next.png", "BTN_NEXT", 53.7f, 8.6f, 115.3f, 44.8f, 26, kWhite, true, kCentre},
-    {"multi_retry.png", "BTN_RETRY", 53.7f, 8.6f, 115.3f, 44.8f, 26, kWhite, true, kCentre},
-    {"clear_tip000.png", "GIFT_HINT", 82, 12, 190, 40, 28, kOnGold, false, kCentre},
-    // Versus screen.
-    {"multi_cancel.png", "BTN_CANCEL", 53.7f, 8.6f, 135.3f, 44.8f, 26, kWhite, true, kCentre},
-    // Main menu.
-    {"btn_classic.png", "MODE_CLASSIC", 12, 64, 176, 30, 25, kWhite, true, kCentre},
-    {"btn_double.png", "MODE_DOUBLE", 12, 64, 176, 30, 25, kWhite, true, kCentre},
-    {"btn_shape.png", "MODE_SHAPE", 12, 64, 176, 30, 25, kWhite, true, kCentre},
-    {"btn_spin.png", "MODE_SPIN", 12, 64, 176, 30, 25, kOnGold, false, kCentre},
-    {"btn_trick.png", "MODE_TRICK", 12, 64, 176, 30, 25, kWhite, true, kCentre},
-    {"btn_fusion.png", "MODE_FUSION", 12, 64, 176, 30, 25, kWhite, true, kCentre},
-    {"btn_achieve.png", "BTN_AWARDS", 56.2f, 9, 108.8f, 48, 24, kWhite, true, kCentre},
-    {"btn_leader.png", "BTN_RANKING", 56.2f, 9, 108.8f, 48, 24, kWhite, true, kCentre},
-    {"btn_share.png", "BTN_SHARE", 32.5f, 6.2f, 69.5f, 33.6f, 18, kWhite, true, kCentre},
-    {"btn_face.png", "BTN_PAGE", 32.5f, 6.2f, 69.5f, 33.6f, 18, kWhite, true, kCentre},
-    {"more/more_480.png", "BTN_MORE", 32.5f, 6.2f, 49.5f, 33.6f, 18, kWhite, true, kCentre},
-    {"res/etc/youtube_480x800.webp", "BTN_VIDEO", 32.5f, 6.2f, 69.5f, 33.6f, 18, kWhite, true,
-     kCentre},
-    {"more/callhome.png", "MORE_BANNER_TITLE", 62, 22, 336, 36, 25, kWhite, true, kCentre},
-    {"more/callhome.png", "MORE_BANNER_TEXT", 62, 62, 336, 22, 16, kGold, true, kCentre},
-    // The quit dialog's other-games button.
-    {"more/more.png", "BTN_MORE", 50, 8, 63, 40, 22, kWhite, true, kCentre},
-    // Settings card.
-    {"option_sound_on.png", "OPTION_SOUND_ON", 61.2f, 9.8f, 227.8f, 54.4f, 28, kWhite, true,
-     kCentre},
-    {"option_sound_off.png", "OPTION_SOUND_OFF", 61.2f, 9.8f, 227.8f, 54.4f, 28, kWhite, true,
-     kCentre},
-    {"option_review.png", "OPTION_RATE", 61.2f, 9.8f, 227.8f, 54.4f, 28, kOnGold, false, kCentre},
-    {"option_facebook.png", "OPTION_PAGE", 61.2f, 9.8f, 227.8f, 54.4f, 28, kWhite, true, kCentre},
-    {"res/gdpr/bt_option_gdpr.png", "OPTION_PRIVACY", 61.2f, 9.8f, 227.8f, 54.4f, 28, kWhite, true,
-     kCentre},
-    // Games-service panel.
-    {"slidemenu_bar.png", "SERVICE_TITLE", 30, 136, 300, 34, 24, kGold, true, kCentre},
-    {"mainmenu_side_signin.png", "SERVICE_SIGN_IN", 56.2f, 9, 192.8f, 48, 26, kWhite, true,
-     kCentre},
-    {"mainmenu_side_signout.png", "SERVICE_SIGN_OUT", 56.2f, 9, 192.8f, 48, 26, kWhite, true,
-     kCentre},
-    // Daily attendance card.
-    {"everyday_txt.png", "DAILY_TITLE", 34, 12, 272, 44, 34, kOnGold, false, kCentre},
-    {"everyday000.png", "DAILY_GIFT", 18, 146, 184, 36, 28, kWhite, true, kCentre},
-    {"everyday_get.png", "BTN_GET", 57.4f, 9.2f, 131.6f, 49.6f, 28, kWhite, true, kCentre},
-    // Mode tips: the title on the band, the rules on the card.
-    {"tip_spin.png", "MODE_SPIN", 26, 20, 348, 44, 32, kOnGold, false, kCentre},
-    {"tip_spin.png", "TIP_SPIN", 28, 266, 344, 88, 20, kInk, false, kCentre},
-    {"tip_trick.png", "MODE_TRICK", 26, 20, 348, 44, 32, kWhite, true, kCentre},
-    {"tip_trick.png", "TIP_TRICK", 28, 204, 344, 150, 20, kInk, false, kCentre},
-    {"tip_fusion.png", "MODE_FUSION", 26, 20, 348, 44, 32, kWhite, true, kCentre},
-    {"tip_fusion.png", "TIP_FUSION", 28, 204, 344, 150, 20, kInk, false, kCentre},
-    // Item guide: three ways to a free hint, a headline and a note each.
-    {"getfree.png", "GUIDE_TITLE", 26, 20, 348, 44, 30, kWhite, true, kCentre},
-    {"getfree.png", "GUIDE_DAILY", 98, 105, 284, 26, 19, kInk, false, kLeft},
-    {"getfree.png", "GUIDE_DAILY_NOTE", 98, 131, 284, 24, 16, kMuted, false, kLeft},
-    {"getfree.png", "GUIDE_STAGES", 98, 177, 284, 26, 19, kInk, false, kLeft},
-    {"getfree.png", "GUIDE_STAGES_NOTE", 98, 203, 284, 24, 16, kMuted, false, kLeft},
-    {"getfree.png", "GUIDE_RECHARGE", 98, 249, 284, 26, 19, kInk, false, kLeft},
-    {"getfree.png", "GUIDE_RECHARGE_NOTE", 98, 275, 284, 24, 16, kMuted, false, kLeft},
-    // Page-visit prompt.
-    {"getitem.png", "GUIDE_TITLE", 52, 20, 276, 44, 30, kWhite, true, kCentre},
-    {"getitem.png", "PAGE_GIFT_VISIT", 28, 194, 324, 34, 25, kInk, false, kCentre},
-    {"getitem.png", "PAGE_GIFT_GET", 28, 230, 324, 26, 19, kMuted, false, kCentre},
+// Where a picture leaves room for its words, in its pixels from the top left, and the
+// largest size they are set in. The boxes are those the art generator leaves free of
+// drawing (its caption boxes), clear of the buttons the popups lay over their cards.
+struct Box {
+    float x, y, width, height, fontSize;
 };
+
+// Pictures drawn from one template share their box, ink and shadow.
+struct Family {
+    Box box;
+    Color4B color;
+    bool shadow;
+    std::vector<std::pair<const char*, const char*>> words;  // picture, key
+    TextHAlignment align = kCentre;
+};
+
+// A mode's name on its stage-list plate, in the mode's colour, and on its menu button.
+struct ModeWords {
+    const char* plate;
+    const char* button;
+    const char* key;
+    Color4B plateColor;
+    bool goldButton;
+};
+constexpr ModeWords kModeWords[] = {
+    {"mode0.png", "btn_classic.png", "MODE_CLASSIC", {169, 216, 251, 255}, false},
+    {"mode1.png", "btn_double.png", "MODE_DOUBLE", {161, 233, 205, 255}, false},
+    {"mode2.png", "btn_shape.png", "MODE_SHAPE", {255, 190, 219, 255}, false},
+    {"mode3.png", "btn_spin.png", "MODE_SPIN", {255, 231, 167, 255}, true},
+    {"mode4.png", "btn_trick.png", "MODE_TRICK", {205, 189, 248, 255}, false},
+    {"mode5.png", "btn_fusion.png", "MODE_FUSION", {255, 185, 178, 255}, false},
+};
+constexpr Box kModePlate{30, 4, 140, 36, 28};
+constexpr Box kModeButton{12, 64, 176, 30, 25};
+
+std::vector<Caption> buildCaptions() {
+    std::vector<Caption> out;
+    auto add = [&out](const Family& f) {
+        for (const auto& [picture, key] : f.words)
+            out.push_back({picture, key, f.box.x, f.box.y, f.box.width, f.box.height,
+                           f.box.fontSize, f.color, f.shadow, f.align});
+    };
+    // Puzzle screen and stage list.
+    for (const ModeWords& m : kModeWords) add({kModePlate, m.plateColor, true, {{m.plate, m.key}}});
+    add({{4, 2, 40, 17, 12}, kOnGold, false, {{"tip_full.png", "HINT_MAX"}}});
+    // Result popup.
+    add({{53.7f, 8.6f, 115.3f, 44.8f, 26},
+         kWhite,
+         true,
+         {{"clear_menu.png", "BTN_MENU"},
+          {"clear_next.png", "BTN_NEXT"},
+          {"multi_retry.png", "BTN_RETRY"}}});
+    add({{82, 12, 190, 40, 28}, kOnGold, false, {{"clear_tip000.png", "GIFT_HINT"}}});
+    // Versus screen.
+    add({{53.7f, 8.6f, 135.3f, 44.8f, 26}, kWhite, true, {{"multi_cancel.png", "BTN_CANCEL"}}});
+    // Main menu.
+    for (const ModeWords& m : kModeWords)
+        add({kModeButton, m.goldButton ? kOnGold : kWhite, !m.goldButton, {{m.button, m.key}}});
+    add({{56.2f, 9, 108.8f, 48, 24},
+         kWhite,
+         true,
+         {{"btn_achieve.png", "BTN_AWARDS"}, {"btn_leader.png", "BTN_RANKING"}}});
+    const Box smallButton{32.5f, 6.2f, 69.5f, 33.6f, 18};
+    add({smallButton,
+         kWhite,
+         true,
+         {{"btn_share.png", "BTN_SHARE"}, {"btn_face.png", "BTN_PAGE"}}});
+    add({{32.5f, 6.2f, 49.5f, 33.6f, 18}, kWhite, true, {{"more/more_480.png", "BTN_MORE"}}});
+    add({smallButton, kWhite, true, {{"res/etc/youtube_480x800.webp", "BTN_VIDEO"}}});
+    add({{62, 22, 336, 36, 25}, kWhite, true, {{"more/callhome.png", "MORE_BANNER_TITLE"}}});
+    add({{62, 62, 336, 22, 16}, kGold, true, {{"more/callhome.png", "MORE_BANNER_TEXT"}}});
+    // The quit dialog's other-games button.
+    add({{50, 8, 63, 40, 22}, kWhite, true, {{"more/more.png", "BTN_MORE"}}});
+    // Settings card.
+    const Box option{61.2f, 9.8f, 227.8f, 54.4f, 28};
+    add({option,
+         kWhite,
+         true,
+         {{"option_sound_on.png", "OPTION_SOUND_ON"},
+          {"option_sound_off.png", "OPTION_SOUND_OFF"}}});
+    add({option, kOnGold, false, {{"option_review.png", "OPTION_RATE"}}});
+    add({option,
+         kWhite,
+         true,
+         {{"option_facebook.png", "OPTION_PAGE"},
+          {"res/gdpr/bt_option_gdpr.png", "OPTION_PRIVACY"}}});
+    // Games-service panel.
+    add({{30, 136, 300, 34, 24}, kGold, true, {{"slidemenu_bar.png", "SERVICE_TITLE"}}});
+    add({{56.2f, 9, 192.8f, 48, 26},
+         kWhite,
+         true,
+         {{"mainmenu_side_signin.png", "SERVICE_SIGN_IN"},
+          {"mainmenu_side_signout.png", "SERVICE_SIGN_OUT"}}});
+    // Daily attendance card.
+    add({{34, 12, 272, 44, 34}, kOnGold, false, {{"everyday_txt.png", "DAILY_TITLE"}}});
+    add({{18, 146, 184, 36, 28}, kWhite, true, {{"everyday000.png", "DAILY_GIFT"}}});
+    add({{57.4f, 9.2f, 131.6f, 49.6f, 28}, kWhite, true, {{"everyday_get.png", "BTN_GET"}}});
+    // Mode tips: the title on the band, the rules on the card.
+    const Box tipTitle{26, 20, 348, 44, 32};
+    add({tipTitle, kOnGold, false, {{"tip_spin.png", "MODE_SPIN"}}});
+    add({{28, 266, 344, 88, 20}, kInk, false, {{"tip_spin.png", "TIP_SPIN"}}});
+    const Box tipRules{28, 204, 344, 150, 20};
+    for (auto [picture, key, rules] : {std::tuple{"tip_trick.png", "MODE_TRICK", "TIP_TRICK"},
+                                       std::tuple{"tip_fusion.png", "MODE_FUSION", "TIP_FUSION"}}) {
+        add({tipTitle, kWhite, true, {{picture, key}}});
+        add({tipRules, kInk, false, {{picture, rules}}});
+    }
+    // Item guide: three ways to a free hint, a headline and a note each, 72 pixels apart.
+    add({{26, 20, 348, 44, 30}, kWhite, true, {{"getfree.png", "GUIDE_TITLE"}}});
+    for (auto [row, headline, note] : {std::tuple{0, "GUIDE_DAILY", "GUIDE_DAILY_NOTE"},
+                                       std::tuple{1, "GUIDE_STAGES", "GUIDE_STAGES_NOTE"},
+                                       std::tuple{2, "GUIDE_RECHARGE", "GUIDE_RECHARGE_NOTE"}}) {
+        const float top = 105.0f + 72.0f * float(row);
+        add({{98, top, 284, 26, 19}, kInk, false, {{"getfree.png", headline}}, kLeft});
+        add({{98, top + 26, 284, 24, 16}, kMuted, false, {{"getfree.png", note}}, kLeft});
+    }
+    // Page-visit prompt.
+    add({{52, 20, 276, 44, 30}, kWhite, true, {{"getitem.png", "GUIDE_TITLE"}}});
+    add({{28, 194, 324, 34, 25}, kInk, false, {{"getitem.png", "PAGE_GIFT_VISIT"}}});
+    add({{28, 230, 324, 26, 19}, kMuted, false, {{"getitem.png", "PAGE_GIFT_GET"}}});
+    return out;
+}
+
+const std::vector<Caption> kCaptions = buildCaptions();
 
 bool startsWith(const std::string& s, const char* prefix) {
     return s.rfind(prefix, 0) == 0;

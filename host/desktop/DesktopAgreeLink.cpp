@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "game/app/StorePackage.h"
+#include "game/bridge/StorePackage.h"
 
 namespace host {
 
@@ -25,7 +25,11 @@ std::string DesktopAgreeLink::agm_getPackageName() {
 
 void DesktopAgreeLink::agm_openUrl(const char* url) {
     // Only web pages: the address comes from the settings, but a browser is a program.
-    if (url && DesktopHost::isOpenableUrl(url)) opener_(url);
+    if (url && canOpenUrl(url)) opener_(url);
+}
+
+bool DesktopAgreeLink::canOpenUrl(const std::string& url) const {
+    return DesktopHost::isOpenableUrl(url);
 }
 
 }  // namespace host

@@ -20,6 +20,8 @@ public:
     // The store package of the build (TC_STORE_PACKAGE), as the phone's host reports its own.
     std::string agm_getPackageName() override;
     void agm_openUrl(const char* url) override;
+    // Only web pages open here; a build without the policy site's address has none.
+    bool canOpenUrl(const std::string& url) const override;
 
 private:
     std::string languageOverride_;

@@ -19,6 +19,7 @@
 #include "host/desktop/MatchLink.h"
 #include "host/desktop/RecordsCard.h"
 #include "host/desktop/ServiceLink.h"
+#include "host/desktop/SnapshotTrace.h"
 
 using namespace tc;
 
@@ -183,8 +184,8 @@ void DesktopHost::share() {
     // The game's own invitation in the player's language, with where the player is.
     std::string text = shareText(tc::host_entry::getStr("SHARE_TEXT"), tc::host_entry::getMode(),
                                  tc::host_entry::getMapLevel());
-    showNotice(copyToClipboard(text) ? "Copied to the clipboard: " + text
-                                     : std::string("There is no clipboard to copy to here."));
+    const bool copied = copyToClipboard(text);
+    showNotice(shareNotice(copied, text), copied ? "SHARE_COPIED" : "SHARE_NO_CLIPBOARD");
 }
 
 void DesktopHost::sendData(int code) {
@@ -257,6 +258,7 @@ void DesktopHost::sendData(int code, int first, int second) {
 
 void DesktopHost::sendData(int code, const unsigned char (&bytes)[4]) {
     if (code != out::kSnapshot) return;
+    if (matchLink_ || serviceLink_) traceSnapshot("sent", bytes);
     if (matchLink_) matchLink_->fromGameSnapshot({bytes[0], bytes[1], bytes[2], bytes[3]});
     if (serviceLink_) serviceLink_->fromGameSnapshot({bytes[0], bytes[1], bytes[2], bytes[3]});
 }

@@ -6,10 +6,6 @@
 #include <cstdio>
 #include <utility>
 
-#include "game/bridge/HostEntryPoints.h"
-#include "game/bridge/MessageCodes.h"
-#include "host/desktop/DesktopHost.h"
-
 namespace host {
 
 namespace {
@@ -40,25 +36,6 @@ struct MatchLink::Net {
         if (host) enet_host_destroy(host);
     }
 };
-
-MatchSession::Core MatchLink::gameCore(const std::string& name) {
-    MatchSession::Core core;
-    core.receive = [](int code) { tc::host_entry::receive(code); };
-    core.receiveDataII = [](int code, int value) { tc::host_entry::receiveDataII(code, value); };
-    core.receiveChar = [](int code, const char* text) { tc::host_entry::receiveChar(code, text); };
-    core.receiveBytes = [](const unsigned char* bytes, std::size_t length) {
-        tc::host_entry::receiveDataByteArray(tc::msg::out::kSnapshot, bytes, length);
-    };
-    core.gameStart = [] { tc::host_entry::gameStart(); };
-    std::string cardName = wire::cardName(name);
-    core.ownCard = [cardName] {
-        std::string country = DesktopHost::countryOfLocale(DesktopHost::localeName());
-        if (!wire::isValidCountry(country)) country = "none";
-        return wire::PlayerCard{cardName, country, tc::host_entry::getWinCount(),
-                                tc::host_entry::getLoseCount()};
-    };
-    return core;
-}
 
 MatchLink::MatchLink(Options options, MatchSession::Core core)
     : options_(std::move(options)),

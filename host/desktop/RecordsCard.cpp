@@ -16,6 +16,8 @@
 #include "game/persist/PlayerInfo.h"
 #include "game/puzzle/format/GameMode.h"
 #include "game/sound/SoundManager.h"
+#include "game/text/StringUtil.h"
+#include "game/ui/Captions.h"
 
 namespace host {
 
@@ -28,16 +30,19 @@ constexpr int kNoticeTag = 9002;
 constexpr int kAwardStages = 10;  // stages of a mode that earn its award
 constexpr int kManyWins = 100;
 
-const char* const kModeTitles[tc::kModeCount] = {"Classic", "Double", "Shape",
-                                                 "Spin",    "Trick",  "Fusion"};
+const char* const kModeKeys[tc::kModeCount] = {"MODE_CLASSIC", "MODE_DOUBLE", "MODE_SHAPE",
+                                               "MODE_SPIN",    "MODE_TRICK",  "MODE_FUSION"};
 
-eng::Label* addLine(eng::Node* parent, const std::string& text, float size, eng::Vec2 at,
-                    eng::Color4B colour, eng::TextHAlignment align = eng::TextHAlignment::Center) {
-    eng::Label* label = eng::Label::createWithSystemFont(text, "", size, eng::Size(390, 0), align,
-                                                         eng::TextVAlignment::Center);
+// A line of words in a box of its own, set as large as `size` and smaller until it fits.
+eng::Label* addText(eng::Node* parent, const char* key, const std::string& text, float size,
+                    eng::Size box, eng::Vec2 at, eng::Color4B colour) {
+    const int fitting = tc::captions::fittingSize(text, size, box.width, box.height);
+    eng::Label* label = eng::Label::createWithSystemFont(
+        text, "", float(fitting), box, eng::TextHAlignment::Center, eng::TextVAlignment::Center);
     if (!label) return nullptr;
     label->setTextColor(colour);
     label->setPosition(at);
+    if (key) label->setName(std::string(kTextLabelPrefix) + key);
     parent->addChild(label, 2);
     return label;
 }
@@ -58,32 +63,58 @@ std::vector<Award> awardsOf(const Records& records) {
     std::vector<Award> awards;
     // Codes 59, 61 ... 69: ten stages of each mode; 72 and 73: the first and the hundredth win.
     for (int mode = 0; mode < tc::kModeCount; ++mode)
-        awards.push_back({59 + 2 * mode, std::string("10 stages of ") + kModeTitles[mode],
-                          records.clearLevel[mode] >= kAwardStages});
-    awards.push_back({72, "First match won", records.wins >= 1});
-    awards.push_back({73, "100 matches won", records.wins >= kManyWins});
+        awards.push_back(
+            {59 + 2 * mode,
+             fillIn(tableText("AWARD_TEN_STAGES"), {{"mode", tableText(kModeKeys[mode])}}),
+             records.clearLevel[mode] >= kAwardStages});
+    awards.push_back({72, tableText("AWARD_FIRST_WIN"), records.wins >= 1});
+    awards.push_back({73, tableText("AWARD_HUNDRED_WINS"), records.wins >= kManyWins});
     return awards;
 }
 
-std::vector<std::string> recordsCardLines(const Records& records) {
-    std::vector<std::string> lines;
+std::string tableText(const char* key) {
+    return tc::StringUtil::Instance()->getText(key).value_or(key);
+}
+
+std::string fillIn(std::string pattern,
+                   const std::vector<std::pair<std::string, std::string>>& values) {
+    for (const auto& [name, value] : values) {
+        const std::string mark = "{" + name + "}";
+        // Past each value put in, so a value that holds a mark is not filled in again.
+        for (std::size_t at = pattern.find(mark); at != std::string::npos;
+             at = pattern.find(mark, at + value.size())) {
+            pattern.replace(at, mark.size(), value);
+        }
+    }
+    return pattern;
+}
+
+std::string shareNotice(bool copied, const std::string& line) {
+    return copied ? fillIn(tableText("SHARE_COPIED"), {{"text", line}})
+                  : tableText("SHARE_NO_CLIPBOARD");
+}
+
+std::vector<CardLine> recordsCardLines(const Records& records) {
+    std::vector<CardLine> lines;
     std::vector<Award> awards = awardsOf(records);
     int earned = 0;
     for (const Award& a : awards) earned += a.earned;
-    char line[96];
-    lines.push_back("Your records");
-    lines.push_back("No games service here: kept on this computer");
-    for (int mode = 0; mode < tc::kModeCount; ++mode) {
-        std::snprintf(line, sizeof line, "%s: cleared to stage %d", kModeTitles[mode],
-                      records.clearLevel[mode]);
-        lines.push_back(line);
-    }
-    std::snprintf(line, sizeof line, "Matches: %d won, %d lost", records.wins, records.losses);
-    lines.push_back(line);
-    std::snprintf(line, sizeof line, "Awards: %d of %d", earned, int(awards.size()));
-    lines.push_back(line);
-    for (const Award& a : awards) lines.push_back((a.earned ? "Earned: " : "Not yet: ") + a.name);
-    lines.push_back("Tap to close");
+    auto add = [&lines](const char* key,
+                        const std::vector<std::pair<std::string, std::string>>& values) {
+        lines.push_back({key, fillIn(tableText(key), values)});
+    };
+    add("RECORDS_TITLE", {});
+    add("RECORDS_NOTE", {});
+    for (int mode = 0; mode < tc::kModeCount; ++mode)
+        add("RECORDS_CLEARED", {{"mode", tableText(kModeKeys[mode])},
+                                {"stage", std::to_string(records.clearLevel[mode])}});
+    add("RECORDS_MATCHES",
+        {{"won", std::to_string(records.wins)}, {"lost", std::to_string(records.losses)}});
+    add("RECORDS_AWARDS",
+        {{"earned", std::to_string(earned)}, {"total", std::to_string(awards.size())}});
+    for (const Award& a : awards)
+        add(a.earned ? "RECORDS_EARNED" : "RECORDS_NOT_YET", {{"award", a.name}});
+    add("RECORDS_CLOSE", {});
     return lines;
 }
 
@@ -106,7 +137,7 @@ bool showRecordsCard() {
         card->addChild(panel, 1);
     }
     Records records = Records::ofPlayer();
-    std::vector<std::string> lines = recordsCardLines(records);
+    std::vector<CardLine> lines = recordsCardLines(records);
     std::vector<Award> awards = awardsOf(records);
     // Light on the card's blue: white records, gold for what is earned, pale for the rest.
     const eng::Color4B ink{255, 255, 255, 255}, soft{196, 206, 236, 255}, gold{255, 212, 84, 255};
@@ -116,8 +147,11 @@ bool showRecordsCard() {
         bool award = i + 1 < lines.size() && i + 1 + awards.size() >= lines.size();
         eng::Color4B colour = note ? soft : ink;
         if (award) colour = awards[i + awards.size() + 1 - lines.size()].earned ? gold : soft;
-        addLine(card, lines[i], title ? 30 : (note ? 15 : 21), {240, y}, colour);
-        y -= title ? 42 : (i == 1 || i == 9 ? 40 : 30);
+        // Each line's box is the room down to the next; a longer translation is set smaller.
+        const float room = title ? 42 : (i == 1 || i == 9 ? 40 : 30);
+        addText(card, lines[i].key, lines[i].text, title ? 30 : (note ? 15 : 21),
+                eng::Size(390, room - 2), {240, y}, colour);
+        y -= room;
     }
 
     // The card takes every touch and the back key until it closes.
@@ -144,21 +178,15 @@ bool showRecordsCard() {
     return true;
 }
 
-bool showNotice(const std::string& text) {
+bool showNotice(const std::string& text, const char* key) {
     eng::Scene* scene = eng::Director::getInstance()->getRunningScene();
     if (!scene) return false;
     scene->removeChildByTag(kNoticeTag);
-    eng::ColorLayer* notice = eng::ColorLayer::create(eng::Color4B{20, 24, 44, 220}, 440, 56);
+    eng::ColorLayer* notice = eng::ColorLayer::create(eng::Color4B{20, 24, 44, 220}, 440, 84);
     if (!notice) return false;
     notice->setPosition(20, 86);
     scene->addChild(notice, kCardZ + 1, kNoticeTag);
-    eng::Label* label = eng::Label::createWithSystemFont(
-        text, "", 18, eng::Size(420, 56), eng::TextHAlignment::Center, eng::TextVAlignment::Center);
-    if (label) {
-        label->setTextColor(eng::Color4B{255, 255, 255, 255});
-        label->setPosition(220, 28);
-        notice->addChild(label, 1);
-    }
+    addText(notice, key, text, 18, eng::Size(420, 78), {220, 42}, eng::Color4B{255, 255, 255, 255});
     notice->runAction(
         eng::Sequence::create(eng::DelayTime::create(2.0f),
                               eng::CallFunc::create([notice] { notice->removeFromParent(); })));

@@ -1,7 +1,5 @@
 #include "host/desktop/ServiceLink.h"
 
-#include <enet/enet.h>
-
 #include <chrono>
 #include <utility>
 
@@ -12,16 +10,7 @@ namespace host {
 
 namespace {
 
-constexpr int kServiceMillis = 2;
-constexpr double kRetryInterval = 1.0;
-constexpr double kConnectWait = 3.0;
 constexpr double kPingInterval = 0.25;
-
-double secondsNow() {
-    using Clock = std::chrono::steady_clock;
-    static const Clock::time_point start = Clock::now();
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 const char* refusalText(service::Refusal why) {
     switch (why) {
@@ -43,59 +32,23 @@ const char* refusalText(service::Refusal why) {
 
 }  // namespace
 
-struct ServiceLink::Net {
-    ENetHost* host = nullptr;
-    ENetPeer* peer = nullptr;
-    ENetAddress target{};
-    ~Net() {
-        if (host) enet_host_destroy(host);
-    }
-};
-
-ServiceLink::ServiceLink(Options options, MatchSession::Core core)
-    : options_(std::move(options)),
-      core_(core.receive ? std::move(core) : MatchLink::gameCore(options_.name)),
-      net_(std::make_unique<Net>()) {}
-
-ServiceLink::~ServiceLink() {
-    stop();
+double ServiceLink::secondsNow() {
+    using Clock = std::chrono::steady_clock;
+    static const Clock::time_point start = Clock::now();
+    return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-bool ServiceLink::start(std::string& error) {
-    static bool ready = enet_initialize() == 0;
-    if (!ready) {
-        error = "the network library could not start";
-        return false;
-    }
+bool ServiceLink::optionsValid(std::string& error) const {
     if (options_.pairing == service::Pairing::JoinRoom &&
         !service::isValidRoomCode(options_.room)) {
         error = "\"" + options_.room + "\" is not a room code";
         return false;
     }
-    net_->host = enet_host_create(nullptr, 1, 1, 0, 0);
-    if (!net_->host) {
-        error = "cannot open a network socket";
-        return false;
-    }
-    if (enet_address_set_host(&net_->target, options_.host.c_str()) != 0) {
-        error = "cannot resolve \"" + options_.host + "\"";
-        return false;
-    }
-    net_->target.port = options_.port;
-    setStatus(Status::Connecting, "connecting to the match service at " + options_.host + ":" +
-                                      std::to_string(options_.port));
-    thread_ = std::thread([this] { run(); });
     return true;
 }
 
-void ServiceLink::stop() {
-    stopping_ = true;
-    if (thread_.joinable()) thread_.join();
-}
-
-void ServiceLink::vanish() {
-    vanishing_ = true;
-    stop();
+std::string ServiceLink::unreachableText() const {
+    return "match service unreachable at " + options_.host + ":" + std::to_string(options_.port);
 }
 
 void ServiceLink::cancel() {
@@ -160,14 +113,7 @@ void ServiceLink::fromGame(int code) {
     if (code != tc::msg::out::kAllRoundsCleared) return;
     // The game has just decided it won and is about to show it: it shows the referee's
     // verdict instead, which has normally come by now (its third round went out just before).
-    std::optional<service::Outcome> outcome;
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        verdictCame_.wait_for(lock, std::chrono::duration<double>(kVerdictWait), [this] {
-            return verdict_.has_value() || status_ == Status::Lost || stopping_;
-        });
-        outcome = verdict_;
-    }
+    std::optional<service::Outcome> outcome = awaitVerdict();
     if (outcome == service::Outcome::Won) core_.receive(tc::msg::in::kMatchWon);
     if (outcome == service::Outcome::Lost) core_.receive(tc::msg::in::kMatchLost);
 }
@@ -196,154 +142,103 @@ void ServiceLink::takeVerdict(service::Outcome outcome) {
                                                                  : "the service says: lost");
 }
 
-void ServiceLink::run() {
-    Net& net = *net_;
-    auto sendPacket = [&net](const std::vector<std::uint8_t>& bytes) {
-        if (!net.peer || bytes.empty()) return;
-        ENetPacket* packet =
-            enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
-        if (packet && enet_peer_send(net.peer, 0, packet) != 0) enet_packet_destroy(packet);
-    };
-    auto sendToPeer = [&sendPacket](const wire::Message& m) { sendPacket(wire::encode(m)); };
-    std::unique_ptr<MatchSession> session;
-    bool connected = false, finished = false;
-    double lastAttempt = secondsNow(), lastHeard = 0, lastSent = 0;
-    net.peer = enet_host_connect(net.host, &net.target, 1, 0);
-    auto serviceGone = [&](Status status, const std::string& text) {
-        connected = false;
-        net.peer = nullptr;
-        if (session) session->peerGone();
-        if (session && !verdict()) {
-            // Nobody referees the match any more: it ends without a result.
-            finished = true;
-            setStatus(Status::Lost, text);
-        } else if (!session && !finished) {
-            setStatus(status, text);
-        }
-        verdictCame_.notify_all();
-    };
-
-    while (!stopping_) {
-        double now = secondsNow();
-        if (!net.peer && !finished && !session && now - lastAttempt > kRetryInterval) {
-            lastAttempt = now;
-            net.peer = enet_host_connect(net.host, &net.target, 1, 0);
-        }
-        // No answer within a few seconds: say so, and try again from scratch.
-        if (net.peer && !connected && now - lastAttempt > kConnectWait) {
-            enet_peer_reset(net.peer);
-            net.peer = nullptr;
-            setStatus(Status::Unreachable, "match service unreachable at " + options_.host + ":" +
-                                               std::to_string(options_.port));
-        }
-        if (cancelling_.exchange(false) && !session && !finished) {
-            finished = true;
-            if (net.peer) enet_peer_disconnect(net.peer, 0);
-            setStatus(Status::Cancelled, "cancelled");
-        }
-        std::vector<std::function<void(MatchSession&)>> work;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            work.swap(queue_);
-        }
-        if (session)
-            for (auto& w : work) w(*session);
-
-        ENetEvent event;
-        while (enet_host_service(net.host, &event, kServiceMillis) > 0) {
-            now = secondsNow();
-            switch (event.type) {
-                case ENET_EVENT_TYPE_CONNECT: {
-                    connected = true;
-                    lastHeard = lastSent = now;
-                    enet_peer_timeout(event.peer, 0, 10000, 20000);
-                    service::Message hello;
-                    hello.type = service::Type::Hello;
-                    hello.hello.pairing = options_.pairing;
-                    hello.hello.networkVersion = options_.networkVersion;
-                    if (options_.pairing == service::Pairing::JoinRoom)
-                        hello.hello.room = options_.room;
-                    sendPacket(service::encode(hello));
-                    setStatus(Status::Connecting, "connected to the match service");
-                    break;
-                }
-                case ENET_EVENT_TYPE_RECEIVE: {
-                    std::optional<service::Packet> packet =
-                        service::decodeAny(event.packet->data, event.packet->dataLength);
-                    enet_packet_destroy(event.packet);
-                    if (!packet) break;
-                    lastHeard = now;
-                    if (auto* m = std::get_if<wire::Message>(&*packet)) {
-                        if (session) session->fromPeer(*m, now);
-                        break;
-                    }
-                    const service::Message& m = std::get<service::Message>(*packet);
-                    switch (m.type) {
-                        case service::Type::Waiting:
-                            setStatus(Status::Waiting, "waiting for an opponent");
-                            break;
-                        case service::Type::RoomCode: {
-                            {
-                                std::lock_guard<std::mutex> lock(mutex_);
-                                room_ = m.room;
-                            }
-                            setStatus(Status::RoomOpen, "room code " + m.room);
-                            break;
-                        }
-                        case service::Type::Paired:
-                            if (session) break;
-                            session = std::make_unique<MatchSession>(
-                                m.role == service::Role::Inviter ? MatchSession::Role::Connecting
-                                                                 : MatchSession::Role::Listening,
-                                core_, sendToPeer);
-                            session->setRefereed(true);
-                            if (canAsk_) session->gameCanAsk();
-                            session->peerConnected(now);
-                            setStatus(Status::Paired, "opponent found");
-                            break;
-                        case service::Type::Verdict:
-                            takeVerdict(m.outcome);
-                            break;
-                        case service::Type::Refused:
-                            finished = true;
-                            setStatus(Status::Refused,
-                                      std::string("refused by the match service: ") +
-                                          refusalText(m.refusal));
-                            verdictCame_.notify_all();
-                            break;
-                        case service::Type::Hello:
-                            break;
-                    }
-                    break;
-                }
-                case ENET_EVENT_TYPE_DISCONNECT:
-                    if (event.peer != net.peer) break;
-                    if (!connected)
-                        serviceGone(Status::Unreachable, "match service unreachable at " +
-                                                             options_.host + ":" +
-                                                             std::to_string(options_.port));
-                    else
-                        serviceGone(Status::Lost, "match service lost");
-                    break;
-                case ENET_EVENT_TYPE_NONE:
-                    break;
-            }
-        }
-        now = secondsNow();
-        if (connected && now - lastHeard > kServiceSilence) {
-            enet_peer_reset(net.peer);
-            serviceGone(Status::Lost, "match service lost");
-        }
-        if (session) session->tick(now);
-        if (connected && !session && now - lastSent >= kPingInterval) {
-            lastSent = now;
-            sendToPeer({wire::Type::Ping, {}, {}, 0});
-        }
-        enet_host_flush(net.host);
+void ServiceLink::serviceGone(Status status, const std::string& text) {
+    connected_ = false;
+    if (session_) session_->peerGone();
+    if (session_ && !verdict()) {
+        // Nobody referees the match any more: it ends without a result.
+        finished_ = true;
+        setStatus(Status::Lost, text);
+    } else if (!session_ && !finished_) {
+        setStatus(status, text);
     }
-    if (net.peer && !vanishing_) {
-        enet_peer_disconnect(net.peer, 0);
-        enet_host_flush(net.host);
+    verdictCame_.notify_all();
+}
+
+void ServiceLink::serviceOpened(double now) {
+    connected_ = true;
+    lastHeard_ = lastSent_ = now;
+    service::Message hello;
+    hello.type = service::Type::Hello;
+    hello.hello.pairing = options_.pairing;
+    hello.hello.networkVersion = options_.networkVersion;
+    if (options_.pairing == service::Pairing::JoinRoom) hello.hello.room = options_.room;
+    transmit(service::encode(hello));
+    setStatus(Status::Connecting, "connected to the match service");
+}
+
+void ServiceLink::serviceReceived(const std::uint8_t* data, std::size_t size, double now) {
+    std::optional<service::Packet> packet = service::decodeAny(data, size);
+    if (!packet) return;
+    lastHeard_ = now;
+    if (auto* m = std::get_if<wire::Message>(&*packet)) {
+        if (session_) session_->fromPeer(*m, now);
+        return;
+    }
+    const service::Message& m = std::get<service::Message>(*packet);
+    switch (m.type) {
+        case service::Type::Waiting:
+            setStatus(Status::Waiting, "waiting for an opponent");
+            break;
+        case service::Type::RoomCode: {
+            std::lock_guard<std::mutex> lock(mutex_);
+            room_ = m.room;
+        }
+            setStatus(Status::RoomOpen, "room code " + m.room);
+            break;
+        case service::Type::Paired:
+            if (session_) break;
+            session_ = std::make_unique<MatchSession>(
+                m.role == service::Role::Inviter ? MatchSession::Role::Connecting
+                                                 : MatchSession::Role::Listening,
+                core_, [this](const wire::Message& out) { transmit(wire::encode(out)); });
+            session_->setRefereed(true);
+            if (canAsk_) session_->gameCanAsk();
+            session_->peerConnected(now);
+            setStatus(Status::Paired, "opponent found");
+            break;
+        case service::Type::Verdict:
+            takeVerdict(m.outcome);
+            break;
+        case service::Type::Refused:
+            finished_ = true;
+            setStatus(Status::Refused,
+                      std::string("refused by the match service: ") + refusalText(m.refusal));
+            verdictCame_.notify_all();
+            break;
+        case service::Type::Hello:
+            break;
+    }
+}
+
+void ServiceLink::serviceClosed() {
+    if (!connected_)
+        serviceGone(Status::Unreachable, unreachableText());
+    else
+        serviceGone(Status::Lost, "match service lost");
+}
+
+void ServiceLink::serviceTurn(double now) {
+    if (cancelling_.exchange(false) && !session_ && !finished_) {
+        finished_ = true;
+        hangUp();
+        setStatus(Status::Cancelled, "cancelled");
+    }
+    std::vector<std::function<void(MatchSession&)>> work;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        work.swap(queue_);
+    }
+    if (session_)
+        for (auto& w : work) w(*session_);
+    if (connected_ && now - lastHeard_ > kServiceSilence) {
+        drop();
+        serviceGone(Status::Lost, "match service lost");
+    }
+    if (session_) session_->tick(now);
+    if (connected_ && !session_ && now - lastSent_ >= kPingInterval) {
+        lastSent_ = now;
+        transmit(wire::encode({wire::Type::Ping, {}, {}, 0}));
     }
 }
 

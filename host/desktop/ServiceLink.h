@@ -1,8 +1,13 @@
-// The desktop match through the match service: connects out to the service over ENet (no
-// port to open at home), asks for a quick match or a room, and once paired runs the same
-// MatchSession as a direct match, with the service between the two sides. The service's
-// verdict is what the game is told; a lost service ends the match with no result. Runs on
-// a thread of its own; the game's messages are handed over from the engine's thread.
+// The match through the match service: connects out to the service (no port to open at
+// home), asks for a quick match or a room, and once paired runs the same MatchSession as a
+// direct match, with the service between the two sides. The service's verdict is what the
+// game is told; a lost service ends the match with no result.
+//
+// What is said to the service and what its answers mean is one implementation
+// (ServiceLink.cpp); the connection itself is the transport's: ENet on a thread of its own on
+// the desktop (ServiceLinkEnet.cpp), the game's messages handed over from the engine's
+// thread; a WebSocket in the browser (host/web/ServiceLinkWeb.cpp), where the page's one
+// thread runs it from the frame loop.
 #pragma once
 
 #include <array>
@@ -91,6 +96,29 @@ private:
     void setStatus(Status status, std::string text);
     void takeVerdict(service::Outcome outcome);
 
+    // The service's side of the conversation, called by the transport on the link's thread
+    // with the time in seconds: the connection opened (the hello goes out), a packet came,
+    // the connection closed (the transport has let go of it), and once per turn of the
+    // transport's loop after what came in (the player's cancel, the game's messages, the
+    // service's silence, the session's pings).
+    void serviceOpened(double now);
+    void serviceReceived(const std::uint8_t* data, std::size_t size, double now);
+    void serviceClosed();
+    void serviceTurn(double now);
+    void serviceGone(Status status, const std::string& text);
+    // Whether a new connection may be tried (none is open, nothing is under way or over).
+    bool mayReconnect() const { return !finished_ && !session_; }
+    std::string unreachableText() const;
+    // What start() checks before any transport is set up.
+    bool optionsValid(std::string& error) const;
+    // The transport's part: one packet out, a polite close, a close without a word, and
+    // the wait for the verdict after the game's last round.
+    void transmit(const std::vector<std::uint8_t>& bytes);
+    void hangUp();
+    void drop();
+    std::optional<service::Outcome> awaitVerdict();
+    static double secondsNow();
+
     Options options_;
     MatchSession::Core core_;
     std::unique_ptr<Net> net_;
@@ -104,6 +132,10 @@ private:
     std::optional<service::Outcome> verdict_;
     std::vector<std::function<void(MatchSession&)>> queue_;
     std::atomic<bool> canAsk_{false};
+    // The link's thread only.
+    std::unique_ptr<MatchSession> session_;
+    bool connected_ = false, finished_ = false;
+    double lastHeard_ = 0, lastSent_ = 0;
 };
 
 }  // namespace host

@@ -1,7 +1,9 @@
-// The match link in the browser build. A page cannot wait on a port or speak ENet, so the
-// desktop's direct match is not available here: starting one says so, and the game plays on
-// without a match.
+// The direct match in the browser build. A page cannot wait on a port or speak ENet, so the
+// desktop's direct match is not available here: starting one says so and points to the
+// match service, which the page reaches (ServiceLinkWeb.cpp).
 #include "host/desktop/MatchLink.h"
+
+#include <string>
 
 namespace host {
 
@@ -13,8 +15,10 @@ MatchLink::MatchLink(Options options, MatchSession::Core core)
 MatchLink::~MatchLink() = default;
 
 bool MatchLink::start(std::string& error) {
-    error = options_.listen ? "a browser page cannot wait for an opponent on a port"
-                            : "a browser page cannot reach another player's port directly";
+    error = std::string(options_.listen ? "a browser page cannot wait for an opponent on a port"
+                                        : "a browser page cannot reach another player's port") +
+            "; race through the match service instead (match-service=HOST:PORT with quick=1, "
+            "room=new or room=CODE)";
     return false;
 }
 

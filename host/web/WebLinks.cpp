@@ -10,6 +10,7 @@ namespace {
 
 EM_JS(void, tc_open_tab, (const char* url),
       { window.open(UTF8ToString(url), "_blank", "noopener,noreferrer"); });
+EM_JS(void, tc_page_note, (const char* text), { Module.tcNote(UTF8ToString(text)); });
 
 }  // namespace
 
@@ -18,6 +19,10 @@ bool openInNewTab(const std::string& url) {
     if (!DesktopHost::isOpenableUrl(url)) return false;
     tc_open_tab(url.c_str());
     return true;
+}
+
+void showPageNote(const std::string& text) {
+    tc_page_note(text.c_str());
 }
 
 }  // namespace host

@@ -26,6 +26,7 @@
 #include "engine/scene/Director.h"
 #include "engine/time/Scheduler.h"
 #include "platform/common/PlatformSetup.h"
+#include "platform/sdl/WindowPlacement.h"
 
 namespace plat {
 
@@ -80,6 +81,15 @@ struct DesktopPlatform::Impl {
     bool minimised = false;
 
     bool openWindow(const std::string& title);
+    // The window's size, place and fullscreen state, kept in the data folder between runs
+    // (on a real display only: an offscreen driver's is made up).
+    bool keepsPlacement = false;
+    std::string placementFolder;
+    ScreenRect windowedPlace;  // where the window last was while neither fullscreen nor maximised
+    bool isFullscreen() const;
+    void toggleFullscreen();
+    void noteWindowedPlace();
+    void storePlacement();
     void viewGone(WindowView* view);
     void dispatch(int phase, int id, float pixelX, float pixelY);
     int freeTouchId() const;
@@ -115,6 +125,17 @@ private:
 
 bool isBackKey(SDL_Keycode key) {
     return key == SDLK_ESCAPE || key == SDLK_BACKSPACE || key == SDLK_AC_BACK;
+}
+
+// F11 and Alt+Enter switch between the window and fullscreen. A browser keeps F11 for itself.
+bool isFullscreenKey(const SDL_Keysym& key) {
+#ifdef __EMSCRIPTEN__
+    return false;
+#else
+    if (key.sym == SDLK_F11) return true;
+    return (key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER) && (key.mod & KMOD_ALT) &&
+           !(key.mod & (KMOD_CTRL | KMOD_GUI));
+#endif
 }
 
 // The keys a screen may play with besides back (keyboard play on the puzzle screen);
@@ -161,10 +182,14 @@ KeyCode playKeyOf(SDL_Keycode key) {
 
 namespace {
 
+bool onRealDisplay() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return !(driver && (!std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy")));
+}
+
 // Only a real screen limits the window: the offscreen driver's display is a made-up size.
 void fitToDisplay(int& w, int& h) {
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver && (!std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy"))) return;
+    if (!onRealDisplay()) return;
     SDL_Rect usable{};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return;
     fitWindowSize(w, h, usable.w, usable.h);
@@ -180,7 +205,57 @@ void setWindowIcon(SDL_Window* window) {
     }
 }
 
+std::vector<ScreenRect> displayBounds() {
+    std::vector<ScreenRect> displays;
+    for (int i = 0, n = SDL_GetNumVideoDisplays(); i < n; ++i) {
+        SDL_Rect r{};
+        if (SDL_GetDisplayBounds(i, &r) == 0) displays.push_back({r.x, r.y, r.w, r.h});
+    }
+    return displays;
+}
+
 }  // namespace
+
+bool DesktopPlatform::Impl::isFullscreen() const {
+    return window && (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+void DesktopPlatform::Impl::noteWindowedPlace() {
+    if (!window || isFullscreen() ||
+        (SDL_GetWindowFlags(window) & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED)))
+        return;
+    ScreenRect place;
+    SDL_GetWindowPosition(window, &place.x, &place.y);
+    SDL_GetWindowSize(window, &place.width, &place.height);
+    // SDL reports where the picture starts, but a window manager places a new window by its
+    // frame: the frame's corner is kept, or every start would move the window down by its
+    // title bar.
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) == 0) {
+        place.x -= left;
+        place.y -= top;
+    }
+    windowedPlace = place;
+}
+
+void DesktopPlatform::Impl::toggleFullscreen() {
+    if (!window) return;
+    const bool going = !isFullscreen();
+    // The windowed place is taken before it goes: in fullscreen the window has the display's.
+    if (going) noteWindowedPlace();
+    // The desktop's own mode: no change of video mode, and the letterbox keeps the shape.
+    if (SDL_SetWindowFullscreen(window, going ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0)
+        Director::getInstance()->setNeedsRedraw();
+}
+
+void DesktopPlatform::Impl::storePlacement() {
+    if (!keepsPlacement || !window) return;
+    noteWindowedPlace();
+    WindowPlacement placement{windowedPlace, isFullscreen()};
+    // A window that never had a windowed place of its own (opened fullscreen on a stored
+    // place that no longer fitted) leaves the stored file as it is.
+    if (placement.inRange()) savePlacement(placementFolder, placement);
+}
 
 bool DesktopPlatform::Impl::openWindow(const std::string& title) {
     if (window) {
@@ -190,6 +265,24 @@ bool DesktopPlatform::Impl::openWindow(const std::string& title) {
     int w = options.width > 0 ? options.width : 480;
     int h = options.height > 0 ? options.height : 800;
     fitToDisplay(w, h);
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+    bool fullscreen = false, restored = false;
+#ifndef __EMSCRIPTEN__
+    // A browser page has no window place of its own to keep.
+    keepsPlacement = onRealDisplay();
+#endif
+    if (keepsPlacement) {
+        placementFolder = FileUtils::getInstance()->getWritablePath();
+        OpeningPlacement opening = placementToOpen(loadPlacement(placementFolder), displayBounds());
+        restored = opening.restored;
+        if (restored) {
+            x = opening.windowed.x;
+            y = opening.windowed.y;
+            w = opening.windowed.width;
+            h = opening.windowed.height;
+        }
+        fullscreen = opening.fullscreen;
+    }
     // What the app asked of its surface reaches the accelerated renderer's GL context.
     eng::ContextAttributes asked = eng::View::getContextAttributes();
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, asked.red);
@@ -200,14 +293,17 @@ bool DesktopPlatform::Impl::openWindow(const std::string& title) {
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, asked.stencil);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, asked.multisampleCount > 0 ? 1 : 0);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, asked.multisampleCount);
-    Uint32 flags = SDL_WINDOW_RESIZABLE | (options.highDpi ? SDL_WINDOW_ALLOW_HIGHDPI : 0);
-    window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                              flags);
+    Uint32 flags = SDL_WINDOW_RESIZABLE | (options.highDpi ? SDL_WINDOW_ALLOW_HIGHDPI : 0) |
+                   (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    window = SDL_CreateWindow(title.c_str(), x, y, w, h, flags);
     if (!window) {
         error = std::string("cannot open a window: ") + SDL_GetError();
         return false;
     }
     setWindowIcon(window);
+    noteWindowedPlace();
+    // Opened fullscreen, the window has only the place it will go back to.
+    if (fullscreen && restored) windowedPlace = {x, y, w, h};
     if (!options.softwareRenderer)
         renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
     if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
@@ -306,6 +402,7 @@ DesktopPlatform::DesktopPlatform(const DesktopOptions& options) : impl_(std::mak
 
 DesktopPlatform::~DesktopPlatform() {
     Impl& p = *impl_;
+    p.storePlacement();
     Director::getInstance()->getScheduler()->setWakeHook(nullptr);
     if (p.sdlUp) {
         // The scene leaves first: its exit hooks may still play a sound or store a setting.
@@ -437,7 +534,11 @@ void DesktopPlatform::handleEvent(const SDL_Event& event) {
                 case SDL_WINDOWEVENT_FOCUS_GAINED:
                     if (!p.minimised) p.toForeground();
                     break;
+                case SDL_WINDOWEVENT_MOVED:
+                    p.noteWindowedPlace();
+                    break;
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    p.noteWindowedPlace();
                     if (p.lifecycle)
                         p.lifecycle->screenSizeChanged(event.window.data1, event.window.data2);
                     Director::getInstance()->setNeedsRedraw();
@@ -506,6 +607,11 @@ void DesktopPlatform::handleEvent(const SDL_Event& event) {
             break;
         }
         case SDL_KEYDOWN:
+            if (isFullscreenKey(event.key.keysym)) {
+                // The window's own key, as in other desktop programs: the game never hears it.
+                if (!event.key.repeat) p.toggleFullscreen();
+                break;
+            }
             if (event.key.keysym.sym == SDLK_F12 && !event.key.repeat) {
                 char name[32];
                 std::snprintf(name, sizeof name, "tilecrafter-%03d.png", ++p.screenshots);
@@ -524,6 +630,7 @@ void DesktopPlatform::handleEvent(const SDL_Event& event) {
             }
             break;
         case SDL_KEYUP:
+            if (isFullscreenKey(event.key.keysym)) break;
             if (isBackKey(event.key.keysym.sym))
                 Director::getInstance()->getEventDispatcher()->dispatchKey(KeyCode::Back, false);
             else if (KeyCode play = playKeyOf(event.key.keysym.sym); play != KeyCode::None)

@@ -2,14 +2,17 @@
 // address's parameters as the program's options, the data folder kept in IndexedDB, the
 // copies to it after saves, and the browser's back button and tab visibility.
 
-// ?lang=ko&mode=spin&stage=3&autoplay=1&stages=3 -> --lang ko --mode spin ... --autoplay.
+// ?lang=ko&mode=spin&stage=3&autoplay=1&stages=3 -> --lang ko --mode spin ... --autoplay;
+// ?match-service=HOST:PORT&quick=1 or &room=new / &room=CODE races through the match service.
 Module.arguments = (function () {
-  var valued = ["lang", "mode", "stage", "stages", "name", "policy-site", "content-host"];
+  var valued = ["lang", "mode", "stage", "stages", "name", "policy-site", "content-host",
+                "match-service", "room", "match-listen", "match-connect"];
+  var flags = ["autoplay", "quick"];
   var args = [];
   var params = new URLSearchParams(window.location.search);
   params.forEach(function (value, key) {
-    if (key === "autoplay") {
-      if (value !== "0" && value !== "false") args.push("--autoplay");
+    if (flags.indexOf(key) >= 0) {
+      if (value !== "0" && value !== "false") args.push("--" + key);
     } else if (valued.indexOf(key) >= 0) {
       args.push("--" + key, value);
     }

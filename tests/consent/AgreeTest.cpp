@@ -45,7 +45,9 @@ public:
     std::string language = "ko_KR";
     std::string package = "com.vantoro.tilecrafter";
     std::vector<std::string> opened;
+    bool opensPages = true;  // false: a host with nowhere to open the pages
     std::string agm_getDeviceLanguage() override { return language; }
+    bool canOpenUrl(const std::string&) const override { return opensPages; }
     std::string agm_getPackageName() override { return package; }
     void agm_openUrl(const char* url) override { opened.emplace_back(url); }
 };
@@ -409,6 +411,35 @@ TEST_F(Agreement, TheLinksOpenThePagesWithTheEscapedPackageName) {
               "&lang=ko&os=aos");
 }
 
+TEST_F(Agreement, PagesTheHostCannotOpenGetNoButtonAndTheRestStaysPut) {
+    launch(kLaunch);
+    ASSERT_NE(screen(), nullptr);
+    std::vector<eng::Vec2> shown;
+    for (int tag : {AgreeLayer::kServiceBox, AgreeLayer::kPrivacyBox, AgreeLayer::kOk}) {
+        ASSERT_NE(item(tag), nullptr);
+        shown.push_back(item(tag)->getPosition());
+    }
+    ASSERT_NE(item(AgreeLayer::kServiceLink), nullptr);
+
+    link_.opensPages = false;
+    launch(kLaunch);
+    ASSERT_NE(screen(), nullptr);
+    EXPECT_EQ(item(AgreeLayer::kServiceLink), nullptr);
+    EXPECT_EQ(item(AgreeLayer::kPrivacyLink), nullptr);
+    int i = 0;
+    for (int tag : {AgreeLayer::kServiceBox, AgreeLayer::kPrivacyBox, AgreeLayer::kOk}) {
+        ASSERT_NE(item(tag), nullptr);
+        EXPECT_EQ(item(tag)->getPosition(), shown[i++]);
+    }
+    // The agreement itself still works without them.
+    tapItem(AgreeLayer::kServiceBox);
+    tapItem(AgreeLayer::kPrivacyBox);
+    tapItem(AgreeLayer::kOk);
+    harness_->step(2);
+    EXPECT_TRUE(logoRunning());
+    EXPECT_TRUE(link_.opened.empty());
+}
+
 TEST_F(Agreement, TheBackKeyEndsTheProgram) {
     launch(kLaunch);
     ASSERT_NE(screen(), nullptr);
@@ -437,6 +468,19 @@ TEST(DesktopAgreeLink, AnswersFromTheLocaleOrTheOverrideAndOpensOnlyWebPages) {
     withOverride.agm_openUrl("file:///etc/passwd");
     withOverride.agm_openUrl(nullptr);
     EXPECT_EQ(opened, std::vector<std::string>{"https://policy.example.test/terms?game=x"});
+    // What the terms screen asks before it shows a page's button: a build given no policy
+    // site makes addresses without a scheme, which lead nowhere here.
+    struct Case {
+        const char* url;
+        bool opens;
+    };
+    const Case cases[] = {{"https://policy.example.test/terms?game=x&lang=ko&os=aos", true},
+                          {"http://policy.example.test/personal?game=x", true},
+                          {"/terms?game=x&lang=ko&os=aos", false},
+                          {"", false},
+                          {"file:///etc/passwd", false},
+                          {"https://policy.example.test/terms?game=a b", false}};
+    for (const Case& c : cases) EXPECT_EQ(withOverride.canOpenUrl(c.url), c.opens) << c.url;
 }
 
 }  // namespace

@@ -28,6 +28,12 @@ const std::vector<std::string> kKeys = {"QUIT_APPLICATION", "QUIT_GAME", "INVITE
                                         "PROGRESS_NOT_KEPT", "CLEAR_NOT_KEPT",
                                         // The keys that play a stage (the settings card).
                                         "KEYS_HELP"};
+// The desktop host's records card and Share notice.
+const std::vector<std::string> kDesktopHostKeys = {
+    "RECORDS_TITLE",     "RECORDS_NOTE",       "RECORDS_CLEARED", "RECORDS_MATCHES",
+    "RECORDS_AWARDS",    "RECORDS_EARNED",     "RECORDS_NOT_YET", "AWARD_TEN_STAGES",
+    "AWARD_FIRST_WIN",   "AWARD_HUNDRED_WINS", "RECORDS_CLOSE",   "SHARE_COPIED",
+    "SHARE_NO_CLIPBOARD"};
 // The terms agreement is shown on Korean devices only.
 const std::vector<std::string> kKoreanTermsKeys = {
     "AGREE_TITLE", "AGREE_MESSAGE", "AGREE_SERVICE", "AGREE_PRIVACY", "AGREE_VIEW", "AGREE_OK"};
@@ -153,6 +159,7 @@ TEST(TextTables, EveryTableHoldsEveryKeyOnceWithAFittingText) {
             EXPECT_EQ(e.value.find('['), std::string::npos);
         }
         std::vector<std::string> expected = kKeys;
+        expected.insert(expected.end(), kDesktopHostKeys.begin(), kDesktopHostKeys.end());
         // The words the game writes on its pictures.
         for (const tc::captions::Caption& c : tc::captions::all()) expected.push_back(c.key);
         if (code == "ko")

@@ -105,7 +105,9 @@ TEST(DesktopHostOffers, OnlyWhatTheBuildGivesAnAddressFor) {
     }
 }
 
-TEST(DesktopRecords, AwardsFollowTheRecordsAndTheCardSaysSo) {
+TEST_F(DesktopButtons, AwardsFollowTheRecordsAndTheCardSaysSo) {
+    useHost(settingsWith("", ""));
+    ASSERT_TRUE(bootMenu());  // the game's English table
     ::host::Records fresh;
     for (const ::host::Award& a : ::host::awardsOf(fresh)) EXPECT_FALSE(a.earned) << a.name;
     ::host::Records some;
@@ -120,17 +122,37 @@ TEST(DesktopRecords, AwardsFollowTheRecordsAndTheCardSaysSo) {
         EXPECT_EQ(awards[i].code, expected[i].first);
         EXPECT_EQ(awards[i].earned, expected[i].second) << awards[i].name;
     }
-    std::vector<std::string> lines = ::host::recordsCardLines(some);
+    std::vector<::host::CardLine> lines = ::host::recordsCardLines(some);
     auto has = [&](const std::string& text) {
-        for (const std::string& l : lines)
-            if (l == text) return true;
+        for (const ::host::CardLine& l : lines)
+            if (l.text == text) return true;
         return false;
     };
-    EXPECT_TRUE(has("Spin: cleared to stage 400"));
+    EXPECT_TRUE(has("SPIN: cleared to stage 400"));
     EXPECT_TRUE(has("Matches: 100 won, 7 lost"));
     EXPECT_TRUE(has("Awards: 5 of 8"));
-    EXPECT_TRUE(has("Earned: 10 stages of Fusion"));
-    EXPECT_TRUE(has("Not yet: 10 stages of Double"));
+    EXPECT_TRUE(has("Earned: 10 stages of FUSION"));
+    EXPECT_TRUE(has("Not yet: 10 stages of DOUBLE"));
+}
+
+TEST(DesktopRecords, TableTextsAreFilledInNeverFormatted) {
+    struct Case {
+        const char* pattern;
+        std::vector<std::pair<std::string, std::string>> values;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"{mode}: cleared to stage {stage}",
+         {{"mode", "SPIN"}, {"stage", "12"}},
+         "SPIN: cleared to stage 12"},
+        {"{won}{won} {lost}", {{"won", "3"}, {"lost", "0"}}, "33 0"},
+        // Printf marks and unknown or broken marks are words like any other.
+        {"%s %d %n {other} {mode", {{"mode", "X"}}, "%s %d %n {other} {mode"},
+        // A value that itself holds a mark is put in as it stands.
+        {"{text}!", {{"text", "{text}"}}, "{text}!"},
+        {"", {{"mode", "X"}}, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(::host::fillIn(c.pattern, c.values), c.expected);
 }
 
 TEST_F(DesktopButtons, AwardsAndRankingOpenTheRecordsCardWhichATapOrBackCloses) {
@@ -179,6 +201,7 @@ TEST_F(DesktopButtons, ShareCopiesTheModeAndStageAndSaysSo) {
     EXPECT_EQ(std::string(clip), expected);
     SDL_free(clip);
     EXPECT_EQ(::host::shownNotice(), "Copied to the clipboard: " + expected);
+    EXPECT_EQ(::host::shareNotice(false, expected), "There is no clipboard to copy to here.");
     harness().advance(2.5);
     EXPECT_EQ(::host::shownNotice(), "");
     // A stage outside the mode is not put in the line; no text gives the game's name.

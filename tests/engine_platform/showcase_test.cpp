@@ -1,8 +1,12 @@
 // The program as a player meets it, headless: the showcase reacts to taps, drags and the back
-// key, the self-playing run writes its screenshots, and the command line refuses bad input.
+// key, the self-playing run writes its screenshots (also from the showcase's own program), and
+// the command line refuses bad input.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <string>
 
 #include "HeadlessRun.h"
 #include "ProgramOptions.h"
@@ -11,6 +15,7 @@
 #include "engine/scene/Label.h"
 #include "platform/common/PlatformSetup.h"
 #include "tests/harness/HarnessTest.h"
+#include "tests/support/TempDir.h"
 
 namespace eng::test {
 namespace {
@@ -85,6 +90,39 @@ TEST(ShowcaseHeadlessRun, PlaysByItselfAndWritesItsScreenshots) {
         EXPECT_EQ(h, 800) << name;
     }
     std::filesystem::remove_all(dir);
+}
+
+// The program run as a shell would: its exit status and everything it printed.
+int runProgram(const std::string& command, std::string& output) {
+    output.clear();
+    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    if (!pipe) return -1;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+    int status = ::pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(ShowcaseProgram, RunsHeadlessOnItsOwnAndRefusesAMissingContentFolder) {
+    tc::test::TempDir dir("showcase-program");
+    ASSERT_FALSE(dir.path().empty());
+    const std::string program = TC_SHOWCASE_BIN;
+    std::string output;
+    ASSERT_EQ(
+        runProgram(program + " --headless --frames 40 --screenshots " + dir.path() + "/", output),
+        0)
+        << output;
+    for (const char* name : {"showcase-0030-start.png", "showcase-0040-end.png"}) {
+        int w = 0, h = 0;
+        std::vector<std::uint8_t> rgba;
+        EXPECT_TRUE(loadImageRgba(dir.file(name), w, h, rgba)) << name << "\n" << output;
+        EXPECT_EQ(w, 480) << name;
+    }
+    EXPECT_EQ(runProgram(program + " --headless --frames 10 --assets " + dir.file("none"), output),
+              1);
+    EXPECT_NE(output.find("the assets folder " + dir.file("none") + " does not exist"),
+              std::string::npos)
+        << output;
 }
 
 TEST(ProgramCommandLine, AcceptsItsOptionsAndRefusesBadOnes) {

@@ -41,6 +41,8 @@
 #include "game/puzzle/GameScene.h"
 #include "game/ui/Captions.h"
 #include "game/ui/SettingPopup.h"
+#include "host/desktop/DesktopHost.h"
+#include "host/desktop/RecordsCard.h"
 #include "host/recording/RecordingHost.h"
 #include "tests/harness/HarnessTest.h"
 #include "tests/localization/Languages.h"
@@ -92,6 +94,14 @@ const std::map<std::string, std::vector<std::string>> kGroupPictures = {
     {"puzzle",
      {"tip_full.png", "clear_menu.png", "clear_next.png", "multi_retry.png", "clear_tip000.png",
       "multi_cancel.png"}},
+};
+
+// The words the desktop host shows itself (its records card and the Share notice), which
+// each group of screens shows.
+const std::map<std::string, std::vector<std::string>> kGroupHostTexts = {
+    {"desktop",
+     {"RECORDS_TITLE", "RECORDS_NOTE", "RECORDS_CLEARED", "RECORDS_MATCHES", "RECORDS_AWARDS",
+      "RECORDS_EARNED", "RECORDS_NOT_YET", "RECORDS_CLOSE", "SHARE_COPIED", "SHARE_NO_CLIPBOARD"}},
 };
 
 TEST(LocalizationScreens, TheGroupsCoverEveryCaptionedPicture) {
@@ -172,6 +182,7 @@ protected:
                 SCOPED_TRACE(screen.name);
                 screen.open();
                 checkCaptions(table);
+                checkHostTexts(table);
                 int w = 0, h = 0;
                 std::vector<std::uint8_t> rgba;
                 ASSERT_TRUE(harness().platform().readPixels(w, h, rgba));
@@ -194,20 +205,30 @@ protected:
                 sheetW, cellH, 4, strip));
             ++row;
         }
-        // Every caption of the group's pictures was on one of its screens.
-        for (const std::string& picture : kGroupPictures.at(group))
-            for (const tc::captions::Caption* c : tc::captions::of(picture))
-                EXPECT_TRUE(seenKeys_.count(c->key))
-                    << picture << " " << c->key << " was on no screen";
+        // Every caption of the group's pictures, and every text of the host's it shows, was
+        // on one of its screens.
+        if (auto pictures = kGroupPictures.find(group); pictures != kGroupPictures.end()) {
+            for (const std::string& picture : pictures->second)
+                for (const tc::captions::Caption* c : tc::captions::of(picture))
+                    EXPECT_TRUE(seenKeys_.count(c->key))
+                        << picture << " " << c->key << " was on no screen";
+        }
+        if (auto texts = kGroupHostTexts.find(group); texts != kGroupHostTexts.end()) {
+            for (const std::string& key : texts->second)
+                EXPECT_TRUE(seenKeys_.count(key)) << key << " was on no screen";
+        }
         const std::string path =
             eng::test::Harness::outputPath("localization/l10n-sheet-" + group + ".png");
         std::string why;
         EXPECT_TRUE(tc::png::writeAtomically(path, sheetW, sheetH, 4, sheet, &why)) << why;
     }
 
-    // Every caption label on the running scene against its language's table and its box.
-    void checkCaptions(const std::map<std::string, std::string>& table) {
-        const std::string prefix = tc::captions::kLabelPrefix;
+    // Every label on the running scene named `prefix` + a key: the key is in its language's
+    // table, `own` checks the words against the table's text, and the text fits the box it
+    // is set in, with no word of a spaced script cut and a glyph for every character.
+    void checkLabels(
+        const std::string& prefix, const std::map<std::string, std::string>& table,
+        const std::function<void(const eng::Label&, const std::string& tableText)>& own) {
         std::vector<eng::Node*> labels = harness().findAll([&](const eng::Node* n) {
             return n->getName().rfind(prefix, 0) == 0 && eng::test::Harness::isShown(n);
         });
@@ -216,24 +237,14 @@ protected:
             auto* label = dynamic_cast<eng::Label*>(node);
             ASSERT_NE(label, nullptr);
             const std::string key = label->getName().substr(prefix.size());
-            const eng::Node* picture = label->getParent();
-            ASSERT_NE(picture, nullptr);
             SCOPED_TRACE(key);
             auto it = table.find(key);
             ASSERT_NE(it, table.end()) << "the table has no " << key;
-            EXPECT_EQ(label->getString(), it->second);
+            own(*label, it->second);
             EXPECT_FALSE(label->getString().empty());
 
-            // The box lies on its picture.
-            const eng::Size box = label->getDimensions();
-            const eng::Vec2 at = label->getPosition();
-            const eng::Size whole = picture->getContentSize();
-            EXPECT_GE(at.x - box.width / 2, -0.5f);
-            EXPECT_GE(at.y - box.height / 2, -0.5f);
-            EXPECT_LE(at.x + box.width / 2, whole.width + 0.5f);
-            EXPECT_LE(at.y + box.height / 2, whole.height + 0.5f);
-
             // The text fits the box at the size it is set in.
+            const eng::Size box = label->getDimensions();
             const int size = int(std::lround(label->getSystemFontSize()));
             const int wrap = int(std::floor(box.width));
             const eng::TextBlock block = layout->layout(label->getString(), size, wrap);
@@ -259,6 +270,56 @@ protected:
                 }
             seenKeys_.insert(key);
         }
+    }
+
+    // Every caption label holds its table's text, in a box that lies on its picture.
+    void checkCaptions(const std::map<std::string, std::string>& table) {
+        checkLabels(tc::captions::kLabelPrefix, table,
+                    [](const eng::Label& label, const std::string& text) {
+                        EXPECT_EQ(label.getString(), text);
+                        const eng::Node* picture = label.getParent();
+                        ASSERT_NE(picture, nullptr);
+                        const eng::Size box = label.getDimensions();
+                        const eng::Vec2 at = label.getPosition();
+                        const eng::Size whole = picture->getContentSize();
+                        EXPECT_GE(at.x - box.width / 2, -0.5f);
+                        EXPECT_GE(at.y - box.height / 2, -0.5f);
+                        EXPECT_LE(at.x + box.width / 2, whole.width + 0.5f);
+                        EXPECT_LE(at.y + box.height / 2, whole.height + 0.5f);
+                    });
+    }
+
+    // The host's own labels (records card, Share notice) hold their table's pattern: its
+    // words in order around the values filled in.
+    void checkHostTexts(const std::map<std::string, std::string>& table) {
+        checkLabels(host::kTextLabelPrefix, table,
+                    [](const eng::Label& label, const std::string& pattern) {
+                        const std::string& shown = label.getString();
+                        std::size_t from = 0;
+                        for (const std::string& part : literalParts(pattern)) {
+                            std::size_t at = shown.find(part, from);
+                            ASSERT_NE(at, std::string::npos)
+                                << "\"" << shown << "\" lacks \"" << part << "\"";
+                            from = at + part.size();
+                        }
+                    });
+    }
+
+    // The words of a table's pattern between its "{name}" marks.
+    static std::vector<std::string> literalParts(const std::string& pattern) {
+        std::vector<std::string> parts;
+        std::size_t from = 0;
+        while (from < pattern.size()) {
+            std::size_t open = pattern.find('{', from);
+            std::size_t close = open == std::string::npos ? open : pattern.find('}', open);
+            if (close == std::string::npos) {
+                parts.push_back(pattern.substr(from));
+                break;
+            }
+            if (open > from) parts.push_back(pattern.substr(from, open - from));
+            from = close + 1;
+        }
+        return parts;
     }
 
     static std::vector<std::string> words(const std::string& text) {
@@ -438,6 +499,36 @@ TEST_F(Localization, PuzzleResultAndMatch) {
                                 harness().step();
                             }},
                        });
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Localization, TheDesktopsRecordsCardAndShareNotice) {
+    auto card = [this](bool progress) {
+        PlayerInfo* player = PlayerInfo::getInstance();
+        for (int mode = 0; mode < 6; ++mode) player->setClearLevel(mode, progress ? 40 * mode : 0);
+        player->setWinCount(progress ? 123 : 0);
+        player->setLoseCount(progress ? 45 : 0);
+        bareScreen();
+        ASSERT_TRUE(host::showRecordsCard());
+        harness().advance(0.1);
+    };
+    auto notice = [this](bool copied) {
+        bareScreen();
+        const std::string line = host::DesktopHost::shareText(
+            tc::StringUtil::Instance()->getText("SHARE_TEXT").value_or(""), 3, 27);
+        ASSERT_TRUE(host::showNotice(host::shareNotice(copied, line),
+                                     copied ? "SHARE_COPIED" : "SHARE_NO_CLIPBOARD"));
+        harness().advance(0.1);
+    };
+    checkAll("desktop", {
+                            {"records-fresh", [&] { card(false); }},
+                            {"records-played", [&] { card(true); }},
+                            {"share-copied", [&] { notice(true); }},
+                            {"share-no-clipboard", [&] { notice(false); }},
+                        });
 }
 
 }  // namespace

@@ -17,17 +17,6 @@ std::optional<svc::Refusal> refusalOf(RawClient& c, double seconds = 5) {
     return m->refusal;
 }
 
-// Two well-behaved clients paired by quick match: the inviter first.
-void pairUp(RawClient& inviter, RawClient& invited) {
-    inviter.send(hello(svc::Pairing::Quick));
-    auto waiting = inviter.nextService(5);
-    ASSERT_TRUE(waiting && waiting->type == svc::Type::Waiting);
-    invited.send(hello(svc::Pairing::Quick));
-    auto a = inviter.nextService(5), b = invited.nextService(5);
-    ASSERT_TRUE(a && a->type == svc::Type::Paired && a->role == svc::Role::Inviter);
-    ASSERT_TRUE(b && b->type == svc::Type::Paired && b->role == svc::Role::Invited);
-}
-
 class Hostile : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(service.ready()) << service.process->output(); }

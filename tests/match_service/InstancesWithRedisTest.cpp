@@ -2,7 +2,7 @@
 // different instances are paired and race; an instance killed mid-match ends its matches
 // with no result within 3 s while the other instance's match goes on, and a restarted
 // instance takes new players; Redis restarted under a running match lets it finish and
-// pairing resumes.
+// pairing resumes, and a result decided while Redis was away is stored once it is back.
 #include <gtest/gtest.h>
 #include <hiredis/hiredis.h>
 #include <netinet/in.h>
@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "Processes.h"
+#include "RawClients.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -185,6 +186,38 @@ TEST_F(WithRedis, ARunningMatchOutlivesARedisRestartAndPairingResumes) {
     ASSERT_TRUE(fay->waitForLine("opponent found", 1, &found));
     EXPECT_LT(std::chrono::duration<double>(found - asked).count(), 20.0);
     expectOneWinner(*eve, *fay);
+}
+
+TEST_F(WithRedis, AResultDecidedWhileRedisIsDownIsStoredWhenItIsBack) {
+    auto a = instance();
+    ASSERT_TRUE(a->ready());
+    WsClient inviter(a->wsPort()), invited(a->wsPort());
+    ASSERT_TRUE(inviter.connected && invited.connected);
+    servicetest::pairUp(inviter, invited);
+    inviter.send(packet(wire::Type::Invite));
+    ASSERT_TRUE(invited.nextMatch(5));
+    invited.send(packet(wire::Type::Accept));
+    invited.send(packet(wire::Type::Ready));
+    ASSERT_TRUE(inviter.nextMatch(5));
+    inviter.send(packet(wire::Type::Ready));
+    ASSERT_TRUE(invited.nextMatch(5));
+
+    redis->signal(SIGKILL);
+    redis->wait(5);
+    for (int round = 1; round <= 3; ++round) inviter.send(packet(wire::Type::Rounds, round));
+    auto won = inviter.nextService(5), lost = invited.nextService(5);
+    ASSERT_TRUE(won && lost);
+    EXPECT_EQ(won->outcome, svc::Outcome::Won);
+    EXPECT_EQ(lost->outcome, svc::Outcome::Lost);
+    EXPECT_EQ(a->results("winner side0 third-round"), 1) << a->process->output();
+
+    // A fresh Redis, empty: only the instance's own retry can put the result there.
+    startRedis();
+    ASSERT_TRUE(redisUp());
+    auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (storedResults() != 1 && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(storedResults(), 1) << a->process->output();
 }
 
 }  // namespace

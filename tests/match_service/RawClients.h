@@ -4,10 +4,12 @@
 
 #include <enet/enet.h>
 
+#include <gtest/gtest.h>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
+
 #include <chrono>
 #include <optional>
 #include <string>
@@ -48,24 +50,24 @@ public:
     bool closed = false;
 
     std::optional<svc::Message> nextService(double seconds) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (std::chrono::steady_clock::now() < end) {
-            double left =
-                std::chrono::duration<double>(end - std::chrono::steady_clock::now()).count();
-            std::optional<Bytes> b = next(left);
-            if (!b) return std::nullopt;
-            if (auto m = svc::decode(b->data(), b->size())) return m;
-        }
-        return std::nullopt;
+        return nextDecoded(seconds, [](const Bytes& b) { return svc::decode(b.data(), b.size()); });
     }
     std::optional<wire::Message> nextMatch(double seconds) {
+        return nextDecoded(seconds,
+                           [](const Bytes& b) { return wire::decode(b.data(), b.size()); });
+    }
+
+private:
+    // The next packet that `decode` makes something of; the others in between are passed over.
+    template <class Decode>
+    auto nextDecoded(double seconds, Decode decode) -> decltype(decode(Bytes{})) {
         auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (std::chrono::steady_clock::now() < end) {
             double left =
                 std::chrono::duration<double>(end - std::chrono::steady_clock::now()).count();
             std::optional<Bytes> b = next(left);
             if (!b) return std::nullopt;
-            if (auto m = wire::decode(b->data(), b->size())) return m;
+            if (auto m = decode(*b)) return m;
         }
         return std::nullopt;
     }
@@ -182,5 +184,16 @@ private:
     boost::asio::io_context io_;
     boost::beast::websocket::stream<boost::asio::ip::tcp::socket> ws_;
 };
+
+// Two well-behaved clients paired by quick match: the inviter first.
+inline void pairUp(RawClient& inviter, RawClient& invited) {
+    inviter.send(hello(svc::Pairing::Quick));
+    auto waiting = inviter.nextService(5);
+    ASSERT_TRUE(waiting && waiting->type == svc::Type::Waiting);
+    invited.send(hello(svc::Pairing::Quick));
+    auto a = inviter.nextService(5), b = invited.nextService(5);
+    ASSERT_TRUE(a && a->type == svc::Type::Paired && a->role == svc::Role::Inviter);
+    ASSERT_TRUE(b && b->type == svc::Type::Paired && b->role == svc::Role::Invited);
+}
 
 }  // namespace servicetest

@@ -71,12 +71,9 @@ TEST_F(Clearing, EveryBoardCellCoveredOnceIsNotEnoughWhileAPieceStraddles) {
     ASSERT_EQ(gs->usedSlots(), 3);
     tc::BlockNode* lone = gs->piece(1);
     tc::BlockNode* extra = gs->piece(2);
-    gs->removeBlock(lone);
-    lone->cellPos = {0, 12};
-    gs->dropBlock(lone);
-    gs->removeBlock(extra);
-    extra->cellPos = {7, 5};
-    gs->dropBlock(extra);
+    gs->movePieceTo(1, {0, 12});
+    gs->movePieceTo(2, {7, 5});
+    EXPECT_EQ(lone->cellPos, eng::Vec2(0, 12));
     for (int c : {5, 6, 7}) EXPECT_EQ(gs->cell(c, 5).coverCount, 1);
     EXPECT_TRUE(gs->cell(8, 5).offBoard);
     EXPECT_FALSE(gs->cell(7, 5).offBoard);

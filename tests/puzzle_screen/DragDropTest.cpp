@@ -144,10 +144,7 @@ TEST_F(DragDrop, APieceHalfOnTheBoardStraddlesAndOverlapsAreShaded) {
     // Two pieces on the same cells (as a turn may leave them): both drawn at 50 there, and
     // picking one up restores both.
     tc::BlockNode* other = gs->piece(1);
-    gs->removeBlock(other);
-    other->cellPos = piece->cellPos;
-    other->setPosition(piece->getPosition());
-    gs->dropBlock(other);
+    gs->movePieceTo(1, piece->cellPos);
     auto sharedOpacity = [&](tc::BlockNode* p) {
         for (const tc::Block* b : p->cellsTagged(tc::Block::kPieceTag)) {
             int c = int(p->cellPos.x + b->cellOffset.x), r = int(p->cellPos.y + b->cellOffset.y);
@@ -182,9 +179,7 @@ TEST_F(DragDrop, ACellOutsideTheGridCountsAsOffTheBoard) {
     ASSERT_EQ(gs->usedSlots(), 1);
     tc::BlockNode* piece = gs->piece(0);
     EXPECT_FALSE(piece->straddling);
-    gs->removeBlock(piece);
-    piece->cellPos = {11, 0};
-    gs->dropBlock(piece);
+    gs->movePieceTo(0, {11, 0});
     EXPECT_TRUE(piece->straddling);
     EXPECT_EQ(gs->cell(10, 0).coverCount, 1);
     EXPECT_EQ(gs->cell(11, 0).coverCount, 1);
@@ -213,10 +208,8 @@ TEST_F(DragDrop, TouchesPickTheHigherZOrderAndEqualOnesInTheOrderEntered) {
     // Two pieces on the same cells: the one entered first takes the touch.
     tc::BlockNode* a = gs->piece(0);
     tc::BlockNode* b = gs->piece(1);
-    gs->removeBlock(b);
-    b->cellPos = a->cellPos;
-    b->setPosition(a->getPosition());
-    gs->dropBlock(b);
+    gs->movePieceTo(1, a->cellPos);
+    ASSERT_EQ(b->cellPos, a->cellPos);
     harness().tap(a->getPosition());
     EXPECT_EQ(gs->selectedPiece(), 0);
 

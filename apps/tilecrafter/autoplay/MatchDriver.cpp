@@ -5,9 +5,9 @@
 #include "game/bridge/PopupTags.h"
 #include "game/consent/AgreeLayer.h"
 #include "game/match/GameManager.h"
-#include "game/puzzle/GameScene.h"
+#include "game/puzzle/PuzzleView.h"
 
-using tc::GameScene;
+using tc::PuzzleView;
 
 namespace autoplay {
 
@@ -16,10 +16,10 @@ namespace {
 constexpr int kInvitationTag = tc::popup_tag::kInvitation;
 const eng::Vec2 kInvitationYes{320, 80};
 
-GameScene* matchScreen(const eng::Scene* scene) {
+const PuzzleView* matchScreen(const eng::Scene* scene) {
     if (!scene) return nullptr;
     for (eng::Node* child : scene->getChildren())
-        if (auto* gs = dynamic_cast<GameScene*>(child); gs && gs->isMatch()) return gs;
+        if (auto* gs = dynamic_cast<const PuzzleView*>(child); gs && gs->isMatch()) return gs;
     return nullptr;
 }
 
@@ -39,7 +39,7 @@ void MatchDriver::onScreenShown(Context& ctx) {
 void MatchDriver::plan(Context& ctx) {
     if (ctx.now() > kGiveUpAfter) return ctx.fail("no match result came");
     eng::Scene* scene = ctx.scene();
-    GameScene* gs = matchScreen(scene);
+    const PuzzleView* gs = matchScreen(scene);
     if (!gs) {
         // On the menu (or still the logo): the invitation is the only thing to answer.
         if (scene && scene->getChildByTag(kInvitationTag)) {
@@ -52,7 +52,7 @@ void MatchDriver::plan(Context& ctx) {
         ctx.wait(0.25);
         return;
     }
-    if (gs->getChildByTag(GameScene::kTagResult)) {
+    if (gs->popup(tc::popup_tag::kResult)) {
         if (!reported_) {
             reported_ = true;
             // The outcome as the result popup shows it.
@@ -65,7 +65,7 @@ void MatchDriver::plan(Context& ctx) {
     }
     // The versus screen holds the round back; a full board waits for the screen's next
     // clear check, which starts the next round.
-    if (gs->getChildByTag(GameScene::kTagVersus) || gs->isBoardComplete() || gs->usedSlots() == 0) {
+    if (gs->popup(tc::popup_tag::kVersus) || gs->isBoardComplete() || gs->usedSlots() == 0) {
         ctx.wait(0.2);
         return;
     }

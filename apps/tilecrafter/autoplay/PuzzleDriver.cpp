@@ -8,11 +8,13 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
 #include "game/bridge/PopupTags.h"
-#include "game/puzzle/GameScene.h"
+#include "game/puzzle/PuzzleView.h"
 #include "game/puzzle/format/GameMode.h"
 #include "game/puzzle/format/StageFormat.h"
 
-using tc::GameScene;
+using tc::PuzzleView;
+using tc::stage::kColumns;
+using tc::stage::kRows;
 
 namespace autoplay {
 
@@ -26,32 +28,36 @@ const eng::Vec2 kResultNext{340, 145};
 const eng::Vec2 kModeTipOk{240, 226};
 const eng::Vec2 kReviewClose{438, 332};
 constexpr int kTagReviewPrompt = tc::popup_tag::kReviewPrompt;
+constexpr int kTagResult = tc::popup_tag::kResult;
+constexpr int kTagVersus = tc::popup_tag::kVersus;
+constexpr int kTagModeTip = tc::popup_tag::kModeTip;
 
 eng::Vec2 centreOf(PuzzleDriver::Cell c) {
-    return GameScene::getPosition({float(c.x), float(c.y)});
+    tc::rules::Point p = tc::rules::centreOfCell({c.x, c.y});
+    return {p.x, p.y};
 }
 
 bool inside(int x, int y) {
-    return x >= 0 && x < GameScene::kColumns && y >= 0 && y < GameScene::kRows;
+    return x >= 0 && x < kColumns && y >= 0 && y < kRows;
 }
 
 bool onScreen(eng::Vec2 p) {
     return p.x > 4 && p.x < 476 && p.y > 4 && p.y < 796;
 }
 
-std::vector<PuzzleDriver::Piece> readPieces(const GameScene* gs) {
+std::vector<PuzzleDriver::Piece> readPieces(const PuzzleView* gs) {
     std::vector<PuzzleDriver::Piece> out;
     for (int slot = 0; slot < gs->usedSlots(); ++slot) {
-        const tc::BlockNode* node = gs->piece(slot);
+        const tc::rules::GamePiece* model = gs->pieceModel(slot);
+        if (!model) continue;
         PuzzleDriver::Piece p;
         p.slot = slot;
-        p.fake = node->fake;
-        p.rotation = node->rotation;
-        p.pos = {int(node->cellPos.x), int(node->cellPos.y)};
-        p.answer = {int(node->answerPos.x), int(node->answerPos.y)};
-        p.nodePos = node->getPosition();
-        for (const tc::Block* b : node->cellsTagged(tc::Block::kPieceTag))
-            p.offsets.push_back({int(b->cellOffset.x), int(b->cellOffset.y)});
+        p.fake = model->fake;
+        p.rotation = model->rotation;
+        p.pos = {model->cellPos.x, model->cellPos.y};
+        p.answer = {model->answerPos.x, model->answerPos.y};
+        p.nodePos = gs->piecePosition(slot);
+        for (const tc::rules::Cell& o : model->offsets) p.offsets.push_back({o.x, o.y});
         out.push_back(std::move(p));
     }
     return out;
@@ -73,24 +79,24 @@ int ownCover(const PuzzleDriver::Piece& p, int x, int y) {
     return n;
 }
 
-bool freeFor(const GameScene* gs, const PuzzleDriver::Piece& p, int x, int y) {
-    return inside(x, y) && gs->cell(x, y).coverCount - ownCover(p, x, y) == 0;
+bool freeFor(const PuzzleView* gs, const PuzzleDriver::Piece& p, int x, int y) {
+    return inside(x, y) && gs->coverAt(x, y) - ownCover(p, x, y) == 0;
 }
 
 }  // namespace
 
-GameScene* PuzzleDriver::screen(const Context& ctx) {
+const PuzzleView* PuzzleDriver::screen(const Context& ctx) {
     eng::Scene* scene = ctx.scene();
     if (!scene) return nullptr;
     for (eng::Node* child : scene->getChildren())
-        if (auto* gs = dynamic_cast<GameScene*>(child)) return gs;
+        if (auto* gs = dynamic_cast<const PuzzleView*>(child)) return gs;
     return nullptr;
 }
 
 bool PuzzleDriver::recognises(const eng::Scene* scene) const {
     if (!scene) return false;
     for (eng::Node* child : scene->getChildren())
-        if (dynamic_cast<GameScene*>(child)) return true;
+        if (dynamic_cast<const PuzzleView*>(child)) return true;
     return false;
 }
 
@@ -100,7 +106,7 @@ void PuzzleDriver::onScreenShown(Context& ctx) {
     screenShotPending_ = true;
     // A match's screen opens under the versus card, which stays for seconds: its picture is
     // taken at once and says so.
-    if (GameScene* gs = screen(ctx); gs && gs->getChildByTag(GameScene::kTagVersus)) {
+    if (const PuzzleView* gs = screen(ctx); gs && gs->popup(kTagVersus)) {
         char name[56];
         std::snprintf(name, sizeof name, "puzzle-%s-%d-versus", tc::modeName(gs->mode()),
                       gs->stage());
@@ -110,11 +116,11 @@ void PuzzleDriver::onScreenShown(Context& ctx) {
     ctx.wait(0.4);
 }
 
-bool PuzzleDriver::isLastStage(const GameScene* gs) const {
+bool PuzzleDriver::isLastStage(const PuzzleView* gs) const {
     return gs->stage() >= tc::stage::stageCount(gs->mode());
 }
 
-void PuzzleDriver::reportClear(Context& ctx, GameScene* gs) {
+void PuzzleDriver::reportClear(Context& ctx, const PuzzleView* gs) {
     if (reported_) return;
     reported_ = true;
     ++ctx.cleared();
@@ -124,9 +130,9 @@ void PuzzleDriver::reportClear(Context& ctx, GameScene* gs) {
 }
 
 void PuzzleDriver::plan(Context& ctx) {
-    GameScene* gs = screen(ctx);
+    const PuzzleView* gs = screen(ctx);
     if (!gs) return;
-    if (gs->getChildByTag(GameScene::kTagModeTip)) {
+    if (gs->popup(kTagModeTip)) {
         if (tipTaps_ == 0) ctx.screenshot("mode-tip");
         if (++tipTaps_ > 5) return ctx.fail("the mode tip does not close");
         ctx.tap(kModeTipOk);
@@ -139,7 +145,7 @@ void PuzzleDriver::plan(Context& ctx) {
         ctx.screenshot(name);
         screenShotPending_ = false;
     }
-    if (gs->getChildByTag(GameScene::kTagResult)) return onResult(ctx, gs);
+    if (gs->popup(kTagResult)) return onResult(ctx, gs);
     if (!gs->hasStage() || gs->usedSlots() == 0) {
         char why[64];
         std::snprintf(why, sizeof why, "%s stage %d has no pieces", tc::modeName(gs->mode()),
@@ -151,8 +157,8 @@ void PuzzleDriver::plan(Context& ctx) {
     playPieces(ctx, gs);
 }
 
-void PuzzleDriver::onResult(Context& ctx, GameScene* gs) {
-    eng::Node* popup = gs->getChildByTag(GameScene::kTagResult);
+void PuzzleDriver::onResult(Context& ctx, const PuzzleView* gs) {
+    eng::Node* popup = gs->popup(kTagResult);
     if (popup && popup->getChildByTag(kTagReviewPrompt)) {
         // The review prompt over the result of classic stage 30: a player closes it.
         if (reviewTaps_ == 0) ctx.screenshot("review-prompt");
@@ -178,7 +184,7 @@ void PuzzleDriver::onResult(Context& ctx, GameScene* gs) {
     ctx.wait(1.0);
 }
 
-void PuzzleDriver::onComplete(Context& ctx, GameScene* gs) {
+void PuzzleDriver::onComplete(Context& ctx, const PuzzleView* gs) {
     // A stage cleared before opens solved: scatter it first, as a player replaying it would.
     if (moves_ == 0 && !refreshed_ && gs->refreshButton()) {
         refreshed_ = true;
@@ -193,7 +199,7 @@ void PuzzleDriver::onComplete(Context& ctx, GameScene* gs) {
     ctx.wait(1.0);
 }
 
-bool PuzzleDriver::grabPoint(const GameScene* gs, const std::vector<Piece>& pieces, const Piece& p,
+bool PuzzleDriver::grabPoint(const PuzzleView* gs, const std::vector<Piece>& pieces, const Piece& p,
                              eng::Vec2& out, bool ignoreRing) const {
     const eng::Sprite* ring = gs->rotateRing();
     bool ringShown = ring && ring->isVisible() && !ignoreRing;
@@ -222,13 +228,13 @@ bool PuzzleDriver::grabPoint(const GameScene* gs, const std::vector<Piece>& piec
     return false;
 }
 
-bool PuzzleDriver::clearRing(Context& ctx, const GameScene* gs,
+bool PuzzleDriver::clearRing(Context& ctx, const PuzzleView* gs,
                              const std::vector<Piece>& pieces) const {
     const eng::Sprite* ring = gs->rotateRing();
     if (!ring || !ring->isVisible()) return false;
     // A tap on the bare background puts the ring away.
-    for (int y = GameScene::kRows - 1; y >= 2; --y) {
-        for (int x = 0; x < GameScene::kColumns; ++x) {
+    for (int y = kRows - 1; y >= 2; --y) {
+        for (int x = 0; x < kColumns; ++x) {
             eng::Vec2 at = centreOf({x, y});
             eng::Vec2 d = at - ring->getPosition();
             if (std::fabs(d.x) < kRingHalf + 2 && std::fabs(d.y) < kRingHalf + 2) continue;
@@ -248,7 +254,7 @@ bool PuzzleDriver::clearRing(Context& ctx, const GameScene* gs,
     return false;
 }
 
-void PuzzleDriver::dragPiece(Context& ctx, const GameScene* gs, const std::vector<Piece>& pieces,
+void PuzzleDriver::dragPiece(Context& ctx, const PuzzleView* gs, const std::vector<Piece>& pieces,
                              const Piece& p, Cell to) {
     eng::Vec2 grab;
     if (!grabPoint(gs, pieces, p, grab)) {
@@ -261,7 +267,7 @@ void PuzzleDriver::dragPiece(Context& ctx, const GameScene* gs, const std::vecto
     ctx.wait(ctx.settings().humanPace ? 0.4 : 0.05);
 }
 
-bool PuzzleDriver::turnPiece(Context& ctx, GameScene* gs, const std::vector<Piece>& pieces,
+bool PuzzleDriver::turnPiece(Context& ctx, const PuzzleView* gs, const std::vector<Piece>& pieces,
                              const Piece& p) {
     const eng::Sprite* ring = gs->rotateRing();
     if (!ring) return false;
@@ -290,22 +296,22 @@ bool PuzzleDriver::turnPiece(Context& ctx, GameScene* gs, const std::vector<Piec
     return false;
 }
 
-bool PuzzleDriver::park(Context& ctx, const GameScene* gs, const std::vector<Piece>& pieces,
+bool PuzzleDriver::park(Context& ctx, const PuzzleView* gs, const std::vector<Piece>& pieces,
                         const Piece& p, bool offBoardOnly) {
     // Cells other pieces still have to go to.
-    std::vector<bool> wanted(GameScene::kCellCount, false);
+    std::vector<bool> wanted(tc::stage::kCellCount, false);
     for (const Piece& q : pieces) {
         if (q.fake || q.placed() || q.slot == p.slot) continue;
         for (const Cell& o : upright(q)) {
             int x = q.answer.x + o.x, y = q.answer.y + o.y;
-            if (inside(x, y)) wanted[x * GameScene::kRows + y] = true;
+            if (inside(x, y)) wanted[x * kRows + y] = true;
         }
     }
     std::vector<Cell> turnedBack = upright(p);
     long best = -1;
     Cell bestAt;
-    for (int y = 0; y < GameScene::kRows; ++y) {
-        for (int x = 0; x < GameScene::kColumns; ++x) {
+    for (int y = 0; y < kRows; ++y) {
+        for (int x = 0; x < kColumns; ++x) {
             if (x == p.pos.x && y == p.pos.y) continue;
             bool fits = true;
             long score = 0;
@@ -315,15 +321,15 @@ bool PuzzleDriver::park(Context& ctx, const GameScene* gs, const std::vector<Pie
                     fits = false;
                     break;
                 }
-                bool board = !gs->cell(cx, cy).offBoard;
+                bool board = gs->isBoardCell(cx, cy);
                 if (board && offBoardOnly) fits = false;
-                if (wanted[cx * GameScene::kRows + cy]) score += 1000;
+                if (wanted[cx * kRows + cy]) score += 1000;
                 if (board) score += 10;
             }
             // A piece still to be turned must not end up turning past the grid's top.
             if (!p.fake && p.rotation != 0)
                 for (const Cell& o : turnedBack)
-                    if (y + o.y >= GameScene::kRows) fits = false;
+                    if (y + o.y >= kRows) fits = false;
             if (!fits) continue;
             score += std::abs(x - p.pos.x) + std::abs(y - p.pos.y);
             if (best < 0 || score < best) {
@@ -337,7 +343,7 @@ bool PuzzleDriver::park(Context& ctx, const GameScene* gs, const std::vector<Pie
     return true;
 }
 
-void PuzzleDriver::playPieces(Context& ctx, GameScene* gs) {
+void PuzzleDriver::playPieces(Context& ctx, const PuzzleView* gs) {
     std::vector<Piece> pieces = readPieces(gs);
 
     // First turn every piece back to the level file's orientation: the one the ring is on,
@@ -346,7 +352,7 @@ void PuzzleDriver::playPieces(Context& ctx, GameScene* gs) {
     auto needsTurn = [&](const Piece& p) { return !p.fake && p.rotation != 0; };
     auto tooHigh = [&](const Piece& p) {
         for (const Cell& o : upright(p))
-            if (p.pos.y + o.y >= GameScene::kRows) return true;
+            if (p.pos.y + o.y >= kRows) return true;
         return false;
     };
     for (const Piece& p : pieces) {

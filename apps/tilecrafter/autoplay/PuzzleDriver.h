@@ -11,7 +11,7 @@
 #include "engine/base/Geometry.h"
 
 namespace tc {
-class GameScene;
+class PuzzleView;
 }  // namespace tc
 
 namespace autoplay {
@@ -43,23 +43,23 @@ public:
     };
 
 private:
-    static tc::GameScene* screen(const Context& ctx);
-    void playPieces(Context& ctx, tc::GameScene* gs);
-    void onResult(Context& ctx, tc::GameScene* gs);
-    void onComplete(Context& ctx, tc::GameScene* gs);
-    void reportClear(Context& ctx, tc::GameScene* gs);
-    bool isLastStage(const tc::GameScene* gs) const;
+    static const tc::PuzzleView* screen(const Context& ctx);
+    void playPieces(Context& ctx, const tc::PuzzleView* gs);
+    void onResult(Context& ctx, const tc::PuzzleView* gs);
+    void onComplete(Context& ctx, const tc::PuzzleView* gs);
+    void reportClear(Context& ctx, const tc::PuzzleView* gs);
+    bool isLastStage(const tc::PuzzleView* gs) const;
     // A point on one of the piece's cells that a touch there would pick, if any.
     // With `ignoreRing`, as if the ring were put away.
-    bool grabPoint(const tc::GameScene* gs, const std::vector<Piece>& pieces, const Piece& p,
+    bool grabPoint(const tc::PuzzleView* gs, const std::vector<Piece>& pieces, const Piece& p,
                    eng::Vec2& out, bool ignoreRing = false) const;
     // Taps the bare background so the ring goes away; false when it is not shown.
-    bool clearRing(Context& ctx, const tc::GameScene* gs, const std::vector<Piece>& pieces) const;
-    void dragPiece(Context& ctx, const tc::GameScene* gs, const std::vector<Piece>& pieces,
+    bool clearRing(Context& ctx, const tc::PuzzleView* gs, const std::vector<Piece>& pieces) const;
+    void dragPiece(Context& ctx, const tc::PuzzleView* gs, const std::vector<Piece>& pieces,
                    const Piece& p, Cell to);
-    bool turnPiece(Context& ctx, tc::GameScene* gs, const std::vector<Piece>& pieces,
+    bool turnPiece(Context& ctx, const tc::PuzzleView* gs, const std::vector<Piece>& pieces,
                    const Piece& p);
-    bool park(Context& ctx, const tc::GameScene* gs, const std::vector<Piece>& pieces,
+    bool park(Context& ctx, const tc::PuzzleView* gs, const std::vector<Piece>& pieces,
               const Piece& p, bool offBoardOnly);
 
     bool reported_ = false;

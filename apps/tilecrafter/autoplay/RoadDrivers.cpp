@@ -17,7 +17,7 @@
 #include "game/menus/StageScene.h"
 #include "game/menus/StageUILayer.h"
 #include "game/more/MoreScene.h"
-#include "game/puzzle/GameScene.h"
+#include "game/puzzle/PuzzleView.h"
 #include "game/puzzle/format/StageFormat.h"
 #include "game/ui/SettingPopup.h"
 
@@ -272,12 +272,12 @@ void StageListDriver::plan(Context& ctx) {
 
 // ---- the end of the road ----------------------------------------------------------------
 
-tc::GameScene* RoadEndDriver::screen(const eng::Scene* scene) {
-    return layerOf<tc::GameScene>(scene);
+const tc::PuzzleView* RoadEndDriver::screen(const eng::Scene* scene) {
+    return layerOf<const tc::PuzzleView>(scene);
 }
 
 bool RoadEndDriver::recognises(const eng::Scene* scene) const {
-    tc::GameScene* gs = screen(scene);
+    const tc::PuzzleView* gs = screen(scene);
     if (!gs) return false;
     // Asked on every idle frame of a puzzle screen from its first on, so the count taken
     // when a new screen is first seen is the count before its stage.
@@ -285,7 +285,7 @@ bool RoadEndDriver::recognises(const eng::Scene* scene) const {
         seen_ = scene;
         clearedBefore_ = player_.cleared();
     }
-    if (!gs->getChildByTag(tc::GameScene::kTagResult)) return false;
+    if (!gs->popup(tc::popup_tag::kResult)) return false;
     // The puzzle driver reports the clear first; the popup is ours from then on.
     if (player_.cleared() <= clearedBefore_) return false;
     bool lastOfMode = gs->stage() >= tc::stage::stageCount(gs->mode());

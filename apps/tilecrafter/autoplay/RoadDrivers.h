@@ -8,7 +8,7 @@
 #include "ScreenDriver.h"
 
 namespace tc {
-class GameScene;
+class PuzzleView;
 class MainLayer;
 class StageScene;
 class StageUILayer;
@@ -87,7 +87,7 @@ public:
     void plan(Context& ctx) override;
 
 private:
-    static tc::GameScene* screen(const eng::Scene* scene);
+    static const tc::PuzzleView* screen(const eng::Scene* scene);
     Context& player_;
     mutable const void* seen_ = nullptr;
     mutable int clearedBefore_ = 0;

@@ -47,10 +47,8 @@ public:
     // The frame drawn so far as straight RGBA, rows top to bottom.
     bool readPixels(std::vector<std::uint8_t>& rgba, int& width, int& height);
 
-    SDL_Renderer* sdlRenderer() const { return renderer_; }
     // Draw calls issued during the last completed frame (or the current one until it ends).
     int drawCallsLastFrame() const { return lastFrameDrawCalls_; }
-    int drawCallsThisFrame() const { return drawCalls_; }
 
     // Output size in pixels and pixels per design unit on each axis.
     void outputSize(int& width, int& height) const;

@@ -1,0 +1,289 @@
+// The real program in a window under Xvfb with a window manager (openbox): F11 and
+// Alt+Enter switch fullscreen on and off, and the window's size, place and fullscreen state
+// come back at the next start; a stored place that no longer fits, or a damaged file, gives
+// the default placement. Keys go in through the X test extension (xdotool), geometry is read
+// from the X server.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/sdl/WindowPlacement.h"
+#include "tests/support/TempDir.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using plat::ScreenRect;
+using plat::WindowPlacement;
+
+constexpr int kScreenW = 1280, kScreenH = 1024;
+
+// Polls until `done` holds; generous, because the machine may be loaded: a wait, not a
+// measure.
+bool waitFor(const std::function<bool()>& done, double seconds = 30) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return done();
+}
+
+bool onPath(const std::string& tool) {
+    return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// A child process with the test's environment plus `extra` ("NAME=value").
+class Child {
+public:
+    Child(const std::vector<std::string>& args, const std::vector<std::string>& extra,
+          const std::string& log) {
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) {
+            std::string entry = *e;
+            bool replaced = false;
+            for (const std::string& x : extra)
+                replaced = replaced || entry.rfind(x.substr(0, x.find('=') + 1), 0) == 0;
+            if (!replaced) env.push_back(entry);
+        }
+        env.insert(env.end(), extra.begin(), extra.end());
+        std::vector<char*> argv, envp;
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                         0600);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    // Asked to end first, so Xvfb takes its socket and lock file with it.
+    ~Child() {
+        if (pid_ <= 0 || exited_) return;
+        ::kill(pid_, SIGTERM);
+        if (!waitFor([this] { return poll().has_value(); }, 10)) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    pid_t pid() const { return pid_; }
+    // The exit status (128 + signal for a signal), or nothing while it runs.
+    std::optional<int> poll() {
+        if (exited_) return status_;
+        int raw = 0;
+        if (pid_ <= 0 || ::waitpid(pid_, &raw, WNOHANG) != pid_) return std::nullopt;
+        exited_ = true;
+        status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+        return status_;
+    }
+
+private:
+    pid_t pid_ = -1;
+    bool exited_ = false;
+    int status_ = -1;
+};
+
+class WindowProgram : public testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* tool : {"Xvfb", "openbox", "xdotool"})
+            ASSERT_TRUE(onPath(tool)) << tool << " is missing (bash scripts/setup.sh installs it)";
+        ASSERT_FALSE(dir_.path().empty());
+        data_ = dir_.file("data");
+        fs::create_directories(data_);
+        // Xvfb picks a free display itself and writes its number to the file.
+        const std::string numberFile = dir_.file("display");
+        xvfb_ = std::make_unique<Child>(
+            std::vector<std::string>{"sh", "-c",
+                                     "exec Xvfb -displayfd 3 -screen 0 " +
+                                         std::to_string(kScreenW) + "x" + std::to_string(kScreenH) +
+                                         "x24 3>'" + numberFile + "'"},
+            std::vector<std::string>{}, dir_.file("xvfb.log"));
+        ASSERT_TRUE(waitFor([&] {
+            std::ifstream in(numberFile);
+            std::string number;
+            return bool(in >> number) && !number.empty() && (display_ = ":" + number, true);
+        })) << "Xvfb did not start";
+        const std::string ready = dir_.file("wm-ready");
+        wm_ = std::make_unique<Child>(
+            std::vector<std::string>{"openbox", "--startup", "touch '" + ready + "'"},
+            std::vector<std::string>{"DISPLAY=" + display_}, dir_.file("openbox.log"));
+        ASSERT_TRUE(waitFor([&] { return fs::exists(ready); })) << "openbox did not start";
+    }
+
+    // Runs an X tool on the test's display; its standard output.
+    std::string x(const std::string& command) {
+        std::string line = "DISPLAY=" + display_ + " " + command + " 2>/dev/null";
+        std::string out;
+        if (FILE* pipe = ::popen(line.c_str(), "r")) {
+            char buffer[256];
+            while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+            ::pclose(pipe);
+        }
+        return out;
+    }
+
+    // Starts the game and waits for its window.
+    void startGame() {
+        game_ = std::make_unique<Child>(
+            std::vector<std::string>{TC_TILECRAFTER_BIN, "--data", data_, "--screenshots",
+                                     dir_.file("shots")},
+            std::vector<std::string>{"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11",
+                                     "SDL_AUDIODRIVER=dummy"},
+            dir_.file("game.log"));
+        ASSERT_GT(game_->pid(), 0);
+        window_.clear();
+        ASSERT_TRUE(waitFor([&] {
+            std::istringstream found(
+                x("xdotool search --onlyvisible --pid " + std::to_string(game_->pid())));
+            return bool(found >> window_);
+        })) << "no window";
+    }
+    // The window's client area as the X server has it.
+    ScreenRect geometry() {
+        std::istringstream shell(x("xdotool getwindowgeometry --shell " + window_));
+        ScreenRect r;
+        std::string line;
+        while (std::getline(shell, line)) {
+            auto value = [&](const char* name) {
+                return std::atoi(line.substr(std::string(name).size() + 1).c_str());
+            };
+            if (line.rfind("X=", 0) == 0) r.x = value("X");
+            if (line.rfind("Y=", 0) == 0) r.y = value("Y");
+            if (line.rfind("WIDTH=", 0) == 0) r.width = value("WIDTH");
+            if (line.rfind("HEIGHT=", 0) == 0) r.height = value("HEIGHT");
+        }
+        return r;
+    }
+    bool sizeBecomes(int w, int h) {
+        return waitFor([&] {
+            ScreenRect r = geometry();
+            return r.width == w && r.height == h;
+        });
+    }
+    void press(const std::string& keys) {
+        x("xdotool windowactivate --sync " + window_);
+        x("xdotool key --clearmodifiers " + keys);
+    }
+    // SIGTERM, as a session's end sends it: the program ends at its next frame.
+    void stopGame() {
+        ASSERT_EQ(::kill(game_->pid(), SIGTERM), 0);
+        std::optional<int> status;
+        ASSERT_TRUE(waitFor([&] { return (status = game_->poll()).has_value(); }));
+        EXPECT_EQ(*status, 128 + SIGTERM);
+        game_.reset();
+    }
+    std::optional<WindowPlacement> stored() { return plat::loadPlacement(data_ + "/"); }
+
+    tc::test::TempDir dir_{"window-program"};
+    std::string data_, display_, window_;
+    std::unique_ptr<Child> xvfb_, wm_, game_;
+};
+
+TEST_F(WindowProgram, FullscreenKeysAndThePlaceAreKeptBetweenStarts) {
+    startGame();
+    ASSERT_TRUE(sizeBecomes(480, 800));
+    const ScreenRect firstPlace = geometry();
+    x("xdotool windowmove " + window_ + " 100 50");
+    x("xdotool windowsize " + window_ + " 600 900");
+    ASSERT_TRUE(sizeBecomes(600, 900));
+    ASSERT_TRUE(waitFor([&] { return geometry().x != firstPlace.x; }));
+    const ScreenRect moved = geometry();
+    stopGame();
+    std::optional<WindowPlacement> kept = stored();
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(kept->windowed, (ScreenRect{100, 50, 600, 900}));  // the frame's corner
+    EXPECT_FALSE(kept->fullscreen);
+
+    // Back where it was left; F11 fills the screen, and the picture keeps its shape there.
+    startGame();
+    ASSERT_TRUE(sizeBecomes(600, 900));
+    EXPECT_EQ(geometry(), moved);
+    press("F11");
+    ASSERT_TRUE(sizeBecomes(kScreenW, kScreenH));
+    press("F12");
+    const fs::path shot = dir_.file("shots/tilecrafter-001.png");
+    unsigned char header[24] = {};
+    ASSERT_TRUE(waitFor([&] {
+        std::ifstream png(shot, std::ios::binary);
+        return png.read(reinterpret_cast<char*>(header), sizeof header) && header[0] == 0x89;
+    }));
+    auto big = [&](int at) {
+        return (header[at] << 24) | (header[at + 1] << 16) | (header[at + 2] << 8) | header[at + 3];
+    };
+    EXPECT_EQ(big(16), kScreenW);
+    EXPECT_EQ(big(20), kScreenH);
+    stopGame();
+    kept = stored();
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_TRUE(kept->fullscreen);
+    EXPECT_EQ(kept->windowed, (ScreenRect{100, 50, 600, 900}));
+
+    // Starts fullscreen; Alt+Enter gives back the window it had.
+    startGame();
+    ASSERT_TRUE(sizeBecomes(kScreenW, kScreenH));
+    press("alt+Return");
+    ASSERT_TRUE(sizeBecomes(600, 900));
+    ASSERT_TRUE(waitFor([&] { return geometry() == moved; }));
+    stopGame();
+    kept = stored();
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_FALSE(kept->fullscreen);
+    EXPECT_EQ(kept->windowed, (ScreenRect{100, 50, 600, 900}));
+}
+
+TEST_F(WindowProgram, APlaceThatNoLongerFitsOrADamagedFileGivesTheDefault) {
+    const std::string file = data_ + "/" + plat::kWindowPlacementFile;
+    const WindowPlacement offScreen{{kScreenW + 200, 40, 600, 900}, false};
+    const WindowPlacement tooTall{{0, 0, 600, kScreenH + 100}, false};
+    const std::string cases[] = {
+        plat::formatPlacement(offScreen),
+        plat::formatPlacement(tooTall),
+        plat::formatPlacement(WindowPlacement{{100, 50, 600, 900}, false}).substr(0, 40),
+        std::string("\0\0\0\xff\xfe garbage", 14),
+    };
+    std::optional<ScreenRect> defaultPlace;
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text);
+        {
+            std::ofstream out(file, std::ios::binary | std::ios::trunc);
+            out << text;
+        }
+        startGame();
+        ASSERT_TRUE(sizeBecomes(480, 800));
+        if (!defaultPlace) defaultPlace = geometry();
+        EXPECT_EQ(geometry(), *defaultPlace);
+        // Centred on the screen, whatever the frame adds above it.
+        EXPECT_NEAR(defaultPlace->x + defaultPlace->width / 2, kScreenW / 2, 4);
+        stopGame();
+        // What the program leaves is a good file of its own.
+        std::optional<WindowPlacement> kept = stored();
+        ASSERT_TRUE(kept.has_value());
+        EXPECT_EQ(kept->windowed.width, 480);
+        EXPECT_EQ(kept->windowed.height, 800);
+    }
+}
+
+}  // namespace
