@@ -34,9 +34,11 @@ set(node_dir "${CMAKE_CURRENT_LIST_DIR}/node")
 add_library(tc_node_without_processes STATIC "${node_dir}/WithoutProcesses.cpp")
 target_link_libraries(tc_node_without_processes PRIVATE PkgConfig::WASM_GTEST)
 
-# The one case the rules above cannot see: SDL starts the dummy sound device's thread inside
-# itself, and that case needs the device to open.
-set(node_filters "engine_services_tests=-AudioEngineNoDevice.EveryCallIsAQuietNoOp")
+# What the rules above cannot see: SDL starts the dummy sound device's thread inside itself,
+# and that case needs the device to open; the kept-picture cases draw in a window's
+# accelerated renderer, which node has not.
+set(node_filters "engine_services_tests=-AudioEngineNoDevice.EveryCallIsAQuietNoOp"
+                 "engine_render_tests=-KeptPicture.*")
 set(node_skip_status 77)  # TC_NODE_SKIP_STATUS in node/WithoutProcesses.h
 set(node_left_out "")
 file(GLOB test_folders LIST_DIRECTORIES true "${PROJECT_SOURCE_DIR}/tests/*")
