@@ -20,6 +20,9 @@
 #include "host/desktop/RecordsCard.h"
 #include "host/desktop/ServiceLink.h"
 #include "host/desktop/SnapshotTrace.h"
+#ifdef __EMSCRIPTEN__
+#include "host/web/WebLinks.h"
+#endif
 
 using namespace tc;
 
@@ -176,8 +179,12 @@ std::string DesktopHost::shareText(const std::string& invitation, int mode, int 
 }
 
 bool DesktopHost::copyToClipboard(const std::string& text) {
+#ifdef __EMSCRIPTEN__
+    return copyToPageClipboard(text);
+#else
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
     return SDL_SetClipboardText(text.c_str()) == 0;
+#endif
 }
 
 void DesktopHost::share() {

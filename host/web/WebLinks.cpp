@@ -10,6 +10,11 @@ namespace {
 
 EM_JS(void, tc_open_tab, (const char* url),
       { window.open(UTF8ToString(url), "_blank", "noopener,noreferrer"); });
+EM_JS(int, tc_copy_text, (const char* text), {
+    if (!window.isSecureContext || !navigator.clipboard || !navigator.clipboard.writeText) return 0;
+    navigator.clipboard.writeText(UTF8ToString(text)).catch(function(){});
+    return 1;
+});
 EM_JS(void, tc_page_note, (const char* text), { Module.tcNote(UTF8ToString(text)); });
 
 }  // namespace
@@ -19,6 +24,10 @@ bool openInNewTab(const std::string& url) {
     if (!DesktopHost::isOpenableUrl(url)) return false;
     tc_open_tab(url.c_str());
     return true;
+}
+
+bool copyToPageClipboard(const std::string& text) {
+    return tc_copy_text(text.c_str()) != 0;
 }
 
 void showPageNote(const std::string& text) {
