@@ -175,6 +175,25 @@ test("Escape and the browser's back button are the phone's back key", async () =
   assert.equal(new URL(page.url()).pathname, "/");
 });
 
+test("Share puts the game's line on the browser's clipboard", async () => {
+  const context = await chromium.browser.createBrowserContext();
+  await context.overridePermissions(server.url, ["clipboard-read", "clipboard-write",
+                                                 "clipboard-sanitized-write"]);
+  const page = await openPage(context);
+  pages.push(page);
+  await page.goto(server.url);
+  await waitForPicture(page, [[318, 640]], ([get]) => isGreen(get), "the daily card");
+  await click(page, 240, 622);
+  await waitForPicture(page, [[318, 640]], ([get]) => !isGreen(get), "the menu without the card");
+  await page.evaluate(() => navigator.clipboard.writeText("before"));
+  // Share stands at the bar's left end when the more-games button is left out.
+  await click(page, 58, 770);
+  await page.waitForFunction(async () => (await navigator.clipboard.readText()) !== "before",
+                             { timeout: 15000, polling: 250 });
+  const copied = await page.evaluate(() => navigator.clipboard.readText());
+  assert.match(copied, /Tilecrafter|\(Classic \d+\)/, copied);
+});
+
 test("without IndexedDB (a private window) the page says progress is not kept", async () => {
   const page = await freshPage();
   await page.evaluateOnNewDocument(() => {
