@@ -147,6 +147,37 @@ test("a page races a desktop program that reaches the same service over ENet", a
                matchd.lines.join("\n"));
 });
 
+test("the service killed mid-match: both pages say it is lost and their players end", async () => {
+  const { matchd, ws } = await startService();
+  const ann = await playerPage(`match-service=127.0.0.1:${ws}&quick=1&autoplay=1&name=Ann`);
+  await ann.waitForLine(/^waiting for an opponent$/, 60000);
+  const bob = await playerPage(`match-service=127.0.0.1:${ws}&quick=1&autoplay=1&name=Bob`);
+  await Promise.all([ann.waitForLine(/^opponent found$/, 60000),
+                     bob.waitForLine(/^opponent found$/, 60000)]);
+  matchd.child.kill("SIGKILL");
+  await matchd.ended;
+  for (const page of [ann, bob]) {
+    assert.equal(await finished(page), "tilecrafter: finished (1)", page.lines.join("\n"));
+    assert.ok(page.lines.includes("tilecrafter: autoplay: match service lost"), page.lines.join("\n"));
+    assert.ok(!page.lines.includes("match won") && !page.lines.includes("match lost"),
+              page.lines.join("\n"));
+  }
+});
+
+test("C gives up waiting for an opponent, as on the desktop", async () => {
+  const { ws } = await startService();
+  const page = await playerPage(`match-service=127.0.0.1:${ws}&quick=1&name=Ann`);
+  await page.waitForLine(/^waiting for an opponent$/, 60000);
+  await page.keyboard.press("c");
+  await page.waitForLine(/^cancelled$/, 20000);
+  // Nobody is left in the queue: the next player is told to wait (the service pairs a
+  // newcomer with a waiting player at once) instead of being paired with the page.
+  const bob = await playerPage(`match-service=127.0.0.1:${ws}&quick=1&name=Bob`);
+  await bob.waitForLine(/^(waiting for an opponent|opponent found)$/, 60000);
+  assert.ok(!bob.lines.includes("opponent found"), bob.lines.join("\n"));
+  assert.ok(!page.lines.includes("opponent found"), page.lines.join("\n"));
+});
+
 // A loopback port where nothing listens: one the system handed out and took back.
 async function deadPort() {
   const probe = createServer();
