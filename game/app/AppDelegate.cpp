@@ -6,6 +6,7 @@
 #include "engine/render/View.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
+#include "game/app/AchievementLink.h"
 #include "game/app/IntroScene.h"
 #include "game/bridge/Adapter.h"
 #include "game/bridge/HostEntryPoints.h"
@@ -69,7 +70,9 @@ bool AppDelegate::applicationDidFinishLaunching() {
     // Where a window of another shape leaves bars, they take the backdrop's deep blue.
     view->setBarColor(eng::Color4B{30, 46, 96, 255});
 
-    PlayerInfo::getInstance()->load();
+    PlayerInfo* player = PlayerInfo::getInstance();
+    linkAchievementsToHost(*player);
+    player->load();
 
     Adapter* adapter = Adapter::getInstance();
     adapter->send(kAskVersion);

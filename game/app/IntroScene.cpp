@@ -3,12 +3,12 @@
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
-#include "game/app/SafeareaManager.h"
-#include "game/app/ScaledScene.h"
 #include "game/bridge/Adapter.h"
 #include "game/menus/MainLayer.h"
 #include "game/more/MoreManager.h"
 #include "game/more/MoreScene.h"
+#include "game/ui/SafeareaManager.h"
+#include "game/ui/ScaledScene.h"
 
 namespace tc {
 

@@ -1,8 +1,8 @@
 // The game's side of the host bridge: every numbered message and consent call the screens
 // make goes through here to the installed host (game/bridge/HostLink.h); with no host
-// installed every message is dropped and the consent queries answer false. It also runs the
-// screen work the host's calls ask for on the engine's thread (opening a match, showing an
-// invitation), which is why it knows the screens.
+// installed every message is dropped and the consent queries answer false. It knows no
+// screen: the screen work the host's calls ask for is declared here and built by the app
+// (game/app/HostWork.cpp).
 #pragma once
 
 #include "engine/base/Ref.h"

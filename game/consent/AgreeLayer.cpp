@@ -10,10 +10,10 @@
 #include "engine/scene/MenuItem.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
-#include "game/app/IntroScene.h"
 #include "game/bridge/Adapter.h"
 #include "game/bridge/AgreeLink.h"
 #include "game/consent/AgreeManager.h"
+#include "game/ui/ScreenFactory.h"
 
 namespace tc {
 
@@ -172,7 +172,7 @@ void AgreeLayer::cb_button_touched(eng::Ref* item) {
             removeKeyListener();
             AgreeManager::getInstance()->cdn_data_save();
             Adapter::getInstance()->ump_consentRequest();
-            eng::Director::getInstance()->replaceScene(IntroScene::createScene());
+            eng::Director::getInstance()->replaceScene(screens::intro());
             break;
         default:
             break;

@@ -12,15 +12,14 @@
 #include "engine/scene/SpriteBatch.h"
 #include "game/bridge/Adapter.h"
 #include "game/bridge/MessageCodes.h"
-#include "game/match/GameManager.h"
-#include "game/menus/MainLayer.h"
-#include "game/menus/StageScene.h"
 #include "game/more/MoreManager.h"
 #include "game/more/MoreScene.h"
 #include "game/persist/PlayerInfo.h"
 #include "game/sound/SoundManager.h"
+#include "game/state/GameManager.h"
 #include "game/text/StringUtil.h"
 #include "game/ui/Captions.h"
+#include "game/ui/ScreenFactory.h"
 
 namespace tc {
 
@@ -173,7 +172,7 @@ void ChoicePopup::callback_btn(PopupType type, int id) {
 
 void ChoicePopup::quitGame() {
     if (!GameManager::getInstance()->isNetwork()) {
-        replaceWith(StageScene::scene());
+        replaceWith(screens::stageList());
         return;
     }
     leaving_ = true;
@@ -184,7 +183,7 @@ void ChoicePopup::quitGame() {
 
 void ChoicePopup::gotoMain(float) {
     if (GameManager::getInstance()->isNetwork()) send(msg::out::kLeaveMatch);
-    replaceWith(MainLayer::createScene());
+    replaceWith(screens::mainMenu());
 }
 
 void ChoicePopup::quitApplication() {

@@ -7,8 +7,8 @@
 #include "engine/scene/SpriteBatch.h"
 #include "game/bridge/Adapter.h"
 #include "game/bridge/MessageCodes.h"
-#include "game/match/GameManager.h"
 #include "game/sound/SoundManager.h"
+#include "game/state/GameManager.h"
 #include "game/ui/Captions.h"
 
 namespace tc {

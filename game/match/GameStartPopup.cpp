@@ -11,11 +11,11 @@
 #include "engine/scene/Sprite.h"
 #include "game/bridge/Adapter.h"
 #include "game/bridge/MessageCodes.h"
-#include "game/match/GameManager.h"
-#include "game/menus/MainLayer.h"
 #include "game/persist/PlayerInfo.h"
+#include "game/state/GameManager.h"
 #include "game/ui/Captions.h"
 #include "game/ui/Dimmer.h"
+#include "game/ui/ScreenFactory.h"
 
 namespace tc {
 
@@ -157,8 +157,7 @@ void GameStartPopup::callback_btn(int id) {
     if (id != kCancelId) return;
     Adapter::getInstance()->send(msg::out::kLeaveMatch);
     GameManager::getInstance()->leaveMatch();
-    if (eng::Scene* menu = MainLayer::createScene())
-        eng::Director::getInstance()->replaceScene(menu);
+    if (eng::Scene* menu = screens::mainMenu()) eng::Director::getInstance()->replaceScene(menu);
 }
 
 }  // namespace tc

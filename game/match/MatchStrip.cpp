@@ -8,9 +8,9 @@
 #include "engine/scene/Label.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteBatch.h"
-#include "game/match/GameManager.h"
 #include "game/match/MatchSnapshot.h"
 #include "game/sound/SoundManager.h"
+#include "game/state/GameManager.h"
 
 namespace tc {
 

@@ -6,7 +6,6 @@
 #include "game/bridge/MessageCodes.h"
 #include "game/menus/PopupFrame.h"
 #include "game/persist/PlayerInfo.h"
-#include "game/puzzle/GameScene.h"
 #include "game/sound/SoundManager.h"
 
 namespace tc {
@@ -42,8 +41,7 @@ void FacebookPagePopup::callback_btn(int id) {
     if (id == kConfirmId) {
         PlayerInfo::getInstance()->setHintItem(5);
         Adapter::getInstance()->send(msg::out::kOpenSocialPage);
-        // The hint badge of the puzzle screen under the prompt shows the new stock at once.
-        if (auto* screen = dynamic_cast<GameScene*>(getParent())) screen->refreshHintItemCount();
+        if (onHintsGiven_) onHintsGiven_();
         removeFromParent();
     } else if (id == kCloseId) {
         removeFromParent();

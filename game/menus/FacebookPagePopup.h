@@ -3,6 +3,9 @@
 // stored) as soon as the sheet is set up, whether or not it is taken.
 #pragma once
 
+#include <functional>
+#include <utility>
+
 #include "game/bridge/PopupTags.h"
 #include "game/menus/PopupFrame.h"
 
@@ -19,11 +22,17 @@ public:
     ~FacebookPagePopup() override;
     bool init() override;
     void callback_btn(int id) override;
+    // Runs when the five items have been given, before the prompt closes: the screen that
+    // opened it shows the new stock at once.
+    void setOnHintsGiven(std::function<void()> done) { onHintsGiven_ = std::move(done); }
 
 protected:
     FacebookPagePopup() = default;
     template <class T, class... Args>
     friend T* eng::createAutoreleased(Args&&... args);
+
+private:
+    std::function<void()> onHintsGiven_;
 };
 
 }  // namespace tc

@@ -5,7 +5,7 @@
 #include "engine/input/KeyCode.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteBatch.h"
-#include "game/match/GameManager.h"
+#include "game/state/GameManager.h"
 #include "game/ui/Captions.h"
 
 namespace tc::popup {

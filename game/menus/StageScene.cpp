@@ -12,13 +12,13 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteBatch.h"
-#include "game/app/SafeareaManager.h"
-#include "game/match/GameManager.h"
 #include "game/menus/StageUILayer.h"
 #include "game/persist/PlayerInfo.h"
-#include "game/puzzle/GameScene.h"
 #include "game/puzzle/format/GameMode.h"
 #include "game/sound/SoundManager.h"
+#include "game/state/GameManager.h"
+#include "game/ui/SafeareaManager.h"
+#include "game/ui/ScreenFactory.h"
 #include "game/ui/SpriteBatchNumber.h"
 
 namespace tc {
@@ -418,7 +418,7 @@ void StageScene::onTouchEnded(eng::Touch* touch, eng::Event*) {
     if (!hits(image, touchEnd_)) return;
     SoundManager::Instance()->playSound(SOUND_LIST::BUTTON);
     PlayerInfo::getInstance()->setCurrentLevel(image->getUserValue());
-    if (eng::Scene* next = GameScene::scene()) eng::Director::getInstance()->replaceScene(next);
+    if (eng::Scene* next = screens::puzzle()) eng::Director::getInstance()->replaceScene(next);
 }
 
 void StageScene::onTouchCancelled(eng::Touch*, eng::Event*) {}

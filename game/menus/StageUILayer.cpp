@@ -7,15 +7,15 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteBatch.h"
-#include "game/app/SafeareaManager.h"
 #include "game/bridge/Adapter.h"
 #include "game/bridge/MessageCodes.h"
 #include "game/bridge/PopupTags.h"
-#include "game/match/GameManager.h"
 #include "game/menus/GameTipPopup.h"
 #include "game/menus/MainLayer.h"
 #include "game/sound/SoundManager.h"
+#include "game/state/GameManager.h"
 #include "game/ui/Captions.h"
+#include "game/ui/SafeareaManager.h"
 
 namespace tc {
 

@@ -3,11 +3,11 @@
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
-#include "game/app/SafeareaManager.h"
-#include "game/app/ScaledScene.h"
 #include "game/bridge/Adapter.h"
 #include "game/bridge/MessageCodes.h"
-#include "game/menus/MainLayer.h"
+#include "game/ui/SafeareaManager.h"
+#include "game/ui/ScaledScene.h"
+#include "game/ui/ScreenFactory.h"
 
 namespace tc {
 
@@ -44,7 +44,7 @@ void MoreScene::onExit() {
 }
 
 void MoreScene::callback_btn(Button*, TAG_BTN tag) {
-    if (tag == TAG_BTN_BACK) eng::Director::getInstance()->replaceScene(MainLayer::createScene());
+    if (tag == TAG_BTN_BACK) eng::Director::getInstance()->replaceScene(screens::mainMenu());
 }
 
 }  // namespace tc

@@ -11,7 +11,6 @@
 #include <utility>
 
 #include "core/ProcessSingleton.h"
-#include "game/bridge/Adapter.h"
 #include "game/persist/DataSaveManager.h"
 
 namespace tc {
@@ -263,10 +262,10 @@ const std::string& PlayerInfo::getAchievementId(int code) const {
 }
 
 void PlayerInfo::sendAchievement() {
-    Adapter* adapter = Adapter::getInstance();
-    auto unlock = [&](int code) { adapter->send(code, getAchievementId(code).c_str()); };
+    if (!report_.unlock || !report_.progress) return;
+    auto unlock = [&](int code) { report_.unlock(code, getAchievementId(code).c_str()); };
     auto progress = [&](int code, int value) {
-        adapter->send(code, getAchievementId(code).c_str(), value);
+        report_.progress(code, getAchievementId(code).c_str(), value);
     };
     // Codes 59..74 carry confirmation flags 1..16 and stop once the host confirms them.
     auto open = [&](int code) { return !achievements_[code - kFirstAchievementCode]; };

@@ -9,6 +9,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "game/puzzle/format/GameMode.h"
 
@@ -98,7 +99,15 @@ public:
     // player does now is not kept. The folder is where the store lives, to tell them.
     bool isProgressKept() const { return progressKept_; }
     std::string progressFolder() const;
+    // Reports every achievement still open, with its progress, to the report below.
     void sendAchievement();
+    // Where the reports go: the app points them at the host bridge; without one the record
+    // reports nothing, which is all a record without a host can do.
+    struct AchievementReport {
+        std::function<void(int code, const char* id)> unlock;
+        std::function<void(int code, const char* id, int value)> progress;
+    };
+    void setAchievementReport(AchievementReport report) { report_ = std::move(report); }
     // Before load() the confirmation waits for it: setting the flag now would be lost to
     // the load, and saving would write defaults over the stored progress. (The host is the
     // one caller that can come in before the launch has loaded.) A code that confirms
@@ -153,6 +162,7 @@ private:
     std::array<int, 3> tipShown_{};
     std::array<std::string, kLastAchievementCode - kFirstAchievementCode + 1> achievementIds_;
     std::function<std::int64_t()> clock_;
+    AchievementReport report_;
     // Hosts may call in on their own thread before the launch has told the bridge which
     // thread is the engine's: the waiting list is the one thing they then share with it.
     std::mutex waitingMutex_;

@@ -9,7 +9,6 @@
 #include "game/bridge/Adapter.h"
 #include "game/bridge/MessageCodes.h"
 #include "game/bridge/PopupTags.h"
-#include "game/match/GameManager.h"
 #include "game/menus/MainLayer.h"
 #include "game/menus/PopupFrame.h"
 #include "game/menus/ReviewRecommandPopup.h"
@@ -18,6 +17,7 @@
 #include "game/puzzle/GameScene.h"
 #include "game/puzzle/format/GameMode.h"
 #include "game/sound/SoundManager.h"
+#include "game/state/GameManager.h"
 
 namespace tc {
 

@@ -6,11 +6,11 @@
 #include "engine/action/ActionInterval.h"
 #include "engine/scene/Sprite.h"
 #include "game/bridge/PopupTags.h"
-#include "game/match/GameManager.h"
 #include "game/persist/PlayerInfo.h"
 #include "game/puzzle/GameOverPopup.h"
 #include "game/puzzle/GameSceneParts.h"
 #include "game/sound/SoundManager.h"
+#include "game/state/GameManager.h"
 #include "game/ui/SpriteBatchNumber.h"
 
 namespace tc {

@@ -38,6 +38,7 @@ void GameScene::pressHint() {
         if (ItemGuidePopup* guide = ItemGuidePopup::create())
             addChild(guide, popup_tag::kZOrder, kTagItemGuide);
     } else if (FacebookPagePopup* prompt = FacebookPagePopup::create()) {
+        prompt->setOnHintsGiven([this] { refreshHintItemCount(); });
         addChild(prompt, popup_tag::kZOrder, kTagPagePrompt);
     }
 }

@@ -10,7 +10,6 @@
 #include "game/bridge/Adapter.h"
 #include "game/bridge/MessageCodes.h"
 #include "game/bridge/PopupTags.h"
-#include "game/match/GameManager.h"
 #include "game/match/GameStartPopup.h"
 #include "game/match/MatchSnapshot.h"
 #include "game/puzzle/GameScene.h"
@@ -18,6 +17,7 @@
 #include "game/puzzle/rules/GameRules.h"
 #include "game/puzzle/rules/StageLoader.h"
 #include "game/sound/SoundManager.h"
+#include "game/state/GameManager.h"
 
 namespace tc {
 

@@ -1,7 +1,7 @@
 #include "game/ui/Dimmer.h"
 
 #include "engine/scene/Sprite.h"
-#include "game/app/SafeareaManager.h"
+#include "game/ui/SafeareaManager.h"
 
 namespace tc {
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "game/app/StorePackage.h"
+#include "game/bridge/StorePackage.h"
 
 namespace host {
 

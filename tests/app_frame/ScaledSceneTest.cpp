@@ -4,10 +4,10 @@
 
 #include "engine/scene/Scene.h"
 #include "game/app/IntroScene.h"
-#include "game/app/SafeareaManager.h"
 #include "game/menus/MainLayer.h"
 #include "game/more/MoreScene.h"
 #include "game/puzzle/GameScene.h"
+#include "game/ui/SafeareaManager.h"
 #include "host/recording/RecordingHost.h"
 #include "tests/harness/HarnessTest.h"
 

@@ -13,6 +13,7 @@
 
 #include "StoreChild.h"
 #include "TestSupport.h"
+#include "game/app/AchievementLink.h"
 #include "game/persist/DataSaveManager.h"
 #include "game/persist/PlayerInfo.h"
 #include "host/recording/RecordingHost.h"
@@ -191,6 +192,7 @@ class Progress : public ::testing::Test {
 protected:
     void SetUp() override {
         host.install();
+        linkAchievementsToHost(player);
         player.setClock([this] { return clock; });
         // Reports must carry whatever ids the deployment configured.
         for (int code = 59; code <= 76; ++code) player.setAchievementId(code, idOf(code));

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -34,24 +35,29 @@ std::atomic<bool> running{false};
 std::mutex answerMutex;
 std::condition_variable answerReady;
 std::string answer;
-bool answered = false;
+std::uint64_t questionsAsked = 0;  // each question's number
+std::uint64_t lastAnswered = 0;    // the number of the question `answer` answers
 
-// Runs `work` on the engine's thread and waits (up to 5 s) for the text it produces.
+// Runs `work` on the engine's thread and waits (up to 60 s: a loaded machine may be slow,
+// and the engine may be working through a flood of host calls) for the text it produces.
+// An answer that comes after its asker gave up is never taken for a later question's.
 template <class Work>
 std::string askEngine(Work work) {
+    std::uint64_t question;
     {
         std::lock_guard<std::mutex> lock(answerMutex);
-        answered = false;
+        question = ++questionsAsked;
     }
-    eng::Director::getInstance()->getScheduler()->performFunctionInMainThread([work] {
+    eng::Director::getInstance()->getScheduler()->performFunctionInMainThread([work, question] {
         std::string text = work();
         std::lock_guard<std::mutex> lock(answerMutex);
         answer = text;
-        answered = true;
+        lastAnswered = question;
         answerReady.notify_all();
     });
     std::unique_lock<std::mutex> lock(answerMutex);
-    if (!answerReady.wait_for(lock, std::chrono::seconds(5), [] { return answered; }))
+    if (!answerReady.wait_for(lock, std::chrono::seconds(60),
+                              [question] { return lastAnswered == question; }))
         return "timeout";
     return answer;
 }

@@ -6,7 +6,8 @@ tc_core_png); game/ sees only core/ and the engine (the host
 interface is its own, in game/bridge/); engine/ never sees game/, host/ or platform/;
 platform/ sees the engine, never the game or the hosts; SDL, curl and pugixml stay in
 engine and platform .cpp files, and inside the engine SDL stays in its sdl/ back-end
-folders; JsonCpp in game .cpp files; jni.h only in host/jni/.
+folders; JsonCpp in game .cpp files; jni.h only in host/jni/. Inside game/ the folders
+stand in the order of GAME_ORDER: a file includes only its own folder and those below it.
 Prints each offending line and exits 1 if there is any.
 """
 import pathlib
@@ -17,6 +18,53 @@ root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else ".").resolve()
 include = re.compile(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]')
 
 third_party = ("SDL", "curl/", "pugixml", "jni.h", "png.h", "enet/", "json/")
+
+# The game's folders from the bottom up; folders on one row stand side by side and do not
+# include each other. A screen that leads to one above it names it through
+# game/ui/ScreenFactory.h, which the app defines. A folder belongs to the longest entry
+# that its path starts with, so puzzle/format/ sits at the bottom while puzzle/ stands
+# near the top.
+GAME_ORDER = (
+    ("puzzle/format",),  # the stage file formats (plain C++, shared with the tools)
+    ("puzzle/rules",),  # the puzzle rules with no screen
+    ("text",),  # the text tables
+    ("persist",),  # the value store, the progress, the attendance
+    ("state", "sound"),  # the process-wide game state; music and effects
+    ("bridge",),  # the host interface: HostLink, the Adapter, the message codes
+    ("ui",),  # the UI kit: buttons, touch objects, popups, digits, the settings popup
+    ("match", "more", "consent"),  # versus screen, panel and strip; cross-promotion; terms
+    ("dialogs",),  # the choice dialog
+    ("menus",),  # main menu, stage list, their popups
+    ("puzzle",),  # the puzzle screen and its result popup
+    ("app",),  # the launch, the logo screen, the host's entry points, the screen factory
+)
+game_rank = {folder: rank for rank, row in enumerate(GAME_ORDER) for folder in row}
+
+
+def game_folder(path: str) -> str | None:
+    """The entry of GAME_ORDER that a path inside game/ belongs to, or None."""
+    parts = path.split("/")[:-1]
+    while parts:
+        if "/".join(parts) in game_rank:
+            return "/".join(parts)
+        parts.pop()
+    return None
+
+
+def game_order(rel: pathlib.PurePosixPath, name: str) -> str | None:
+    own = game_folder("/".join(rel.parts[1:]))
+    if own is None:
+        return f"{'/'.join(rel.parts[1:-1]) or 'game/'} has no place in the game's order: add it to GAME_ORDER"
+    if not name.startswith("game/"):
+        return None
+    target = game_folder(name[len("game/"):])
+    if target is None:
+        return f"{name} is in no folder of the game's order"
+    if target == own or game_rank[target] < game_rank[own]:
+        return None
+    if game_rank[target] == game_rank[own]:
+        return f"game/{own}/ and game/{target}/ stand side by side and do not include each other"
+    return f"game/{own}/ stands below game/{target}/ and may not include it"
 
 
 def rules(rel: pathlib.PurePosixPath, name: str) -> str | None:
@@ -36,6 +84,8 @@ def rules(rel: pathlib.PurePosixPath, name: str) -> str | None:
             return "game code must not include third-party platform headers"
         if name.startswith(("platform/", "host/", "apps/")):
             return "game code sees only the engine: hosts depend on the game, never the other way"
+        if why := game_order(rel, name):
+            return why
     if top == "engine":
         if name.startswith(("game/", "host/", "platform/", "apps/")):
             return "the engine knows nothing of the layers above it"

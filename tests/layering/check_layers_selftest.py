@@ -21,11 +21,21 @@ bad = {
     "platform/G.cpp": '#include "game/app/AppDelegate.h"',
     "platform/H.cpp": "#include <json/json.h>",
     "host/desktop/I.cpp": "#include <jni.h>",
+    # the order inside game/: upwards, side by side, a folder with no place, and the
+    # bottom sub-folder of a folder that stands high
+    "game/persist/J.cpp": '#include "game/bridge/Adapter.h"',
+    "game/match/K.h": '#include "game/more/MoreScene.h"',
+    "game/newfolder/L.cpp": '#include "game/text/StringUtil.h"',
+    "game/puzzle/format/M.cpp": '#include "game/puzzle/GameScene.h"',
+    "game/ui/N.cpp": '#include "game/nowhere/Thing.h"',
 }
 good = {
     "core/a.cpp": "#include <string>",
     "core/png/a2.cpp": "#include <png.h>",
-    "game/b.cpp": "#include <json/json.h>",
+    "game/persist/b.cpp": "#include <json/json.h>",
+    "game/puzzle/b2.cpp": '#include "game/puzzle/format/GameMode.h"',
+    "game/app/b3.cpp": '#include "game/menus/MainLayer.h"',
+    "game/ui/popup/b4.h": '#include "game/ui/Dimmer.h"',
     "engine/audio/sdl/c.cpp": "#include <SDL.h>",
     "engine/net/c2.cpp": "#include <curl/curl.h>",
     "platform/d.cpp": '#include "engine/scene/Director.h"',

@@ -14,6 +14,7 @@
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
+#include "game/app/AchievementLink.h"
 #include "game/match/GameManager.h"
 #include "game/menus/MainLayer.h"
 #include "game/persist/Attendance.h"
@@ -65,6 +66,9 @@ protected:
         today = date(2026, 357);
         tc::Attendance::setLocalTimeSource([this] { return today; });
         tc::PlayerInfo* player = tc::PlayerInfo::getInstance();
+        // The launch points the progress's achievement reports at the host; these tests start
+        // at the menu, after it.
+        tc::linkAchievementsToHost(*player);
         // Already rewarded today unless a test says otherwise.
         player->setAttendanceDay(tc::Attendance::today());
         player->setHintItem(-tc::PlayerInfo::kMaxHintItems);

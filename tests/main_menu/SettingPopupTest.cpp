@@ -5,7 +5,7 @@
 
 #include "MenuFixture.h"
 #include "engine/scene/Label.h"
-#include "game/app/StorePackage.h"
+#include "game/bridge/StorePackage.h"
 #include "game/sound/SoundManager.h"
 #include "game/ui/SettingPopup.h"
 

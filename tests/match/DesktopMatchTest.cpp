@@ -16,6 +16,7 @@
 #include "host/desktop/MatchOrder.h"
 #include "host/desktop/MatchSession.h"
 #include "host/desktop/MatchWire.h"
+#include "tests/support/HeldPort.h"
 
 using namespace host;
 using wire::Message;
@@ -581,7 +582,8 @@ TEST(MatchOverLoopback, TwoHostsRaceAndTheOneLeftAloneWins) {
     ASSERT_TRUE(eventually([&] { return listenerGame.has("receive 2"); }, 4.0));
     double after = std::chrono::duration<double>(std::chrono::steady_clock::now() - gone).count();
     EXPECT_GE(after, 1.5) << "only silence tells a vanished side";
-    EXPECT_EQ(listener.state(), MatchSession::State::PeerGone);
+    // The link's state follows a moment after the game was told.
+    EXPECT_TRUE(eventually([&] { return listener.state() == MatchSession::State::PeerGone; }, 1.0));
 
     // The listener takes the next opponent on the same port.
     RecordingCore nextGame;
@@ -617,30 +619,32 @@ TEST(MatchOverLoopback, ClosingEndsTheMatchAtOnceAndAStrangerIsTurnedAway) {
 }
 
 TEST(MatchOverLoopback, TheInviterWaitsForTheOtherSideToListen) {
-    RecordingCore a, b;
-    // A port nobody listens on yet.
-    std::uint16_t port;
-    {
-        MatchLink::Options probe;
-        probe.listen = true;
-        MatchLink free(probe, a.core("P"));
+    // The inviter knocks for a while at a port held by a socket that never answers; then the
+    // port is let go and the listener takes it. Another process may take the port in that
+    // moment (tests run side by side), and then it is all done again on another one.
+    for (int attempt = 0;; ++attempt) {
+        ASSERT_LT(attempt, 5) << "no port stayed free for the listener";
+        RecordingCore a, b;
+        tc::test::HeldPort nobody;
+        ASSERT_NE(nobody.port(), 0);
+        MatchLink::Options connect;
+        connect.port = std::uint16_t(nobody.port());
+        MatchLink joiner(connect, b.core("B"));
         std::string error;
-        ASSERT_TRUE(free.start(error)) << error;
-        port = free.port();
+        ASSERT_TRUE(joiner.start(error)) << error;
+        // Its first attempts go unanswered.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        ASSERT_FALSE(b.has("gameStart"));
+        MatchLink::Options listen;
+        listen.listen = true;
+        listen.port = connect.port;
+        MatchLink listener(listen, a.core("A"));
+        nobody.release();
+        if (!listener.start(error)) continue;
+        listener.gameCanAsk();
+        EXPECT_TRUE(eventually([&] { return a.has("text 18 B"); }, 20.0));
+        break;
     }
-    MatchLink::Options connect;
-    connect.port = port;
-    MatchLink joiner(connect, b.core("B"));
-    std::string error;
-    ASSERT_TRUE(joiner.start(error)) << error;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    MatchLink::Options listen;
-    listen.listen = true;
-    listen.port = port;
-    MatchLink listener(listen, a.core("A"));
-    ASSERT_TRUE(listener.start(error)) << error;
-    listener.gameCanAsk();
-    EXPECT_TRUE(eventually([&] { return a.has("text 18 B"); }, 10.0));
 }
 
 TEST(MatchOverLoopback, APortInUseIsReported) {

@@ -4,11 +4,7 @@
 // exactly one winner; a peer that breaks the order of a match, or never invites, is dropped;
 // an inviter that cannot get in says why and stops.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <enet/enet.h>
@@ -25,140 +21,15 @@
 #include "game/persist/DataSaveManager.h"
 #include "host/desktop/MatchWire.h"
 #include "tests/app_frame/TestSupport.h"
-
-extern char** environ;
+#include "tests/support/ChildProcess.h"
+#include "tests/support/HeldPort.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = tc::test::ChildProcess::Clock;
 
-// A UDP port of this test's own range (others run tests on this machine at the same time)
-// that nobody uses right now.
-int freePort() {
-    static int next = 46000 + (::getpid() % 250) * 4;
-    for (int tries = 0; tries < 1000; ++tries) {
-        int port = next;
-        next = next >= 46999 ? 46000 : next + 1;
-        int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(std::uint16_t(port));
-        address.sin_addr.s_addr = htonl(INADDR_ANY);
-        bool free = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-        ::close(fd);
-        if (free) return port;
-    }
-    return 0;
-}
-
-// One program run: its standard output and error read line by line, each with when it came.
-class Program {
-public:
-    explicit Program(std::vector<std::string> args) {
-        int out[2], err[2];
-        if (::pipe(out) != 0 || ::pipe(err) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        posix_spawn_file_actions_addclose(&actions, err[0]);
-        args.insert(args.begin(), TC_TILECRAFTER_BIN);
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid_, TC_TILECRAFTER_BIN, &actions, nullptr, argv.data(), environ) != 0)
-            pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        ::close(err[1]);
-        readers_[0] = std::thread([this, fd = out[0]] { read(fd, lines_); });
-        readers_[1] = std::thread([this, fd = err[0]] { read(fd, errors_); });
-    }
-    ~Program() {
-        if (pid_ > 0 && !reaped_) {
-            ::kill(pid_, SIGCONT);
-            ::kill(pid_, SIGKILL);
-            wait();
-        }
-        for (std::thread& r : readers_)
-            if (r.joinable()) r.join();
-    }
-    bool started() const { return pid_ > 0; }
-    void kill() { signal(SIGKILL); }
-    void signal(int number) { ::kill(pid_, number); }
-    // The exit status, or -1 when it did not end within `seconds` (it is then killed).
-    int wait(double seconds = 120) {
-        auto end = Clock::now() + std::chrono::duration<double>(seconds);
-        int status = 0;
-        while (Clock::now() < end) {
-            pid_t done = ::waitpid(pid_, &status, WNOHANG);
-            if (done == pid_) {
-                reaped_ = true;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, &status, 0);
-        reaped_ = true;
-        return -1;
-    }
-    // When the line came on standard output, if it has.
-    bool saw(const std::string& line, Clock::time_point* at = nullptr) {
-        return find(lines_, line, false, at);
-    }
-    // When a line holding `part` came on standard error, if one has.
-    bool said(const std::string& part, Clock::time_point* at = nullptr) {
-        return find(errors_, part, true, at);
-    }
-    // Waits up to `seconds` for such a line (it comes through a pipe, a moment after the fact).
-    bool saysWithin(const std::string& part, double seconds) {
-        auto end = Clock::now() + std::chrono::duration<double>(seconds);
-        while (!said(part) && Clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return said(part);
-    }
-    std::string output() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        std::string all;
-        for (const auto& l : lines_) all += l.first + "\n";
-        all += "-- stderr:\n";
-        for (const auto& l : errors_) all += l.first + "\n";
-        return all;
-    }
-
-private:
-    using Lines = std::vector<std::pair<std::string, Clock::time_point>>;
-    void read(int fd, Lines& into) {
-        std::string line;
-        char c;
-        while (::read(fd, &c, 1) == 1) {
-            if (c != '\n') {
-                line += c;
-                continue;
-            }
-            std::lock_guard<std::mutex> lock(mutex_);
-            into.push_back({line, Clock::now()});
-            line.clear();
-        }
-        ::close(fd);
-    }
-    bool find(const Lines& in, const std::string& text, bool part, Clock::time_point* at) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        for (const auto& [line, when] : in) {
-            if (part ? line.find(text) == std::string::npos : line != text) continue;
-            if (at) *at = when;
-            return true;
-        }
-        return false;
-    }
-    pid_t pid_ = -1;
-    bool reaped_ = false;
-    std::thread readers_[2];
-    std::mutex mutex_;
-    Lines lines_, errors_;
-};
+using tc::test::HeldPort;
+using Program = tc::test::ChildProcess;
 
 double secondsBetween(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double>(to - from).count();
@@ -207,9 +78,13 @@ public:
             if (event.type == ENET_EVENT_TYPE_CONNECT) connected_ = true;
             if (event.type == ENET_EVENT_TYPE_DISCONNECT) closed_ = true;
             if (event.type == ENET_EVENT_TYPE_RECEIVE) {
-                if (auto m = host::wire::decode(event.packet->data, event.packet->dataLength))
-                    received_.push_back(m->type);
+                auto m = host::wire::decode(event.packet->data, event.packet->dataLength);
                 enet_packet_destroy(event.packet);
+                if (!m) continue;
+                received_.push_back(m->type);
+                // While the test waits on the program (which may take its time on a loaded
+                // machine) the link stays alive, as a real peer's would.
+                if (m->type == host::wire::Type::Ping) keepAlive();
             }
         }
         return done();
@@ -242,46 +117,70 @@ protected:
                 "--screenshots",
                 dir.file(folder + "-shots")};
     }
-    std::unique_ptr<Program> listenOn(int port, const std::string& folder = "listener") {
-        return std::make_unique<Program>(
-            side("--match-listen " + std::to_string(port), "Ann", folder));
+    // A program waiting for an opponent on a port the system had free, once it says so. A
+    // process of another test may take that port in the moment between: then it is started
+    // again on another one.
+    std::unique_ptr<Program> listen(const std::string& folder, int& port) {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            HeldPort held;
+            port = held.port();
+            if (port == 0) continue;
+            held.release();
+            auto program = std::make_unique<Program>(
+                TC_TILECRAFTER_BIN, side("--match-listen " + std::to_string(port), "Ann", folder));
+            if (program->waitForLine("waiting for an opponent on port " + std::to_string(port), 60))
+                return program;
+        }
+        port = 0;
+        return nullptr;
     }
     std::unique_ptr<Program> invite(int port, const std::string& folder = "joiner") {
         return std::make_unique<Program>(
+            TC_TILECRAFTER_BIN,
             side("--match-connect 127.0.0.1:" + std::to_string(port), "Bob", folder));
     }
     // Waits for the side's first picture of the match screen: the match is on, the versus
-    // screen up for 4.5 s from then.
-    bool waitForMatchScreen(const std::string& folder, double seconds = 30) {
-        std::string shots = dir.file(folder + "-shots");
-        auto shown = [&] {
-            std::error_code ec;
-            for (const auto& f : std::filesystem::directory_iterator(shots, ec))
-                if (f.path().filename().string().find("puzzle-classic") != std::string::npos)
-                    return true;
-            return false;
-        };
-        auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
-        while (!shown() && Clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        return shown();
+    // screen up for 4.5 s from when it came.
+    static bool waitForMatchScreen(Program& side, Clock::time_point* at, double seconds = 60) {
+        return side.saysWithin("-puzzle-classic-", seconds, at);  // "screenshot <file>"
     }
+    static bool decided(Program& side) { return side.saw("match won") || side.saw("match lost"); }
     // A listener and an inviter on a port of their own, once the inviter shows the match
     // screen (its folders are named "listener<tag>" and "joiner<tag>").
     struct Pair {
         std::unique_ptr<Program> listener, joiner;
         std::string tag;
         bool onMatchScreen = false;
+        Clock::time_point shown;
+        bool undecided = false;  // neither side had a result at the moment asked for
+        std::string output() const {
+            return "listener:\n" + (listener ? listener->output() : "") + "joiner:\n" +
+                   (joiner ? joiner->output() : "");
+        }
     };
     Pair startMatch() {
         Pair pair;
-        int port = freePort();
-        pair.tag = std::to_string(port);
-        pair.listener = listenOn(port, "listener" + pair.tag);
-        sleep(0.2);
+        pair.tag = std::to_string(++matches_);
+        int port = 0;
+        pair.listener = listen("listener" + pair.tag, port);
+        if (!pair.listener) return pair;
         pair.joiner = invite(port, "joiner" + pair.tag);
-        pair.onMatchScreen = port != 0 && pair.listener->started() && pair.joiner->started() &&
-                             waitForMatchScreen("joiner" + pair.tag);
+        pair.onMatchScreen =
+            pair.joiner->started() && waitForMatchScreen(*pair.joiner, &pair.shown);
+        return pair;
+    }
+    // A match `seconds` after the inviter's match screen came, with neither side's result in
+    // yet. Three rounds of small boards can be over soon after the versus screens close, so
+    // a match already decided at that moment is played again.
+    Pair matchAfter(double seconds) {
+        Pair pair;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            pair = startMatch();
+            if (!pair.onMatchScreen) return pair;
+            std::this_thread::sleep_until(pair.shown + std::chrono::duration<double>(seconds));
+            pair.undecided = !decided(*pair.listener) && !decided(*pair.joiner);
+            if (pair.undecided) return pair;
+        }
         return pair;
     }
     // The match record a side's data folder holds: {wins, losses}.
@@ -294,14 +193,13 @@ protected:
         std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     }
     testsupport::TempDir dir;
+    int matches_ = 0;
 };
 
 TEST_F(TwoPrograms, OneWinsAndTheOtherLoses) {
-    int port = freePort();
-    ASSERT_NE(port, 0);
-    auto listener = listenOn(port);
-    ASSERT_TRUE(listener->started());
-    sleep(0.2);
+    int port = 0;
+    auto listener = listen("listener", port);
+    ASSERT_TRUE(listener) << "no port to listen on";
     auto joiner = invite(port);
     ASSERT_TRUE(joiner->started());
     EXPECT_EQ(joiner->wait(), 0) << joiner->output();
@@ -323,22 +221,21 @@ TEST_F(TwoPrograms, KillingOneSideGivesTheOtherTheWinWithinTheSilenceLimit) {
     };
     for (Case c : {Case{"mid-race", 5.5}, Case{"on the versus screen", 0.5}}) {
         SCOPED_TRACE(c.when);
-        Pair pair = startMatch();
-        ASSERT_TRUE(pair.onMatchScreen) << pair.joiner->output();
-        auto& [listener, joiner, tag, onMatchScreen] = pair;
-        sleep(c.afterMatchScreen);
-        ASSERT_FALSE(listener->saw("match won") || listener->saw("match lost"))
-            << "too late to kill";
-        joiner->kill();
+        Pair pair = matchAfter(c.afterMatchScreen);
+        ASSERT_TRUE(pair.onMatchScreen) << pair.output();
+        ASSERT_TRUE(pair.undecided) << "too late to kill, three times over\n" << pair.output();
+        Program& listener = *pair.listener;
+        Program& joiner = *pair.joiner;
+        joiner.kill();
         Clock::time_point killed = Clock::now(), won;
-        EXPECT_EQ(listener->wait(30), 0) << listener->output();
-        ASSERT_TRUE(listener->saw("match won", &won)) << listener->output();
+        EXPECT_EQ(listener.wait(30), 0) << listener.output();
+        ASSERT_TRUE(listener.saw("match won", &won)) << listener.output();
         double seconds = secondsBetween(killed, won);
         RecordProperty(
             std::string("seconds_to_win_") + (c.afterMatchScreen > 1 ? "race" : "versus"),
             std::to_string(seconds));
         EXPECT_LT(seconds, 3.0 + kSlack) << "the win came " << seconds << " s after the kill";
-        EXPECT_EQ(storedRecord("listener" + tag).first, 1);
+        EXPECT_EQ(storedRecord("listener" + pair.tag).first, 1);
     }
 }
 
@@ -353,13 +250,11 @@ TEST_F(TwoPrograms, FreezingOneSideMidRaceLeavesExactlyOneWinner) {
     };
     for (Case c : {Case{true, 4.0}, Case{false, 1.8}}) {
         SCOPED_TRACE(testing::Message() << (c.freezeJoiner ? "joiner " : "listener ") << c.seconds);
-        Pair pair = startMatch();
-        ASSERT_TRUE(pair.onMatchScreen) << pair.joiner->output();
-        auto& [listener, joiner, tag, onMatchScreen] = pair;
-        sleep(5.5);
-        Program& frozen = c.freezeJoiner ? *joiner : *listener;
-        Program& awake = c.freezeJoiner ? *listener : *joiner;
-        ASSERT_FALSE(awake.saw("match won") || awake.saw("match lost")) << "too late to freeze";
+        Pair pair = matchAfter(5.5);
+        ASSERT_TRUE(pair.onMatchScreen) << pair.output();
+        ASSERT_TRUE(pair.undecided) << "too late to freeze, three times over\n" << pair.output();
+        Program& frozen = c.freezeJoiner ? *pair.joiner : *pair.listener;
+        Program& awake = c.freezeJoiner ? *pair.listener : *pair.joiner;
         frozen.signal(SIGSTOP);
         sleep(c.seconds);
         frozen.signal(SIGCONT);
@@ -367,11 +262,11 @@ TEST_F(TwoPrograms, FreezingOneSideMidRaceLeavesExactlyOneWinner) {
         EXPECT_EQ(awake.wait(30), 0) << awake.output();
         EXPECT_TRUE(awake.saw("match won") && !awake.saw("match lost")) << awake.output();
         EXPECT_TRUE(frozen.saw("match lost") && !frozen.saw("match won")) << frozen.output();
-        EXPECT_TRUE(frozen.saysWithin("stood still", 1)) << frozen.output();
+        EXPECT_TRUE(frozen.saysWithin("stood still", 10)) << frozen.output();
         auto [frozenWins, frozenLosses] =
-            storedRecord((c.freezeJoiner ? "joiner" : "listener") + tag);
+            storedRecord((c.freezeJoiner ? "joiner" : "listener") + pair.tag);
         auto [awakeWins, awakeLosses] =
-            storedRecord((c.freezeJoiner ? "listener" : "joiner") + tag);
+            storedRecord((c.freezeJoiner ? "listener" : "joiner") + pair.tag);
         EXPECT_EQ(frozenWins + awakeWins, 1);
         EXPECT_EQ(awakeWins, 1);
         EXPECT_EQ(frozenLosses, 1);
@@ -381,11 +276,9 @@ TEST_F(TwoPrograms, FreezingOneSideMidRaceLeavesExactlyOneWinner) {
 
 TEST_F(TwoPrograms, APeerThatBreaksTheOrderLosesAndOneThatNeverInvitesIsDropped) {
     using host::wire::Type;
-    int port = freePort();
-    ASSERT_NE(port, 0);
-    auto listener = listenOn(port);
-    ASSERT_TRUE(listener->started());
-    sleep(0.5);
+    int port = 0;
+    auto listener = listen("listener", port);
+    ASSERT_TRUE(listener) << "no port to listen on";
 
     // First a peer that connects and never invites: it holds the one slot for a few seconds
     // only. A real inviter meanwhile is told the player is busy, and gets in once it is gone.
@@ -397,16 +290,15 @@ TEST_F(TwoPrograms, APeerThatBreaksTheOrderLosesAndOneThatNeverInvitesIsDropped)
         silent.keepAlive();
         return silent.closed();
     })) << "the silent peer was not dropped";
-    EXPECT_TRUE(listener->saysWithin("did not invite", 1)) << listener->output();
-    EXPECT_TRUE(early->saysWithin("that player is in a match", 1)) << early->output();
+    EXPECT_TRUE(listener->saysWithin("did not invite", 10)) << listener->output();
+    EXPECT_TRUE(early->saysWithin("that player is in a match", 10)) << early->output();
     EXPECT_EQ(early->wait(), 0) << early->output();
     EXPECT_EQ(listener->wait(), 0) << listener->output();
     EXPECT_TRUE(early->saw("match won") != listener->saw("match won"));
 
     // Then one that plays by hand and claims the match after one round.
-    auto second = listenOn(port, "second");
-    ASSERT_TRUE(second->started());
-    sleep(0.5);
+    auto second = listen("second", port);
+    ASSERT_TRUE(second) << "no port to listen on";
     HandPeer cheat;
     ASSERT_TRUE(cheat.connect(port));
     cheat.send({Type::Invite, {"Eve", "KR", 0, 0}, {}, 0});
@@ -424,25 +316,24 @@ TEST_F(TwoPrograms, APeerThatBreaksTheOrderLosesAndOneThatNeverInvitesIsDropped)
     }));
     EXPECT_EQ(second->wait(30), 0) << second->output();
     EXPECT_TRUE(second->saw("match won")) << second->output();
-    EXPECT_TRUE(second->saysWithin("out of the order", 1)) << second->output();
+    EXPECT_TRUE(second->saysWithin("out of the order", 10)) << second->output();
     EXPECT_EQ(storedRecord("second"), std::make_pair(1, 0));
 }
 
 TEST_F(TwoPrograms, AnInviterThatCannotGetInSaysWhyAtOnceAndStops) {
-    int port = freePort();
+    HeldPort nobody;
+    int port = nobody.port();
     ASSERT_NE(port, 0);
     auto joiner = invite(port);
     ASSERT_TRUE(joiner->started());
     Clock::time_point started = Clock::now(), said;
     std::string where = "no player is waiting at 127.0.0.1:" + std::to_string(port);
-    while (!joiner->said(where, &said) && Clock::now() - started < std::chrono::seconds(10))
-        sleep(0.05);
-    ASSERT_TRUE(joiner->said(where)) << joiner->output();
+    ASSERT_TRUE(joiner->saysWithin(where, 10, &said)) << joiner->output();
     EXPECT_LT(secondsBetween(started, said), 3.0 + kSlack);
     int status = joiner->wait(40);
     EXPECT_NE(status, -1) << "it must end by itself";
     EXPECT_EQ(status, 1) << joiner->output();
-    EXPECT_TRUE(joiner->saysWithin("gave up inviting", 1)) << joiner->output();
+    EXPECT_TRUE(joiner->saysWithin("gave up inviting", 10)) << joiner->output();
 }
 
 }  // namespace

@@ -22,8 +22,9 @@ public final class JvmDriver {
             failures.add(what + ": expected <" + expected + "> but got <" + actual + ">");
     }
 
+    // Waits on the condition, up to a minute: a loaded machine makes this slower, not wrong.
     private static boolean waitFor(BooleanSupplier condition, String what) {
-        long end = System.nanoTime() + 10_000_000_000L;
+        long end = System.nanoTime() + 60_000_000_000L;
         while (System.nanoTime() < end) {
             if (condition.getAsBoolean()) return true;
             try {
@@ -56,7 +57,10 @@ public final class JvmDriver {
         final String assets = args[1];
         final String writable = java.nio.file.Files.createTempDirectory("tc-jvm-").toString();
         final long[] frames = {0};
-        Thread engine = new Thread(() -> frames[0] = JvmEngine.run(assets, writable, 90.0), "engine");
+        // The engine runs until stop(); the test's own time limit ends a driver that hangs,
+        // and a daemon engine does not keep a driver that threw from ending.
+        Thread engine = new Thread(() -> frames[0] = JvmEngine.run(assets, writable, 600.0), "engine");
+        engine.setDaemon(true);
 
         // Before the launch: the getters answer from what the data folder holds.
         JvmEngine.storeRecord(writable, 5, 3);

@@ -4,7 +4,7 @@
 
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
-#include "game/app/SafeareaManager.h"
+#include "game/ui/SafeareaManager.h"
 
 namespace tc {
 

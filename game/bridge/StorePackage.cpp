@@ -1,4 +1,4 @@
-#include "game/app/StorePackage.h"
+#include "game/bridge/StorePackage.h"
 
 #ifndef TC_STORE_PACKAGE
 #define TC_STORE_PACKAGE "com.vantoro.tilecrafter"

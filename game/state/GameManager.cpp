@@ -1,4 +1,4 @@
-#include "game/match/GameManager.h"
+#include "game/state/GameManager.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "game/app/SafeareaManager.h"
+#include "game/ui/SafeareaManager.h"
 
 #include "core/ProcessSingleton.h"
 

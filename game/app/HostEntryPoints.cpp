@@ -13,8 +13,8 @@
 #include "engine/time/Scheduler.h"
 #include "game/bridge/Adapter.h"
 #include "game/bridge/MessageCodes.h"
-#include "game/match/GameManager.h"
 #include "game/persist/PlayerInfo.h"
+#include "game/state/GameManager.h"
 #include "game/text/StringUtil.h"
 
 namespace tc::host_entry {
