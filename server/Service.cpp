@@ -1,5 +1,6 @@
 #include "server/Service.h"
 
+#include <algorithm>
 #include <chrono>
 #include <set>
 #include <utility>
@@ -533,10 +534,24 @@ void Service::instanceDead(const std::string& instance) {
 void Service::tick() {
     using State = Client::State;
     double t = now();
+    // The clients are looked at a slice per tick, all of them every kSweepSlices ticks: with
+    // thousands connected a whole sweep at once held up the messages arriving meanwhile.
+    bool cycleStarts = sweepTick_++ % kSweepSlices == 0;
+    if (cycleStarts) {
+        sweep_.clear();
+        sweep_.reserve(clients_.size());
+        for (const auto& [id, c] : clients_) sweep_.push_back(id);
+        sweepNext_ = 0;
+        sweepSlice_ = (sweep_.size() + kSweepSlices - 1) / kSweepSlices;
+    }
+    std::size_t sliceEnd = std::min(sweep_.size(), sweepNext_ + sweepSlice_);
     std::vector<std::pair<ClientId, svc::Refusal>> drops;
-    std::vector<Client*> silent;
+    std::vector<ClientId> silent;
     std::vector<std::uint8_t> ping = wire::encode({wire::Type::Ping, {}, {}, 0});
-    for (auto& [id, c] : clients_) {
+    for (; sweepNext_ < sliceEnd; ++sweepNext_) {
+        ClientId id = sweep_[sweepNext_];
+        Client* c = find(id);
+        if (!c) continue;
         double quiet = t - c->lastHeard;
         switch (c->state) {
             case State::Greeting:
@@ -550,7 +565,7 @@ void Service::tick() {
                     drops.push_back({id, svc::Refusal::Idle});
                 break;
             case State::Playing:
-                if (quiet > limits_.silenceLimit && !c->silenceReported) silent.push_back(c.get());
+                if (quiet > limits_.silenceLimit && !c->silenceReported) silent.push_back(id);
                 if (quiet > limits_.lingerLimit) drops.push_back({id, svc::Refusal::Idle});
                 break;
             case State::Done:
@@ -560,11 +575,14 @@ void Service::tick() {
         if (t - c->lastSent >= 0.5 && c->state != State::Greeting) sendTo(*c, ping);
     }
     // A silent player stays connected: if it comes back it hears the verdict.
-    for (Client* c : silent) {
+    for (ClientId id : silent) {
+        Client* c = find(id);
+        if (!c || c->silenceReported) continue;
         goneFromService(*c, true);
         c->silenceReported = true;
     }
     for (auto& [id, why] : drops) drop(id, why);
+    if (!cycleStarts) return;
 
     std::vector<std::string> expired;
     for (auto& [id, match] : matches_)

@@ -63,7 +63,10 @@ public:
     void disconnected(ClientId client);
     void fromBus(const std::string& payload);
     // Timers: silence, idle connections, rooms, liveness of the instances of remote sides.
+    // Called every kTickMillis; each client is looked at once in kSweepSlices calls.
     void tick();
+    static constexpr int kTickMillis = 10;
+    static constexpr std::size_t kSweepSlices = 10;
     // Redis came back after an outage: the players still waiting queue again.
     void directoryBack();
 
@@ -113,6 +116,8 @@ private:
     std::unordered_map<std::string, int> perAddress_;
     std::unordered_map<std::string, Bucket> addressBuckets_, roomTries_;
     std::unordered_map<std::string, double> suspectSince_;  // instances whose liveness lapsed
+    std::vector<ClientId> sweep_;  // the clients of the current sweep, in slices
+    std::size_t sweepNext_ = 0, sweepSlice_ = 0, sweepTick_ = 0;
     ServiceStats counters_;
     double lastLiveness_ = 0;
 };

@@ -26,7 +26,7 @@ using namespace matchd;
 namespace {
 
 void tickEvery(boost::asio::steady_timer& timer, Service& service) {
-    timer.expires_after(std::chrono::milliseconds(100));
+    timer.expires_after(std::chrono::milliseconds(Service::kTickMillis));
     timer.async_wait([&timer, &service](const boost::system::error_code& ec) {
         if (ec) return;
         service.tick();

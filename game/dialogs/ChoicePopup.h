@@ -4,7 +4,7 @@
 // dialog's own.
 #pragma once
 
-#include "game/ui/PopupLayer.h"
+#include "game/ui/popup/PopupLayer.h"
 
 namespace eng {
 class Label;

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "game/bridge/PopupTags.h"
-#include "game/ui/PopupLayer.h"
+#include "game/ui/popup/PopupLayer.h"
 
 namespace eng {
 class Sprite;

@@ -14,8 +14,8 @@
 #include "game/persist/PlayerInfo.h"
 #include "game/state/GameManager.h"
 #include "game/ui/Captions.h"
-#include "game/ui/Dimmer.h"
 #include "game/ui/ScreenFactory.h"
+#include "game/ui/popup/Dimmer.h"
 
 namespace tc {
 

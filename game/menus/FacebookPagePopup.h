@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "game/bridge/PopupTags.h"
-#include "game/menus/PopupFrame.h"
+#include "game/ui/popup/PopupFrame.h"
 
 namespace tc {
 

@@ -3,10 +3,10 @@
 #include "engine/input/KeyCode.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteBatch.h"
-#include "game/menus/PopupFrame.h"
 #include "game/persist/PlayerInfo.h"
 #include "game/sound/SoundManager.h"
 #include "game/state/GameManager.h"
+#include "game/ui/popup/PopupFrame.h"
 
 namespace tc {
 

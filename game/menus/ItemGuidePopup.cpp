@@ -2,8 +2,8 @@
 
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteBatch.h"
-#include "game/menus/PopupFrame.h"
 #include "game/sound/SoundManager.h"
+#include "game/ui/popup/PopupFrame.h"
 
 namespace tc {
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "game/bridge/PopupTags.h"
-#include "game/menus/PopupFrame.h"
+#include "game/ui/popup/PopupFrame.h"
 
 namespace tc {
 

@@ -8,9 +8,9 @@
 #include "engine/scene/SpriteBatch.h"
 #include "game/bridge/Adapter.h"
 #include "game/bridge/MessageCodes.h"
-#include "game/menus/PopupFrame.h"
 #include "game/persist/PlayerInfo.h"
 #include "game/text/StringUtil.h"
+#include "game/ui/popup/PopupFrame.h"
 
 namespace tc {
 

@@ -10,7 +10,6 @@
 #include "game/bridge/MessageCodes.h"
 #include "game/bridge/PopupTags.h"
 #include "game/menus/MainLayer.h"
-#include "game/menus/PopupFrame.h"
 #include "game/menus/ReviewRecommandPopup.h"
 #include "game/persist/PlayerInfo.h"
 #include "game/persist/ProgressNotice.h"
@@ -18,6 +17,7 @@
 #include "game/puzzle/format/GameMode.h"
 #include "game/sound/SoundManager.h"
 #include "game/state/GameManager.h"
+#include "game/ui/popup/PopupFrame.h"
 
 namespace tc {
 

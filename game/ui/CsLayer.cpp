@@ -41,7 +41,7 @@ eng::Rect CsLayer::touchBox(const eng::Node* node) const {
     return getNodeToWorldTransform().applyToRect(node->getBoundingBox());
 }
 
-bool CsLayer::onTouchBegan(eng::Touch* touch, eng::Event*) {
+void CsLayer::pressUnder(const eng::Touch* touch) {
     eng::Vec2 point = touch->getLocation();
     for (_scan = _touchObjects.begin(); _scan != _touchObjects.end(); ++_scan) {
         eng::Node* node = _scan->first;
@@ -58,24 +58,36 @@ bool CsLayer::onTouchBegan(eng::Touch* touch, eng::Event*) {
         }
     }
     _scan = _touchObjects.end();
+}
+
+bool CsLayer::holds(const eng::Node* node, const eng::Touch* touch) const {
+    return touchBox(node).containsPoint(touch->getLocation());
+}
+
+void CsLayer::dimObject(eng::Node* node, float opacity) {
+    setTouchObjectOpacity(node, opacity);
+}
+
+bool CsLayer::onTouchBegan(eng::Touch* touch, eng::Event*) {
+    pressUnder(touch);
+    // Claimed whatever it hit: a touch that starts on this layer ends on it.
     return true;
 }
 
 void CsLayer::onTouchMoved(eng::Touch* touch, eng::Event*) {
     if (!_pressedObject) return;
-    bool inside = touchBox(_pressedObject).containsPoint(touch->getLocation());
-    setTouchObjectOpacity(_pressedObject, inside ? kPressedOpacity : kReleasedOpacity);
+    dimObject(_pressedObject, holds(_pressedObject, touch) ? kPressedOpacity : kReleasedOpacity);
 }
 
 void CsLayer::onTouchEnded(eng::Touch* touch, eng::Event*) {
     if (!_pressedObject) return;
     eng::Node* node = _pressedObject;
     int id = _pressedId;
-    setTouchObjectOpacity(node, kReleasedOpacity);
-    bool inside = touchBox(node).containsPoint(touch->getLocation());
+    dimObject(node, kReleasedOpacity);
+    bool inside = holds(node, touch);
     _pressedObject = nullptr;
-    _pressedId = 0;
-    // Last: the screen may replace itself or remove the object here.
+    _pressedId = idlePressedId_;
+    // Last: the screen or popup may replace itself or remove the object here.
     if (inside) callback_btn(id);
 }
 

@@ -1,6 +1,8 @@
 // The touch-object kit most screens and popups are built on: a layer with a map from its
 // touchable nodes to ids that dims the node under the finger and calls callback_btn(id)
-// when the finger is lifted over it. Screens fill _touchObjects in their set-up.
+// when the finger is lifted over it. Screens fill _touchObjects in their set-up. The press,
+// the slide off and back and the lift are this kit's alone; the popups of
+// game/ui/popup/ change only how an object is picked, hit and dimmed (the hooks below).
 #pragma once
 
 #include <climits>
@@ -56,6 +58,17 @@ protected:
     // The touch object's box in world coordinates (its bounding box through this layer's
     // transform: touch objects sit in this layer's space).
     eng::Rect touchBox(const eng::Node* node) const;
+
+    // The hooks of the touch sequence. pressUnder chooses the pressed object for a touch
+    // down: by default the visible object with the highest local z-order whose touch box
+    // holds the finger. holds tells whether the finger is over a pressed object: by default
+    // its touch box. dimObject gives it the pressed or released look: by default
+    // setTouchObjectOpacity.
+    virtual void pressUnder(const eng::Touch* touch);
+    virtual bool holds(const eng::Node* node, const eng::Touch* touch) const;
+    virtual void dimObject(eng::Node* node, float opacity);
+    // What the pressed id returns to after each touch (0, or 1 for popups that start at 1).
+    int idlePressedId_ = 0;
 
     std::map<eng::Node*, int> _touchObjects;
     std::map<eng::Node*, int>::iterator _scan;

@@ -1,4 +1,4 @@
-#include "game/menus/PopupFrame.h"
+#include "game/ui/popup/PopupFrame.h"
 
 #include <cstdio>
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "game/ui/CsLayer.h"
-#include "game/ui/Dimmer.h"
+#include "game/ui/popup/Dimmer.h"
 
 namespace eng {
 class Node;

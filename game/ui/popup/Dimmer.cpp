@@ -1,4 +1,4 @@
-#include "game/ui/Dimmer.h"
+#include "game/ui/popup/Dimmer.h"
 
 #include "engine/scene/Sprite.h"
 #include "game/ui/SafeareaManager.h"

@@ -1,7 +1,7 @@
 // The touch-object handling of the game's popups (attendance, settings, choice dialog,
-// games-service panel): the same map, pressed object and listeners as CsLayer, but each
-// popup tests touches in its own coordinates and picks and dims its objects its own way,
-// so those two steps are hooks here and the rest (slide off, lift over) is shared.
+// games-service panel): CsLayer's map, pressed object, listeners and touch sequence, but
+// each popup tests touches in its own coordinates and picks and dims its objects its own
+// way, through the kit's hooks.
 #pragma once
 
 #include "game/ui/CsLayer.h"
@@ -14,10 +14,6 @@ namespace tc {
 
 class PopupLayer : public CsLayer {
 public:
-    bool onTouchBegan(eng::Touch* touch, eng::Event* event) override;
-    void onTouchMoved(eng::Touch* touch, eng::Event* event) override;
-    void onTouchEnded(eng::Touch* touch, eng::Event* event) override;
-
     // The dimming background every popup lays over the screen below (480 x 800, black,
     // opacity 165, background scale), added at z-order 0 with `tag`.
     eng::Sprite* addDimmer(int tag = 0);
@@ -34,12 +30,12 @@ protected:
     // default presses the first object in map order whose box holds the point.
     virtual void pressAt(eng::Vec2 point);
     // Dims or restores a pressed object; by default the object and its direct children.
-    virtual void dimObject(eng::Node* node, float opacity);
+    void dimObject(eng::Node* node, float opacity) override;
+    // The kit's picking and hit test, in this popup's own coordinates (pressAt, objectBox).
+    void pressUnder(const eng::Touch* touch) override { pressAt(localPoint(touch)); }
+    bool holds(const eng::Node* node, const eng::Touch* touch) const override;
     // Makes `node` the pressed object with `id`, dimming it and restoring the one before.
     void press(eng::Node* node, int id);
-
-    // What the pressed id returns to after each touch (0, or 1 for popups that start at 1).
-    int idlePressedId_ = 0;
 
     static void setOpacityOf(eng::Node* node, float opacity);
 };

@@ -1,8 +1,8 @@
-#include "game/ui/PopupLayer.h"
+#include "game/ui/popup/PopupLayer.h"
 
 #include "engine/input/Touch.h"
 #include "engine/scene/Sprite.h"
-#include "game/ui/Dimmer.h"
+#include "game/ui/popup/Dimmer.h"
 
 namespace tc {
 
@@ -50,28 +50,8 @@ void PopupLayer::pressAt(eng::Vec2 point) {
     _scan = _touchObjects.end();
 }
 
-bool PopupLayer::onTouchBegan(eng::Touch* touch, eng::Event*) {
-    pressAt(localPoint(touch));
-    // Claimed whatever it hit: nothing below an open popup is ever touched.
-    return true;
-}
-
-void PopupLayer::onTouchMoved(eng::Touch* touch, eng::Event*) {
-    if (!_pressedObject) return;
-    bool inside = objectBox(_pressedObject).containsPoint(localPoint(touch));
-    dimObject(_pressedObject, inside ? kPressedOpacity : kReleasedOpacity);
-}
-
-void PopupLayer::onTouchEnded(eng::Touch* touch, eng::Event*) {
-    if (!_pressedObject) return;
-    eng::Node* node = _pressedObject;
-    int id = _pressedId;
-    dimObject(node, kReleasedOpacity);
-    bool inside = objectBox(node).containsPoint(localPoint(touch));
-    _pressedObject = nullptr;
-    _pressedId = idlePressedId_;
-    // Last: the popup may remove itself here.
-    if (inside) callback_btn(id);
+bool PopupLayer::holds(const eng::Node* node, const eng::Touch* touch) const {
+    return objectBox(node).containsPoint(localPoint(touch));
 }
 
 }  // namespace tc
