@@ -14,6 +14,15 @@ class RenderDevice {
 public:
     virtual ~RenderDevice() = default;
     virtual void beginFrame(const Color4B& clearColor) = 0;
+    // Starts a frame that redraws only `designArea` of the picture the device kept from its
+    // last frame: what follows until endFrame is clipped there (and within any scissor).
+    // False when the device keeps no picture to draw into; the caller then begins a whole
+    // frame instead.
+    virtual bool beginFrameIn(const Color4B& clearColor, const Rect& designArea) {
+        (void)clearColor;
+        (void)designArea;
+        return false;
+    }
     // Null turns clipping off; otherwise a rectangle in design units.
     virtual void setScissor(const Rect* designRect) = 0;
     // One draw call. Vertices are in design units; the device maps them to pixels.

@@ -54,7 +54,9 @@ public:
     void pushScissor(const Rect& designRect);
     void popScissor();
     // Sends the list to the device: one draw call per run of equal texture/blend/scissor.
-    void endFrame(RenderDevice& device);
+    // With `onlyArea`, a device that keeps the last picture redraws only that part of it
+    // (the whole list, clipped there); one that cannot draws the whole frame.
+    void endFrame(RenderDevice& device, const Rect* onlyArea = nullptr);
 
     // With change tracking on, endFrame keeps a copy of what it sent, and
     // matchesLastSubmitted tells whether the list built since beginFrame would draw exactly
@@ -65,6 +67,12 @@ public:
     bool matchesLastSubmitted() const;
     // The next list counts as changed whatever it holds (a new device, a lost surface).
     void forgetLastSubmitted() { submitted_ = false; }
+    // With change tracking on: the part of the picture, in design units, where the list
+    // built since beginFrame draws differently from the last one sent (what either list
+    // draws there, clipped to its scissor). False when that cannot be told (nothing sent
+    // yet, another clear colour): the whole picture is new. True with an empty rectangle:
+    // nothing visible changed.
+    bool changedArea(Rect& area) const;
 
     // Statistics of the last submitted frame (or of the list being built).
     int drawCalls() const { return drawCalls_; }
@@ -89,12 +97,27 @@ public:
     const Color4B& clearColor() const { return clear_; }
 
 private:
+    // One addQuad or addTriangles call: the unit the change tracking compares, so a sprite
+    // that changes its frame, moves or disappears damages only where it was and is.
+    struct Item {
+        Texture* texture = nullptr;
+        BlendMode blend = BlendMode::Alpha;
+        bool scissored = false;
+        Rect scissor;
+        int firstVertex = 0, vertexCount = 0;
+        int firstIndex = 0, indexCount = 0;
+        int base = 0;  // the batch-relative number of its first vertex, which its indices add
+        Rect bounds;   // what it can cover, in design units, within its scissor
+    };
     Batch& batchFor(Texture* texture, BlendMode blend);
+    void addItem(Texture* texture, BlendMode blend, int base, int vertexCount, int indexCount);
+    bool sameItem(const Item& now, const Item& before, std::uint64_t beforeGeneration) const;
 
     std::vector<Vertex> vertices_;
     std::vector<int> indices_;
     std::vector<Batch> batches_;
     std::vector<Rect> scissorStack_;
+    std::vector<Item> items_;
     Color4B clear_{0, 0, 0, 255};
     // A copy of the last submitted list, with each batch's texture generation.
     bool trackChanges_ = false;
@@ -103,6 +126,8 @@ private:
     std::vector<int> lastIndices_;
     std::vector<Batch> lastBatches_;
     std::vector<std::uint64_t> lastGenerations_;
+    std::vector<Item> lastItems_;
+    std::vector<std::uint64_t> lastItemGenerations_;
     Color4B lastClear_{0, 0, 0, 255};
     int drawCalls_ = 0;
     int triangles_ = 0;

@@ -85,8 +85,12 @@ void Director::mainLoop(float dt) {
     lastDrawn_ = false;
     if (device_) {
         if (device_ != lastDevice_) renderer_->forgetLastSubmitted();
-        if (!drawOnlyWhenChanged_ || redraw_ || !renderer_->matchesLastSubmitted()) {
-            renderer_->endFrame(*device_);
+        // A frame that changed only in places (the title's shine, a blinking glow) redraws
+        // only there, on a device that keeps the picture; the rest of it stays as it was.
+        Rect changed;
+        const bool known = drawOnlyWhenChanged_ && !redraw_ && renderer_->changedArea(changed);
+        if (!known || changed.size.width > 0) {
+            renderer_->endFrame(*device_, known ? &changed : nullptr);
             lastDrawn_ = true;
             ++drawn_;
             redraw_ = false;

@@ -314,6 +314,8 @@ bool DesktopPlatform::Impl::openWindow(const std::string& title) {
         return false;
     }
     device = std::make_unique<SdlRenderDevice>(renderer, nullptr);
+    // A frame that changes in one place redraws only there.
+    device->setKeepPicture(true);
     return true;
 }
 
@@ -555,6 +557,12 @@ void DesktopPlatform::handleEvent(const SDL_Event& event) {
                 default:
                     break;
             }
+            break;
+        // The renderer lost what its target textures held: the kept picture is drawn
+        // again whole.
+        case SDL_RENDER_TARGETS_RESET:
+            if (p.device) p.device->forgetPicture();
+            Director::getInstance()->setNeedsRedraw();
             break;
         case SDL_MOUSEBUTTONDOWN:
             if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT)

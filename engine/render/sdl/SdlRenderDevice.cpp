@@ -23,6 +23,40 @@ SdlRenderDevice::~SdlRenderDevice() {
         texture->detachBinding(this);
         if (up.sdl) SDL_DestroyTexture(up.sdl);
     }
+    if (picture_) SDL_DestroyTexture(picture_);
+}
+
+void SdlRenderDevice::setKeepPicture(bool on) {
+    keep_ = on && renderer_ && !software_ && SDL_RenderTargetSupported(renderer_);
+    if (!keep_ && picture_) {
+        SDL_DestroyTexture(picture_);
+        picture_ = nullptr;
+    }
+    pictureValid_ = false;
+}
+
+bool SdlRenderDevice::preparePicture() {
+    int w = 0, h = 0;
+    outputSize(w, h);
+    if (w <= 0 || h <= 0) return false;
+    if (picture_ && (w != pictureW_ || h != pictureH_)) {
+        SDL_DestroyTexture(picture_);
+        picture_ = nullptr;
+    }
+    if (!picture_) {
+        pictureValid_ = false;
+        picture_ =
+            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+        if (!picture_) {
+            // Whole frames straight to the window still work; no point asking every frame.
+            keep_ = false;
+            return false;
+        }
+        SDL_SetTextureScaleMode(picture_, SDL_ScaleModeNearest);
+        pictureW_ = w;
+        pictureH_ = h;
+    }
+    return true;
 }
 
 namespace {
@@ -187,11 +221,17 @@ void SdlRenderDevice::beginFrame(const Color4B& clearColor) {
     drawCalls_ = 0;
     clippedAway_ = false;
     clipping_ = false;
+    partial_ = false;
+    intoPicture_ = false;
     if (!renderer_) return;
+    if (keep_ && preparePicture() && SDL_SetRenderTarget(renderer_, picture_) == 0)
+        intoPicture_ = true;
+    int outW = 0, outH = 0;
+    outputSize(outW, outH);
+    redrawn_[0] = redrawn_[1] = 0, redrawn_[2] = outW, redrawn_[3] = outH;
     SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-    float x, y, w, h;
-    barred_ = viewport(x, y, w, h);
+    barsAndArea();
     if (!barred_) {
         SDL_SetRenderDrawColor(renderer_, clearColor.r, clearColor.g, clearColor.b, clearColor.a);
         SDL_RenderClear(renderer_);
@@ -201,9 +241,7 @@ void SdlRenderDevice::beginFrame(const Color4B& clearColor) {
     const Color4B& bar = view_->getBarColor();
     SDL_SetRenderDrawColor(renderer_, bar.r, bar.g, bar.b, bar.a);
     SDL_RenderClear(renderer_);
-    const int x0 = int(std::lround(x)), y0 = int(std::lround(y));
-    const SDL_Rect area{x0, y0, int(std::lround(x + w)) - x0, int(std::lround(y + h)) - y0};
-    area_[0] = area.x, area_[1] = area.y, area_[2] = area.w, area_[3] = area.h;
+    const SDL_Rect area{area_[0], area_[1], area_[2], area_[3]};
     SDL_SetRenderDrawColor(renderer_, clearColor.r, clearColor.g, clearColor.b, clearColor.a);
     SDL_RenderFillRect(renderer_, &area);
     SDL_RenderSetClipRect(renderer_, &area);
@@ -211,24 +249,79 @@ void SdlRenderDevice::beginFrame(const Color4B& clearColor) {
     std::copy(area_, area_ + 4, clip_);
 }
 
+void SdlRenderDevice::barsAndArea() {
+    float x, y, w, h;
+    barred_ = viewport(x, y, w, h);
+    if (!barred_) return;
+    const int x0 = int(std::lround(x)), y0 = int(std::lround(y));
+    area_[0] = x0, area_[1] = y0;
+    area_[2] = int(std::lround(x + w)) - x0, area_[3] = int(std::lround(y + h)) - y0;
+}
+
+bool SdlRenderDevice::beginFrameIn(const Color4B& clearColor, const Rect& designArea) {
+    if (!renderer_ || !keep_ || !picture_ || !pictureValid_) return false;
+    int outW = 0, outH = 0;
+    outputSize(outW, outH);
+    if (outW != pictureW_ || outH != pictureH_) return false;  // resized: all of it is new
+    if (SDL_SetRenderTarget(renderer_, picture_) != 0) return false;
+    drawCalls_ = 0;
+    clippedAway_ = false;
+    clipping_ = false;
+    intoPicture_ = true;
+    partial_ = true;
+    barsAndArea();
+    int x, y, w, h;
+    designRectToPixels(designArea, x, y, w, h);
+    // A pixel more all round: filtering and the rasteriser's rounding reach a little past
+    // the exact edges of what is drawn.
+    int x0 = std::max(x - 1, 0), y0 = std::max(y - 1, 0);
+    int x1 = std::min(x + w + 1, outW), y1 = std::min(y + h + 1, outH);
+    if (barred_) {
+        x0 = std::max(x0, area_[0]), y0 = std::max(y0, area_[1]);
+        x1 = std::min(x1, area_[0] + area_[2]), y1 = std::min(y1, area_[1] + area_[3]);
+    }
+    redrawn_[0] = x0, redrawn_[1] = y0;
+    redrawn_[2] = std::max(0, x1 - x0), redrawn_[3] = std::max(0, y1 - y0);
+    if (redrawn_[2] == 0 || redrawn_[3] == 0) {
+        clippedAway_ = true;
+        return true;
+    }
+    const SDL_Rect part{redrawn_[0], redrawn_[1], redrawn_[2], redrawn_[3]};
+    SDL_RenderSetClipRect(renderer_, &part);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, clearColor.r, clearColor.g, clearColor.b, clearColor.a);
+    SDL_RenderFillRect(renderer_, &part);
+    clipping_ = true;
+    std::copy(redrawn_, redrawn_ + 4, clip_);
+    return true;
+}
+
+void SdlRenderDevice::lastRedrawnPixels(int& x, int& y, int& w, int& h) const {
+    x = redrawn_[0], y = redrawn_[1], w = redrawn_[2], h = redrawn_[3];
+}
+
 void SdlRenderDevice::setScissor(const Rect* designRect) {
     clippedAway_ = false;
     clipping_ = false;
     if (!renderer_) return;
-    const SDL_Rect area{area_[0], area_[1], area_[2], area_[3]};
+    // What the whole frame keeps within: the part being redrawn, or the design area between
+    // bars, or nothing.
+    const bool limited = partial_ || barred_;
+    const SDL_Rect limit = partial_ ? SDL_Rect{redrawn_[0], redrawn_[1], redrawn_[2], redrawn_[3]}
+                                    : SDL_Rect{area_[0], area_[1], area_[2], area_[3]};
+    SDL_Rect r = limit;
     if (!designRect) {
-        SDL_RenderSetClipRect(renderer_, barred_ ? &area : nullptr);
-        clipping_ = barred_;
-        if (barred_) std::copy(area_, area_ + 4, clip_);
-        return;
-    }
-    SDL_Rect r;
-    designRectToPixels(*designRect, r.x, r.y, r.w, r.h);
-    if (barred_) {
+        if (!limited) {
+            SDL_RenderSetClipRect(renderer_, nullptr);
+            return;
+        }
+    } else {
+        designRectToPixels(*designRect, r.x, r.y, r.w, r.h);
         SDL_Rect both;
-        if (!SDL_IntersectRect(&r, &area, &both)) both = SDL_Rect{0, 0, 0, 0};
-        r = both;
+        if (limited && !SDL_IntersectRect(&r, &limit, &both)) both = SDL_Rect{0, 0, 0, 0};
+        if (limited) r = both;
     }
+    // SDL would read an empty clip as no clip at all.
     if (r.w <= 0 || r.h <= 0) {
         clippedAway_ = true;
         return;
@@ -360,6 +453,16 @@ void SdlRenderDevice::drawTriangles(Texture* texture, BlendMode blend, const Ver
 
 void SdlRenderDevice::endFrame() {
     if (!renderer_) return;
+    if (intoPicture_) {
+        SDL_SetRenderTarget(renderer_, nullptr);
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        SDL_SetTextureBlendMode(picture_, SDL_BLENDMODE_NONE);
+        SDL_RenderCopy(renderer_, picture_, nullptr, nullptr);
+        pictureValid_ = true;
+        intoPicture_ = false;
+    }
+    partial_ = false;
+    clippedAway_ = false;
     if (!pendingShot_.empty()) {
         lastShotOk_ = saveScreenshotPng(pendingShot_);
         pendingShot_.clear();
@@ -372,6 +475,9 @@ bool SdlRenderDevice::readPixels(std::vector<std::uint8_t>& rgba, int& width, in
     outputSize(width, height);
     if (width <= 0 || height <= 0) return false;
     rgba.assign(std::size_t(width) * height * 4, 0);
+    // Between frames the kept picture is what the window shows; the back buffer is not.
+    const bool fromPicture = keep_ && picture_ && pictureValid_ && !intoPicture_ &&
+                             SDL_SetRenderTarget(renderer_, picture_) == 0;
     // The clip rectangle also limits what is read back on some back-ends.
     SDL_Rect clip;
     SDL_RenderGetClipRect(renderer_, &clip);
@@ -380,6 +486,7 @@ bool SdlRenderDevice::readPixels(std::vector<std::uint8_t>& rgba, int& width, in
     int rc =
         SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, rgba.data(), width * 4);
     if (clipped) SDL_RenderSetClipRect(renderer_, &clip);
+    if (fromPicture) SDL_SetRenderTarget(renderer_, nullptr);
     if (rc != 0) {
         rgba.clear();
         return false;

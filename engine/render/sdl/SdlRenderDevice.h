@@ -30,7 +30,18 @@ public:
     void setView(View* view) { view_ = view; }
     View* getView() const { return view_; }
 
+    // A window's back buffer is undefined after each present, so redrawing only what changed
+    // needs a picture of our own: with this on, frames are drawn into a texture of the
+    // output's size, kept between frames, and each present shows a copy of it. Only for
+    // accelerated renderers, where a scissor clips pixels exactly; the software renderer's
+    // exact blitter would draw a clipped scaled quad a texel off, so it keeps whole frames.
+    void setKeepPicture(bool on);
+    bool keepsPicture() const { return keep_; }
+    // The kept picture is gone (the renderer lost its targets): the next frame is whole.
+    void forgetPicture() { pictureValid_ = false; }
+
     void beginFrame(const Color4B& clearColor) override;
+    bool beginFrameIn(const Color4B& clearColor, const Rect& designArea) override;
     void setScissor(const Rect* designRect) override;
     void drawTriangles(Texture* texture, BlendMode blend, const Vertex* vertices, int vertexCount,
                        const int* indices, int indexCount) override;
@@ -49,6 +60,10 @@ public:
 
     // Draw calls issued during the last completed frame (or the current one until it ends).
     int drawCallsLastFrame() const { return lastFrameDrawCalls_; }
+
+    // The output pixels the last frame begun with beginFrameIn redrew (x, y, w, h); the
+    // whole output after a whole frame.
+    void lastRedrawnPixels(int& x, int& y, int& w, int& h) const;
 
     // Output size in pixels and pixels per design unit on each axis.
     void outputSize(int& width, int& height) const;
@@ -74,9 +89,24 @@ private:
         int width = 0, height = 0;
     };
 
+    // Makes (or remakes at a new output size) the kept picture; false when the renderer
+    // cannot draw into a texture.
+    bool preparePicture();
+    // Where the design area lies between bars this frame (barred_, area_).
+    void barsAndArea();
+
     SDL_Renderer* renderer_;
     View* view_;
     bool software_ = false;
+    bool keep_ = false;
+    SDL_Texture* picture_ = nullptr;
+    int pictureW_ = 0, pictureH_ = 0;
+    bool pictureValid_ = false;  // holds a whole frame
+    bool intoPicture_ = false;   // the frame being drawn goes into it
+    // While a frame redraws a part only: that part in output pixels, which every clip keeps
+    // within.
+    bool partial_ = false;
+    int redrawn_[4] = {0, 0, 0, 0};
     // The clip in output pixels while one is set (x, y, w, h).
     bool clipping_ = false;
     int clip_[4] = {0, 0, 0, 0};
