@@ -23,6 +23,10 @@ public:
         (void)designArea;
         return false;
     }
+    // After drawing a frame begun with beginFrameIn: the part could not be drawn exactly as a
+    // whole frame draws it, so the caller begins a whole frame and draws it all again
+    // before endFrame.
+    virtual bool partialFrameSpoilt() const { return false; }
     // Null turns clipping off; otherwise a rectangle in design units.
     virtual void setScissor(const Rect* designRect) = 0;
     // One draw call. Vertices are in design units; the device maps them to pixels.

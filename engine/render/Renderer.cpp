@@ -142,8 +142,7 @@ void Renderer::popScissor() {
     if (!scissorStack_.empty()) scissorStack_.pop_back();
 }
 
-void Renderer::endFrame(RenderDevice& device, const Rect* onlyArea) {
-    if (!onlyArea || !device.beginFrameIn(clear_, *onlyArea)) device.beginFrame(clear_);
+void Renderer::submitBatches(RenderDevice& device) const {
     bool clipping = false;
     Rect clip;
     for (const Batch& b : batches_) {
@@ -157,6 +156,16 @@ void Renderer::endFrame(RenderDevice& device, const Rect* onlyArea) {
                              indices_.data() + b.firstIndex, b.indexCount);
     }
     if (clipping) device.setScissor(nullptr);
+}
+
+void Renderer::endFrame(RenderDevice& device, const Rect* onlyArea) {
+    const bool part = onlyArea && device.beginFrameIn(clear_, *onlyArea);
+    if (!part) device.beginFrame(clear_);
+    submitBatches(device);
+    if (part && device.partialFrameSpoilt()) {
+        device.beginFrame(clear_);
+        submitBatches(device);
+    }
     device.endFrame();
 
     if (!trackChanges_) return;

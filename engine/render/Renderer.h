@@ -110,6 +110,7 @@ private:
         Rect bounds;   // what it can cover, in design units, within its scissor
     };
     Batch& batchFor(Texture* texture, BlendMode blend);
+    void submitBatches(RenderDevice& device) const;
     void addItem(Texture* texture, BlendMode blend, int base, int vertexCount, int indexCount);
     bool sameItem(const Item& now, const Item& before, std::uint64_t beforeGeneration) const;
 

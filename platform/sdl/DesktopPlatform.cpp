@@ -90,6 +90,7 @@ struct DesktopPlatform::Impl {
     void toggleFullscreen();
     void noteWindowedPlace();
     void storePlacement();
+    SDL_Keycode heldWindowKey = 0;  // the fullscreen key is down: the game hears neither edge
     void viewGone(WindowView* view);
     void dispatch(int phase, int id, float pixelX, float pixelY);
     int freeTouchId() const;
@@ -257,6 +258,27 @@ void DesktopPlatform::Impl::storePlacement() {
     if (placement.inRange()) savePlacement(placementFolder, placement);
 }
 
+namespace {
+
+// Mesa's software rasterisers, which SDL's own 2D software renderer beats at drawing the same
+// picture: it blits straight into the window's shared-memory image instead of running shaders.
+bool glDrawsInSoftware(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name ||
+        std::strncmp(info.name, "opengl", 6) != 0)
+        return false;
+    using GetString = const unsigned char* (*)(unsigned);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    constexpr unsigned kGlRenderer = 0x1F01;
+    const char* name = getString ? reinterpret_cast<const char*>(getString(kGlRenderer)) : nullptr;
+    if (!name) return false;
+    for (const char* software : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"})
+        if (std::strstr(name, software)) return true;
+    return false;
+}
+
+}  // namespace
+
 bool DesktopPlatform::Impl::openWindow(const std::string& title) {
     if (window) {
         SDL_SetWindowTitle(window, title.c_str());
@@ -306,6 +328,15 @@ bool DesktopPlatform::Impl::openWindow(const std::string& title) {
     if (fullscreen && restored) windowedPlace = {x, y, w, h};
     if (!options.softwareRenderer)
         renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    // A GL that rasterises on the CPU draws the same picture at several times the cost of
+    // SDL's own software renderer; a driver the player named is kept.
+    const char* namedDriver = SDL_getenv("SDL_RENDER_DRIVER");
+    if (renderer && !(namedDriver && *namedDriver) && glDrawsInSoftware(renderer)) {
+        SDL_DestroyRenderer(renderer);
+        renderer = nullptr;
+        // Straight to the window's image, not through another GL texture.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    }
     if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer) {
         error = std::string("no renderer for the window: ") + SDL_GetError();
@@ -618,6 +649,7 @@ void DesktopPlatform::handleEvent(const SDL_Event& event) {
             if (isFullscreenKey(event.key.keysym)) {
                 // The window's own key, as in other desktop programs: the game never hears it.
                 if (!event.key.repeat) p.toggleFullscreen();
+                p.heldWindowKey = event.key.keysym.sym;
                 break;
             }
             if (event.key.keysym.sym == SDLK_F12 && !event.key.repeat) {
@@ -638,7 +670,11 @@ void DesktopPlatform::handleEvent(const SDL_Event& event) {
             }
             break;
         case SDL_KEYUP:
-            if (isFullscreenKey(event.key.keysym)) break;
+            // Its release too, even when Alt went up first.
+            if (p.heldWindowKey && event.key.keysym.sym == p.heldWindowKey) {
+                p.heldWindowKey = 0;
+                break;
+            }
             if (isBackKey(event.key.keysym.sym))
                 Director::getInstance()->getEventDispatcher()->dispatchKey(KeyCode::Back, false);
             else if (KeyCode play = playKeyOf(event.key.keysym.sym); play != KeyCode::None)

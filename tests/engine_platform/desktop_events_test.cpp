@@ -69,10 +69,11 @@ protected:
         e.tfinger.y = y;
         push(e);
     }
-    void key(Uint32 type, SDL_Keycode code, Uint8 repeat = 0) {
+    void key(Uint32 type, SDL_Keycode code, Uint8 repeat = 0, Uint16 mod = KMOD_NONE) {
         SDL_Event e{};
         e.type = type;
         e.key.keysym.sym = code;
+        e.key.keysym.mod = mod;
         e.key.repeat = repeat;
         push(e);
     }
@@ -178,6 +179,24 @@ TEST_F(DesktopEventsTest, PlayKeysArriveAndOnlyHeldArrowsRepeat) {
         {KeyCode::Tab, true},  {KeyCode::Tab, false},  {KeyCode::Left, true},
         {KeyCode::Left, true}, {KeyCode::Enter, true}, {KeyCode::Enter, true},
         {KeyCode::R, true},    {KeyCode::Num3, true},  {KeyCode::Num0, true}};
+    EXPECT_EQ(layer_->keys, expected);
+}
+
+TEST_F(DesktopEventsTest, TheFullscreenKeysAreTheWindowsNotTheGames) {
+    key(SDL_KEYDOWN, SDLK_F11);
+    key(SDL_KEYUP, SDLK_F11);
+    key(SDL_KEYDOWN, SDLK_RETURN, 0, KMOD_LALT);
+    key(SDL_KEYDOWN, SDLK_RETURN, 1, KMOD_LALT);
+    key(SDL_KEYUP, SDLK_RETURN);  // Alt was let go first: still the window's key
+    key(SDL_KEYDOWN, SDLK_KP_ENTER, 0, KMOD_RALT);
+    key(SDL_KEYUP, SDLK_KP_ENTER, 0, KMOD_RALT);
+    // With Control it is no window key; a plain Enter is the game's as always.
+    key(SDL_KEYDOWN, SDLK_RETURN, 0, KMOD_LALT | KMOD_LCTRL);
+    key(SDL_KEYUP, SDLK_RETURN);
+    key(SDL_KEYDOWN, SDLK_RETURN);
+    ASSERT_TRUE(platform_->pumpEvents());
+    const std::vector<std::pair<KeyCode, bool>> expected = {
+        {KeyCode::Enter, true}, {KeyCode::Enter, false}, {KeyCode::Enter, true}};
     EXPECT_EQ(layer_->keys, expected);
 }
 

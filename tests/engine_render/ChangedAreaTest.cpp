@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "RenderTestSupport.h"
@@ -184,7 +185,8 @@ TEST_F(ChangedArea, NewPixelsInATextureDamageWhereItIsDrawn) {
     EXPECT_EQ(area, Rect(40, 50, 60, 70));
 }
 
-// An accelerated renderer on an offscreen window (Mesa's software GL through EGL).
+// A device that keeps its picture: an accelerated renderer on an offscreen window (Mesa's
+// software GL through EGL), or SDL's software renderer on a surface.
 class KeptPicture : public rt::CacheReset {
 protected:
     void SetUp() override {
@@ -192,19 +194,31 @@ protected:
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
     }
     void TearDown() override {
-        device_.reset();
-        if (renderer_) SDL_DestroyRenderer(renderer_);
-        if (window_) SDL_DestroyWindow(window_);
+        close();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         rt::CacheReset::TearDown();
     }
-    bool open(int w, int h, eng::View* view) {
-        window_ = SDL_CreateWindow("kept", 0, 0, w, h, SDL_WINDOW_HIDDEN);
-        if (window_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-        if (!renderer_) return false;
-        device_ = std::make_unique<eng::SdlRenderDevice>(renderer_, view);
+    bool open(int w, int h, eng::View* view, bool software = false) {
+        if (software) {
+            canvas_ = std::make_unique<rt::Canvas>(w, h);
+            if (!canvas_->ok()) return false;
+            device_ = std::make_unique<eng::SdlRenderDevice>(canvas_->renderer(), view);
+        } else {
+            window_ = SDL_CreateWindow("kept", 0, 0, w, h, SDL_WINDOW_HIDDEN);
+            if (window_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+            if (!renderer_) return false;
+            device_ = std::make_unique<eng::SdlRenderDevice>(renderer_, view);
+        }
         device_->setKeepPicture(true);
         return device_->keepsPicture();
+    }
+    void close() {
+        device_.reset();
+        canvas_.reset();
+        if (renderer_) SDL_DestroyRenderer(renderer_);
+        if (window_) SDL_DestroyWindow(window_);
+        renderer_ = nullptr;
+        window_ = nullptr;
     }
     std::vector<std::uint8_t> pixels() {
         std::vector<std::uint8_t> rgba;
@@ -215,21 +229,39 @@ protected:
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
+    std::unique_ptr<rt::Canvas> canvas_;
     std::unique_ptr<eng::SdlRenderDevice> device_;
 };
 
 TEST_F(KeptPicture, ARedrawnPartGivesThePixelsOfAWholeFrame) {
-    struct Size {
+    struct Case {
+        bool software;
         int w, h;
         bool letterboxed;
-    } sizes[] = {{480, 800, false}, {333, 555, false}, {700, 800, true}};
-    for (const Size& size : sizes) {
-        rt::TestView view(float(size.w), float(size.h));
-        view.setLetterboxed(size.letterboxed);
-        ASSERT_TRUE(open(size.w, size.h, &view))
-            << "no accelerated renderer that draws into textures: " << SDL_GetError();
+        // Whether only a part is drawn again. The software blitter cannot cut a stretched
+        // copy at the part's edge exactly, so there a backdrop that is not copied pixel for
+        // pixel makes the frame whole.
+        bool part;
+    } cases[] = {
+        {false, 480, 800, false, true}, {false, 333, 555, false, true},
+        {false, 700, 800, true, true},  {true, 480, 800, false, true},
+        {true, 333, 555, false, false},
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::string(c.software ? "software " : "accelerated ") +
+                                 std::to_string(c.w) + "x" + std::to_string(c.h);
+        rt::TestView view(float(c.w), float(c.h));
+        view.setLetterboxed(c.letterboxed);
+        ASSERT_TRUE(open(c.w, c.h, &view, c.software))
+            << what << ": no renderer that keeps its picture: " << SDL_GetError();
+        Texture* backdrop =
+            Texture::createWithRgba(480, 800, rt::makePixels(480, 800, [](int x, int y) {
+                                        return rt::Rgba{std::uint8_t(x / 2), std::uint8_t(y / 4),
+                                                        std::uint8_t((x ^ y) & 255), 255};
+                                    }));
         Texture* art = checker({250, 40, 40, 255}, {40, 40, 250, 200});
         Texture* glow = checker({90, 90, 0, 255}, {0, 60, 90, 255});
+        ASSERT_NE(backdrop, nullptr);
         ASSERT_NE(art, nullptr);
         ASSERT_NE(glow, nullptr);
         art->setSmooth(true);
@@ -238,7 +270,7 @@ TEST_F(KeptPicture, ARedrawnPartGivesThePixelsOfAWholeFrame) {
         auto scene = [&](Renderer& r, int frame) {
             r.beginFrame({30, 30, 30, 255});
             quad(r, nullptr, Rect(0, 0, 480, 800), {60, 80, 60, 255});
-            quad(r, art, Rect(0, 0, 480, 800), {255, 255, 255, 90});
+            quad(r, backdrop, Rect(0, 0, 480, 800), {255, 255, 255, 90});
             quad(r, art, Rect(100.25f + 3.5f * float(frame), 600, 77, 43), {255, 255, 255, 255});
             quad(r, art, Rect(200, 300, 64, 64),
                  {255, 255, std::uint8_t(frame == 1 ? 80 : 255), 255}, 30);
@@ -262,7 +294,10 @@ TEST_F(KeptPicture, ARedrawnPartGivesThePixelsOfAWholeFrame) {
             renderer.endFrame(*device_, &area);
             int x, y, w, h;
             device_->lastRedrawnPixels(x, y, w, h);
-            EXPECT_LT(w * h, size.w * size.h * 3 / 4) << "only a part was drawn again";
+            if (c.part)
+                EXPECT_LT(w * h, c.w * c.h * 3 / 4) << what << ": only a part was drawn again";
+            else
+                EXPECT_EQ(w * h, c.w * c.h) << what << ": drawn whole";
             std::vector<std::uint8_t> part = pixels();
 
             scene(renderer, frame);
@@ -271,14 +306,9 @@ TEST_F(KeptPicture, ARedrawnPartGivesThePixelsOfAWholeFrame) {
             ASSERT_EQ(part.size(), whole.size());
             std::size_t differing = 0;
             for (std::size_t i = 0; i < part.size(); ++i) differing += part[i] != whole[i];
-            EXPECT_EQ(differing, 0u) << size.w << "x" << size.h << ", frame " << frame;
+            EXPECT_EQ(differing, 0u) << what << ", frame " << frame;
         }
-
-        device_.reset();
-        SDL_DestroyRenderer(renderer_);
-        SDL_DestroyWindow(window_);
-        renderer_ = nullptr;
-        window_ = nullptr;
+        close();
     }
 }
 

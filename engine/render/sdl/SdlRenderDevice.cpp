@@ -27,7 +27,7 @@ SdlRenderDevice::~SdlRenderDevice() {
 }
 
 void SdlRenderDevice::setKeepPicture(bool on) {
-    keep_ = on && renderer_ && !software_ && SDL_RenderTargetSupported(renderer_);
+    keep_ = on && renderer_ && (software_ || SDL_RenderTargetSupported(renderer_));
     if (!keep_ && picture_) {
         SDL_DestroyTexture(picture_);
         picture_ = nullptr;
@@ -39,6 +39,13 @@ bool SdlRenderDevice::preparePicture() {
     int w = 0, h = 0;
     outputSize(w, h);
     if (w <= 0 || h <= 0) return false;
+    if (software_) {
+        // The software renderer's surface is the picture: it keeps its pixels until resized.
+        if (w != pictureW_ || h != pictureH_) pictureValid_ = false;
+        pictureW_ = w;
+        pictureH_ = h;
+        return true;
+    }
     if (picture_ && (w != pictureW_ || h != pictureH_)) {
         SDL_DestroyTexture(picture_);
         picture_ = nullptr;
@@ -126,10 +133,12 @@ bool SdlRenderDevice::drawQuadExactly(SDL_Texture* texture, int tw, int th, cons
     if (src.w <= 0 || src.h <= 0) return false;
 
     // The blitter clips a stretched copy in whole source pixels, which can drop a thin
-    // picture altogether; quads the clip cuts go the triangle way.
-    if (clipping_ && (left < float(clip_[0]) - 1e-3f || top < float(clip_[1]) - 1e-3f ||
-                      left + aw > float(clip_[0] + clip_[2]) + 1e-3f ||
-                      top + ah > float(clip_[1] + clip_[3]) + 1e-3f))
+    // picture altogether; quads the clip cuts go the triangle way. A frame that redraws a
+    // part decides as the whole frame does, so each pixel comes out the same way.
+    if (wholeClipping_ &&
+        (left < float(wholeClip_[0]) - 1e-3f || top < float(wholeClip_[1]) - 1e-3f ||
+         left + aw > float(wholeClip_[0] + wholeClip_[2]) + 1e-3f ||
+         top + ah > float(wholeClip_[1] + wholeClip_[3]) + 1e-3f))
         return false;
     int flip = SDL_FLIP_NONE;
     double angle = 0;
@@ -146,6 +155,21 @@ bool SdlRenderDevice::drawQuadExactly(SDL_Texture* texture, int tw, int th, cons
         if (dv_x < 0) flip |= SDL_FLIP_VERTICAL;
         float cx = left + aw / 2, cy = top + ah / 2;
         dst = SDL_FRect{cx - ah / 2, cy - aw / 2, ah, aw};
+    }
+    if (partial_) {
+        // Cut by the edge of the part redrawn, only a plain copy keeps its pixels: a
+        // stretched, flipped or turned one would be sampled from another source origin.
+        const float px0 = float(redrawn_[0]), py0 = float(redrawn_[1]);
+        const float px1 = px0 + float(redrawn_[2]), py1 = py0 + float(redrawn_[3]);
+        const bool inside = left >= px0 && top >= py0 && left + aw <= px1 && top + ah <= py1;
+        const bool outside = left >= px1 || top >= py1 || left + aw <= px0 || top + ah <= py0;
+        const bool plain =
+            angle == 0 && flip == SDL_FLIP_NONE && float(src.w) == aw && float(src.h) == ah;
+        if (outside) return true;
+        if (!inside && !plain) {
+            spoilt_ = true;
+            return true;
+        }
     }
     SDL_SetTextureColorMod(texture, bl.color.r, bl.color.g, bl.color.b);
     SDL_SetTextureAlphaMod(texture, bl.color.a);
@@ -221,10 +245,12 @@ void SdlRenderDevice::beginFrame(const Color4B& clearColor) {
     drawCalls_ = 0;
     clippedAway_ = false;
     clipping_ = false;
+    wholeClipping_ = false;
     partial_ = false;
+    spoilt_ = false;
     intoPicture_ = false;
     if (!renderer_) return;
-    if (keep_ && preparePicture() && SDL_SetRenderTarget(renderer_, picture_) == 0)
+    if (keep_ && preparePicture() && (software_ || SDL_SetRenderTarget(renderer_, picture_) == 0))
         intoPicture_ = true;
     int outW = 0, outH = 0;
     outputSize(outW, outH);
@@ -245,8 +271,9 @@ void SdlRenderDevice::beginFrame(const Color4B& clearColor) {
     SDL_SetRenderDrawColor(renderer_, clearColor.r, clearColor.g, clearColor.b, clearColor.a);
     SDL_RenderFillRect(renderer_, &area);
     SDL_RenderSetClipRect(renderer_, &area);
-    clipping_ = true;
+    clipping_ = wholeClipping_ = true;
     std::copy(area_, area_ + 4, clip_);
+    std::copy(area_, area_ + 4, wholeClip_);
 }
 
 void SdlRenderDevice::barsAndArea() {
@@ -259,17 +286,20 @@ void SdlRenderDevice::barsAndArea() {
 }
 
 bool SdlRenderDevice::beginFrameIn(const Color4B& clearColor, const Rect& designArea) {
-    if (!renderer_ || !keep_ || !picture_ || !pictureValid_) return false;
+    if (!renderer_ || !keep_ || (!software_ && !picture_) || !pictureValid_) return false;
     int outW = 0, outH = 0;
     outputSize(outW, outH);
     if (outW != pictureW_ || outH != pictureH_) return false;  // resized: all of it is new
-    if (SDL_SetRenderTarget(renderer_, picture_) != 0) return false;
+    if (!software_ && SDL_SetRenderTarget(renderer_, picture_) != 0) return false;
     drawCalls_ = 0;
     clippedAway_ = false;
     clipping_ = false;
+    spoilt_ = false;
     intoPicture_ = true;
     partial_ = true;
     barsAndArea();
+    wholeClipping_ = barred_;
+    std::copy(area_, area_ + 4, wholeClip_);
     int x, y, w, h;
     designRectToPixels(designArea, x, y, w, h);
     // A pixel more all round: filtering and the rasteriser's rounding reach a little past
@@ -303,23 +333,36 @@ void SdlRenderDevice::lastRedrawnPixels(int& x, int& y, int& w, int& h) const {
 void SdlRenderDevice::setScissor(const Rect* designRect) {
     clippedAway_ = false;
     clipping_ = false;
+    wholeClipping_ = false;
     if (!renderer_) return;
-    // What the whole frame keeps within: the part being redrawn, or the design area between
-    // bars, or nothing.
-    const bool limited = partial_ || barred_;
-    const SDL_Rect limit = partial_ ? SDL_Rect{redrawn_[0], redrawn_[1], redrawn_[2], redrawn_[3]}
-                                    : SDL_Rect{area_[0], area_[1], area_[2], area_[3]};
-    SDL_Rect r = limit;
-    if (!designRect) {
-        if (!limited) {
-            SDL_RenderSetClipRect(renderer_, nullptr);
-            return;
-        }
-    } else {
+    // The clip a whole frame has here: the scissor, within the design area between bars.
+    const SDL_Rect area{area_[0], area_[1], area_[2], area_[3]};
+    SDL_Rect r = area;
+    bool limited = true;
+    if (designRect) {
         designRectToPixels(*designRect, r.x, r.y, r.w, r.h);
         SDL_Rect both;
-        if (limited && !SDL_IntersectRect(&r, &limit, &both)) both = SDL_Rect{0, 0, 0, 0};
-        if (limited) r = both;
+        if (barred_) r = SDL_IntersectRect(&r, &area, &both) ? both : SDL_Rect{0, 0, 0, 0};
+    } else {
+        limited = barred_;
+    }
+    if (limited) {
+        wholeClipping_ = true;
+        wholeClip_[0] = r.x, wholeClip_[1] = r.y, wholeClip_[2] = r.w, wholeClip_[3] = r.h;
+    }
+    // A frame that redraws a part keeps within it too.
+    if (partial_) {
+        const SDL_Rect part{redrawn_[0], redrawn_[1], redrawn_[2], redrawn_[3]};
+        SDL_Rect both;
+        if (!limited)
+            r = part;
+        else
+            r = SDL_IntersectRect(&r, &part, &both) ? both : SDL_Rect{0, 0, 0, 0};
+        limited = true;
+    }
+    if (!limited) {
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        return;
     }
     // SDL would read an empty clip as no clip at all.
     if (r.w <= 0 || r.h <= 0) {
@@ -374,7 +417,7 @@ SDL_Texture* SdlRenderDevice::textureFor(Texture* texture) {
 
 void SdlRenderDevice::drawTriangles(Texture* texture, BlendMode blend, const Vertex* vertices,
                                     int vertexCount, const int* indices, int indexCount) {
-    if (!renderer_ || clippedAway_ || !vertices || vertexCount <= 0) return;
+    if (!renderer_ || clippedAway_ || spoilt_ || !vertices || vertexCount <= 0) return;
     if (indices && (indexCount <= 0 || indexCount % 3 != 0)) return;
     if (!indices && vertexCount % 3 != 0) return;
     if (indices)
@@ -453,14 +496,14 @@ void SdlRenderDevice::drawTriangles(Texture* texture, BlendMode blend, const Ver
 
 void SdlRenderDevice::endFrame() {
     if (!renderer_) return;
-    if (intoPicture_) {
+    if (intoPicture_ && picture_) {
         SDL_SetRenderTarget(renderer_, nullptr);
         SDL_RenderSetClipRect(renderer_, nullptr);
         SDL_SetTextureBlendMode(picture_, SDL_BLENDMODE_NONE);
         SDL_RenderCopy(renderer_, picture_, nullptr, nullptr);
-        pictureValid_ = true;
-        intoPicture_ = false;
     }
+    if (intoPicture_) pictureValid_ = true;
+    intoPicture_ = false;
     partial_ = false;
     clippedAway_ = false;
     if (!pendingShot_.empty()) {

@@ -31,10 +31,10 @@ public:
     View* getView() const { return view_; }
 
     // A window's back buffer is undefined after each present, so redrawing only what changed
-    // needs a picture of our own: with this on, frames are drawn into a texture of the
-    // output's size, kept between frames, and each present shows a copy of it. Only for
-    // accelerated renderers, where a scissor clips pixels exactly; the software renderer's
-    // exact blitter would draw a clipped scaled quad a texel off, so it keeps whole frames.
+    // needs a picture that stays: with this on, an accelerated renderer draws each frame into
+    // a texture of the output's size and presents a copy of it; the software renderer's
+    // surface keeps its pixels by itself. A frame begun with beginFrameIn then redraws only
+    // a part of it.
     void setKeepPicture(bool on);
     bool keepsPicture() const { return keep_; }
     // The kept picture is gone (the renderer lost its targets): the next frame is whole.
@@ -42,6 +42,7 @@ public:
 
     void beginFrame(const Color4B& clearColor) override;
     bool beginFrameIn(const Color4B& clearColor, const Rect& designArea) override;
+    bool partialFrameSpoilt() const override { return spoilt_; }
     void setScissor(const Rect* designRect) override;
     void drawTriangles(Texture* texture, BlendMode blend, const Vertex* vertices, int vertexCount,
                        const int* indices, int indexCount) override;
@@ -107,6 +108,13 @@ private:
     // within.
     bool partial_ = false;
     int redrawn_[4] = {0, 0, 0, 0};
+    // The clip a whole frame would have at this point (x, y, w, h), by which the software
+    // path chooses between its blitter and triangles in a partial frame too.
+    bool wholeClipping_ = false;
+    int wholeClip_[4] = {0, 0, 0, 0};
+    // The part being redrawn met a quad the software blitter cannot cut at its edge
+    // exactly; the frame is drawn whole instead.
+    bool spoilt_ = false;
     // The clip in output pixels while one is set (x, y, w, h).
     bool clipping_ = false;
     int clip_[4] = {0, 0, 0, 0};
