@@ -4,7 +4,11 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 preset=${1:-ci}
-bash "$root/scripts/build.sh" "$preset"
+settings=()
+# The benchmarks are built (warnings as errors) by the ci preset; under the sanitizers they
+# would only be compiled a second time, never run.
+[ "$preset" = sanitize ] && settings=(-DTC_BUILD_BENCH=OFF)
+bash "$root/scripts/build.sh" "$preset" "${settings[@]}"
 cd "$root"
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 ctest --preset "$preset" --parallel "$(nproc)" --timeout 900

@@ -326,7 +326,13 @@ TEST_F(TwoPrograms, AnInviterThatCannotGetInSaysWhyAtOnceAndStops) {
     ASSERT_NE(port, 0);
     auto joiner = invite(port);
     ASSERT_TRUE(joiner->started());
+    // Timed from when its link starts (it says so), not from the spawn: starting a program on a
+    // loaded machine is not the game's delay.
     Clock::time_point started = Clock::now(), said;
+    ASSERT_TRUE(joiner->waitFor(
+        [](const std::string& l) { return l.rfind("inviting the player waiting at ", 0) == 0; }, 60,
+        &started))
+        << joiner->output();
     std::string where = "no player is waiting at 127.0.0.1:" + std::to_string(port);
     ASSERT_TRUE(joiner->saysWithin(where, 10, &said)) << joiner->output();
     EXPECT_LT(secondsBetween(started, said), 3.0 + kSlack);
