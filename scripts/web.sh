@@ -3,9 +3,10 @@
 #
 #   bash scripts/web.sh            build, then serve on http://127.0.0.1:8000/ (Ctrl-C stops)
 #   bash scripts/web.sh build      build only
-#   bash scripts/web.sh test       build, then the engine's unit tests under node and the page
-#                                  tests in headless Chromium (the match ones against a native
-#                                  match service on loopback)
+#   bash scripts/web.sh test       build, then the unit tests under node (as far as a page could
+#                                  run them: tests/web/NodeTests.cmake) and the page tests in
+#                                  headless Chromium (the match ones against a native match
+#                                  service on loopback)
 #
 # Installs what is missing (scripts/deps.txt and scripts/deps-web.txt), builds the wasm
 # libraries from Debian's source packages once (cached in build/wasm-libs, rebuilt when their
@@ -18,7 +19,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 what=${1:-serve}
 port=${TC_WEB_PORT:-8000}
 content_preset=${TC_WEB_CONTENT_PRESET:-release}
-jobs=$(nproc)
+jobs=${TC_WEB_JOBS:-$(nproc)}  # as scripts/web-libs.sh
 cd "$root"
 
 bash scripts/setup.sh
@@ -42,8 +43,12 @@ echo "web: the page is in $site" >&2
 case $what in
   build) ;;
   test)
-    # The engine's unit tests as wasm under node, then the page in headless Chromium.
+    # The unit tests as wasm under node, then the page in headless Chromium. The cases that
+    # need what a page lacks (a thread, a process, a socket ...) end skipped and say why.
     ctest --test-dir build/web --output-on-failure --parallel "$jobs"
+    echo "web: cases skipped under node, by what they need:" >&2
+    sed -n 's/^node: \(.*\) needs \(.*\), which a page does not have: skipped$/  \2: \1/p' \
+      build/web/Testing/Temporary/LastTest.log | sort >&2
     (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
     node tests/web/page.test.mjs "$site"
     # The race through a match service: the native service and desktop program of the

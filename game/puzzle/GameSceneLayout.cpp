@@ -4,6 +4,7 @@
 #include "game/puzzle/GameScene.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <string>
 
@@ -295,11 +296,11 @@ void GameScene::setBlockList() {
     std::vector<rules::GamePiece> layout = models();
     std::vector<int> turns;
     if (modeTurns(mode_)) {
-        // The stage's own start turns every time it opens or is refreshed; later draws are
-        // the clock's again.
-        rules::CLibraryRand rand;
-        turns = rules::startTurns(stage_, static_cast<int>(layout.size()), rand);
-        rand.seedWith(static_cast<unsigned>(std::time(nullptr)));
+        // The stage's own start turns every time it opens or is refreshed, the same on every
+        // C library (the browser's draws other numbers than glibc's after the same seed, and
+        // the stage tools check glibc's); later draws are the clock's again.
+        turns = rules::startTurns(stage_, static_cast<int>(layout.size()));
+        std::srand(static_cast<unsigned>(std::time(nullptr)));
     }
     // A piece without a free place goes back to the cells it had, so the counts stay true.
     rules::scatterOnGrid(grid_, layout, modeTurns(mode_) ? &turns : nullptr);

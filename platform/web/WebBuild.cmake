@@ -63,28 +63,9 @@ add_custom_target(tc_web_site ALL
   VERBATIM)
 add_dependencies(tc_web_site tilecrafter tc_web_content)
 
-# The engine's unit tests also run as wasm under node (CTest's cross-compiling emulator),
-# so the browser's compiler and C++ library pass the same checks as the desktop's. They
-# read the source tree and the content through node's own file system (NODERAWFS).
-option(TC_WEB_NODE_TESTS "Build the engine's unit tests for node" ON)
+# The unit tests as wasm under node, as far as a page could run them.
+option(TC_WEB_NODE_TESTS "Build the unit tests for node" ON)
 if(TC_WEB_NODE_TESTS)
   enable_testing()
-  include(GoogleTest)
-  pkg_check_modules(WASM_GTEST REQUIRED IMPORTED_TARGET gtest gmock gtest_main)
-  find_program(TC_NODE node REQUIRED)
-  file(GLOB node_test_sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/engine_core/*.cpp")
-  add_executable(engine_core_tests ${node_test_sources}
-    "${PROJECT_SOURCE_DIR}/tests/support/HeadlessEnvironment.cpp")
-  target_link_libraries(engine_core_tests PRIVATE tc_engine PkgConfig::WASM_GTEST)
-  target_compile_definitions(engine_core_tests PRIVATE
-    TC_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}" TC_TEST_ASSET_DIR="${TC_WEB_CONTENT_DIR}"
-    TC_TEST_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  # Node 20 has a fetch that cannot read files: the wasm is compiled from disk at once.
-  target_link_options(engine_core_tests PRIVATE "-sNODERAWFS=1" "-sENVIRONMENT=node"
-    "-sWASM_ASYNC_COMPILATION=0"
-    "-sALLOW_MEMORY_GROWTH=1" "-sEXIT_RUNTIME=1")
-  set_target_properties(engine_core_tests PROPERTIES CROSSCOMPILING_EMULATOR "${TC_NODE}")
-  # The page has one thread: work handed over from other threads does not arise there.
-  gtest_discover_tests(engine_core_tests DISCOVERY_TIMEOUT 120
-    TEST_FILTER "-CoreScheduler.FunctionsFromOtherThreads*")
+  include("${PROJECT_SOURCE_DIR}/tests/web/NodeTests.cmake")
 endif()

@@ -125,9 +125,11 @@ test("the mouse opens classic stage 1 from the menu and plays it to the result",
   await click(page, 240, 622);
   await waitForPicture(page, [[318, 640]], ([get]) => !isGreen(get), "the menu without the card");
   await new Promise((r) => setTimeout(r, 1000));  // the card's closing animation
-  // The links along the bottom (the other games, the page) follow the host's deployment
-  // settings, which the golden's test host has and this build is not given.
-  assertLike(await compareWithGolden(page, golden("menus_main_menu.png"), { bottom: 620 }),
+  // The links along the bottom (the other games, the page) and the banner for the other
+  // games follow the host's deployment settings, which the golden's test host has and this
+  // build is not given; the games-service button keeps its end of the bar.
+  assertLike(await compareWithGolden(page, golden("menus_main_menu.png"),
+                                     { areas: [[0, 0, 480, 620], [398, 738, 480, 800]] }),
              "the menu");
 
   await click(page, 135, 190);

@@ -41,13 +41,13 @@ export async function colours(page, points) {
 }
 
 // Compares the canvas, scaled to 480 x 800, with a golden: the share of pixels whose largest
-// channel difference exceeds `threshold`, and the mean absolute difference per channel,
-// over the design rows from `top` up to `bottom`.
+// channel difference exceeds `threshold`, and the mean absolute difference per channel, over
+// the design rows from `top` up to `bottom`, or only inside `areas` ([x0, y0, x1, y1] each).
 export async function compareWithGolden(page, goldenPath,
-                                        { threshold = 64, top = 0, bottom = 800 } = {}) {
+                                        { threshold = 64, top = 0, bottom = 800, areas } = {}) {
   const shot = await canvasShot(page);
   const golden = readFileSync(goldenPath).toString("base64");
-  return page.evaluate(async (a64, b64, limit, y0, y1) => {
+  return page.evaluate(async (a64, b64, limit, boxes) => {
     async function load(b) {
       const img = new Image();
       img.src = "data:image/png;base64," + b;
@@ -62,18 +62,24 @@ export async function compareWithGolden(page, goldenPath,
     const [a, b] = [await load(a64), await load(b64)];
     let off = 0;
     let sum = 0;
-    for (let i = y0 * 480 * 4; i < y1 * 480 * 4; i += 4) {
-      let worst = 0;
-      for (let k = 0; k < 3; ++k) {
-        const d = Math.abs(a[i + k] - b[i + k]);
-        sum += d;
-        worst = Math.max(worst, d);
+    let n = 0;
+    for (const [x0, y0, x1, y1] of boxes) {
+      for (let y = y0; y < y1; ++y) {
+        for (let x = x0; x < x1; ++x) {
+          const i = (y * 480 + x) * 4;
+          let worst = 0;
+          for (let k = 0; k < 3; ++k) {
+            const d = Math.abs(a[i + k] - b[i + k]);
+            sum += d;
+            worst = Math.max(worst, d);
+          }
+          if (worst > limit) ++off;
+          ++n;
+        }
       }
-      if (worst > limit) ++off;
     }
-    const n = (y1 - y0) * 480;
     return { offShare: off / n, meanDiff: sum / (3 * n) };
-  }, shot, golden, threshold, top, bottom);
+  }, shot, golden, threshold, areas || [[0, top, 480, bottom]]);
 }
 
 export const isGreen = ([r, g, b]) => g > 150 && g > r + 40 && g > b + 30;

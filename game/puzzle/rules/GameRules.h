@@ -76,15 +76,15 @@ void applyPivotChoice(GamePiece& piece);
 std::vector<GamePiece> loadPieces(const stage::LevelData& level, const stage::FakePiece* fake);
 
 // Quarter turns clockwise each slot starts with in spin and fusion: the source is seeded with
-// the stage number, then one draw mod 4 per slot. The game passes CLibraryRand and reseeds it
-// with the time afterwards; the overload without a source replays it with PlatformRand.
+// the stage number, then one draw mod 4 per slot. The overload without a source draws them with
+// PlatformRand (glibc's sequence), as the game and the stage tools do, so every build opens a
+// stage the same way; the game reseeds the C library with the time afterwards.
 std::vector<int> startTurns(int stageNumber, int slots, RandomSource& rand);
 std::vector<int> startTurns(int stageNumber, int slots);
 
 // setRotateBlockList: draws the start turns (startTurns with the stage number) and turns each
 // piece clockwise by (target - rotation + 4) mod 4, so pieces already turned (a refresh) come
-// back to the same start orientation. Call it with pieces picked up (the scatter does). The
-// game reseeds its CLibraryRand with the time afterwards, so later draws are not the stage's.
+// back to the same start orientation. Call it with pieces picked up (the scatter does).
 void turnToStart(std::vector<GamePiece>& pieces, int stageNumber, RandomSource& rand);
 // The same from turns already drawn, one per slot.
 void turnToStart(std::vector<GamePiece>& pieces, const std::vector<int>& startRotations);

@@ -1,12 +1,14 @@
 // Random numbers for the puzzle rules.
 //
-// The game draws the seeded start turns of spin and fusion and the match levels from the C
-// library's rand(); the stage tools must replay exactly those draws, on many threads at once.
-// So every rule that draws takes a RandomSource:
-//   - CLibraryRand: std::srand / std::rand themselves (the game; shares the process-wide state).
+// The game draws the match levels from the C library's rand(), and the seeded start turns of
+// spin and fusion from glibc's sequence whatever the C library (the browser's differs); the
+// stage tools must replay exactly those draws, on many threads at once. So every rule that
+// draws takes a RandomSource:
+//   - CLibraryRand: std::srand / std::rand themselves (the game's match levels; shares the
+//     process-wide state).
 //   - PlatformRand: glibc's additive feedback generator reproduced as a value, the same
-//     sequence as rand() after srand(seed) on this platform, with no shared state (the tools
-//     and the tests).
+//     sequence as rand() after srand(seed) on glibc, with no shared state (the start turns,
+//     the tools and the tests).
 #pragma once
 
 #include <array>

@@ -1,0 +1,121 @@
+# The unit tests as wasm under node (CTest's cross-compiling emulator), so the browser's
+# compiler, C++ library and SDL pass the same checks as the desktop's. The tests read the
+# source tree, the content and their temporary folders through node's own file system
+# (NODERAWFS); scene tests draw on the headless platform's plain surface, as on the desktop.
+#
+# Which tests run here follows two rules, so a new test needs no entry:
+# - a test folder is built when every library its CMakeLists.txt links the tests with is
+#   built for the page too (plus the stage tools' plain library, added below), and its own
+#   pkg-config packages are among the wasm libraries; one that needs the content tools, the
+#   match service, ENet or a JVM stays on the desktop;
+# - a case that starts a second thread, another process or a socket ends there, skipped
+#   (node/WithoutProcesses.h): a page has none of them.
+# Configuring prints the folders left out; CTest lists the skipped cases and says why.
+include(GoogleTest)
+pkg_check_modules(WASM_GTEST REQUIRED IMPORTED_TARGET gtest gmock gtest_main)
+find_program(TC_NODE node REQUIRED)
+
+# The names the desktop's test folders link GoogleTest by.
+foreach(part gtest gmock gtest_main)
+  add_library(GTest::${part} INTERFACE IMPORTED)
+  target_link_libraries(GTest::${part} INTERFACE PkgConfig::WASM_GTEST)
+endforeach()
+add_subdirectory("${PROJECT_SOURCE_DIR}/tests/harness" "${CMAKE_BINARY_DIR}/tests/harness")
+# The stage tools' library is plain C++ over the puzzle rules; the rules' tests check the
+# game against it.
+file(GLOB node_stage_tool_sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tools/stages/lib/*.cpp")
+add_library(tc_stage_tools STATIC ${node_stage_tool_sources})
+target_include_directories(tc_stage_tools PUBLIC "${PROJECT_SOURCE_DIR}")
+target_link_libraries(tc_stage_tools PUBLIC tc_puzzle_rules tc_stage_format tc_core tc_core_png)
+# The tools and their tests report a bad input by throwing; the page itself catches none.
+target_compile_options(tc_stage_tools PRIVATE -fexceptions)
+
+set(node_dir "${CMAKE_CURRENT_LIST_DIR}/node")
+add_library(tc_node_without_processes STATIC "${node_dir}/WithoutProcesses.cpp")
+target_link_libraries(tc_node_without_processes PRIVATE PkgConfig::WASM_GTEST)
+
+# What the rules above cannot see: SDL starts the dummy sound device's thread inside itself,
+# and that case needs the device to open; the kept-picture cases draw in a window's
+# accelerated renderer, which node has not.
+set(node_filters "engine_services_tests=-AudioEngineNoDevice.EveryCallIsAQuietNoOp"
+                 "engine_render_tests=-KeptPicture.*")
+set(node_skip_status 77)  # TC_NODE_SKIP_STATUS in node/WithoutProcesses.h
+set(node_left_out "")
+file(GLOB test_folders LIST_DIRECTORIES true "${PROJECT_SOURCE_DIR}/tests/*")
+list(SORT test_folders)
+foreach(folder IN LISTS test_folders)
+  if(NOT EXISTS "${folder}/CMakeLists.txt")
+    continue()
+  endif()
+  get_filename_component(folder_name "${folder}" NAME)
+  file(READ "${folder}/CMakeLists.txt" folder_cmake)
+  # The call may run over several lines; its arguments end at the first ')'.
+  if(NOT folder_cmake MATCHES "tc_add_test_folder\\(([^)]*)\\)")
+    continue()
+  endif()
+  string(REGEX REPLACE "[ \t\r\n]+" ";" call "${CMAKE_MATCH_1}")
+  list(FILTER call EXCLUDE REGEX "^$")
+  list(POP_FRONT call name dot)
+  # Libraries linked on a line of their own count too.
+  string(REGEX MATCHALL "target_link_libraries\\(${name}[^)]*\\)" more "${folder_cmake}")
+  foreach(line IN LISTS more)
+    string(REGEX REPLACE "^target_link_libraries\\(${name}|\\)$" "" line "${line}")
+    string(REGEX REPLACE "[ \t\r\n]+" ";" line "${line}")
+    list(FILTER line EXCLUDE REGEX "^(|PRIVATE|PUBLIC|INTERFACE)$")
+    list(APPEND call ${line})
+  endforeach()
+  # The folder's own pkg-config packages, looked for among the wasm libraries.
+  string(REGEX MATCHALL "pkg_check_modules\\([^)]*\\)" packages "${folder_cmake}")
+  foreach(line IN LISTS packages)
+    string(REGEX REPLACE "^pkg_check_modules\\(|\\)$" "" line "${line}")
+    string(REGEX REPLACE "[ \t\r\n]+" ";" line "${line}")
+    list(FILTER line EXCLUDE REGEX "^(|REQUIRED|QUIET|IMPORTED_TARGET|GLOBAL)$")
+    list(POP_FRONT line prefix)
+    if(NOT TARGET PkgConfig::${prefix})
+      pkg_check_modules(${prefix} QUIET IMPORTED_TARGET ${line})
+    endif()
+  endforeach()
+  set(missing "")
+  foreach(lib IN LISTS call)
+    if(NOT TARGET "${lib}")
+      list(APPEND missing "${lib}")
+    endif()
+  endforeach()
+  if(missing OR NOT dot STREQUAL ".")
+    list(APPEND node_left_out "${folder_name} (needs ${missing})")
+    continue()
+  endif()
+
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${folder}/*.cpp")
+  add_executable(${name} ${sources} "${PROJECT_SOURCE_DIR}/tests/support/HeadlessEnvironment.cpp")
+  target_link_libraries(${name} PRIVATE ${call} tc_core tc_node_without_processes
+                        PkgConfig::WASM_GTEST)
+  target_compile_options(${name} PRIVATE -include "${node_dir}/WithoutProcesses.h")
+  # The programs the process tests start: the page's own stands for them, since those cases
+  # end where they would start it.
+  target_compile_definitions(${name} PRIVATE
+    TC_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}" TC_TEST_ASSET_DIR="${TC_WEB_CONTENT_DIR}"
+    TC_TEST_BINARY_DIR="${CMAKE_BINARY_DIR}" TC_TILECRAFTER_BIN="$<TARGET_FILE:tilecrafter>"
+    TC_TILECRAFTER="$<TARGET_FILE:tilecrafter>" TC_STORE_CHILD="$<TARGET_FILE:tilecrafter>"
+    TC_ACHIEVEMENT_IDS="${TC_ACHIEVEMENT_IDS}" TC_SANITIZED_BUILD=0)
+  # The tests need no optimiser, and the web step must stay quick on a small machine.
+  target_compile_options(${name} PRIVATE -O1 -fexceptions)
+  add_dependencies(${name} tilecrafter)
+  # Node 20 has a fetch that cannot read files: the wasm is compiled from disk at once.
+  target_link_options(${name} PRIVATE "-sNODERAWFS=1" "-sENVIRONMENT=node"
+    "-sWASM_ASYNC_COMPILATION=0" "-O1" "-fexceptions" "-sFETCH=1" "-sALLOW_MEMORY_GROWTH=1" "-sEXIT_RUNTIME=1"
+    "--pre-js=${node_dir}/environment.pre.js")
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${TC_NODE}"
+    LINK_DEPENDS "${node_dir}/environment.pre.js")
+  set(filter "")
+  foreach(entry IN LISTS node_filters)
+    if(entry MATCHES "^${name}=(.*)$")
+      set(filter "${CMAKE_MATCH_1}")
+    endif()
+  endforeach()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 TEST_FILTER "${filter}"
+    PROPERTIES SKIP_RETURN_CODE ${node_skip_status}
+               ENVIRONMENT "TILECRAFTER_ASSETS=${TC_WEB_CONTENT_DIR}")
+endforeach()
+list(JOIN node_left_out "; " node_left_out)
+message(STATUS "node tests: left on the desktop: ${node_left_out}")
