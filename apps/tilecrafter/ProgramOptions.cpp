@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "game/puzzle/format/GameMode.h"
+#include "game/format/GameMode.h"
 
 namespace app {
 

@@ -10,7 +10,7 @@
 #include <iterator>
 #include <vector>
 
-#include "game/puzzle/rules/StageLoader.h"
+#include "game/rules/StageLoader.h"
 
 using namespace tc::rules;
 using namespace tc::stage;

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "fuzz/common/FuzzSupport.h"
-#include "game/puzzle/rules/StageLoader.h"
+#include "game/rules/StageLoader.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fuzz/common/FuzzSupport.h"
-#include "game/puzzle/format/StageFormat.h"
+#include "game/format/StageFormat.h"
 
 namespace {
 

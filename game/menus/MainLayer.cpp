@@ -1,5 +1,6 @@
 #include "game/menus/MainLayer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -147,15 +148,25 @@ bool MainLayer::init() {
     auto nextX = [&] {
         return count > 1 ? 50.0f + 390.0f * float(at++) / float(count - 1) : 240.0f;
     };
-    if (moreShown) addFileButton("more/more_480.png", {nextX(), 30}, kMoreGames);
-    addButton("btn_share.png", {nextX(), 30}, kShare);
+    // The two ends are the centres of the narrow end buttons; a wider one that lands on an
+    // end (Share, when More is left out) moves in until it lies whole on the picture.
+    auto onBar = [](eng::Sprite* button) {
+        if (!button) return button;
+        constexpr float kEdge = 2.0f, kWidth = 480.0f;
+        float half = button->getContentSize().width * button->getScaleX() / 2.0f;
+        float x = std::clamp(button->getPositionX(), half + kEdge, kWidth - half - kEdge);
+        button->setPosition(x, button->getPositionY());
+        return button;
+    };
+    if (moreShown) onBar(addFileButton("more/more_480.png", {nextX(), 30}, kMoreGames));
+    onBar(addButton("btn_share.png", {nextX(), 30}, kShare));
     if (socialShown) {
         if (pageTurn)
-            addButton("btn_face.png", {nextX(), 30}, kSocialPage);
+            onBar(addButton("btn_face.png", {nextX(), 30}, kSocialPage));
         else
-            addFileButton("res/etc/youtube_480x800.webp", {nextX(), 30}, kVideoChannel);
+            onBar(addFileButton("res/etc/youtube_480x800.webp", {nextX(), 30}, kVideoChannel));
     }
-    if (eng::Sprite* control = addButton("btn_control.png", {nextX(), 30}, kGamesService))
+    if (eng::Sprite* control = onBar(addButton("btn_control.png", {nextX(), 30}, kGamesService)))
         control->setTag(kGamesService);
     game->increateSocialBtnIndex();
 

@@ -9,7 +9,7 @@
 #include "engine/base/Geometry.h"
 #include "engine/input/EventListener.h"
 #include "engine/scene/ColorLayer.h"
-#include "game/puzzle/format/GameMode.h"
+#include "game/format/GameMode.h"
 #include "game/ui/LayerListeners.h"
 
 namespace eng {

@@ -11,7 +11,7 @@
 #include <string>
 #include <utility>
 
-#include "game/puzzle/format/GameMode.h"
+#include "game/format/GameMode.h"
 
 namespace tc {
 

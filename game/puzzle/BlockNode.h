@@ -1,6 +1,6 @@
 // The puzzle screen's display objects: a grid cell record, a piece cell and a piece (or its
 // shadow). The board's truth is the screen's model (the rules' GamePiece per slot and their
-// PuzzleGrid, game/puzzle/rules/); these objects draw it, and their fields show it: the
+// PuzzleGrid, game/rules/); these objects draw it, and their fields show it: the
 // screen writes them from the model after every change and never reads them back.
 #pragma once
 

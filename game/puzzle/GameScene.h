@@ -18,8 +18,8 @@
 #include "game/puzzle/BlockNode.h"
 #include "game/puzzle/KeyboardPlay.h"
 #include "game/puzzle/PuzzleView.h"
-#include "game/puzzle/rules/GameRules.h"
-#include "game/puzzle/rules/PuzzleGrid.h"
+#include "game/rules/GameRules.h"
+#include "game/rules/PuzzleGrid.h"
 #include "game/ui/CsLayer.h"
 
 namespace eng {

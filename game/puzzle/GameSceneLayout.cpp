@@ -10,11 +10,11 @@
 
 #include "engine/asset/FileUtils.h"
 #include "engine/scene/Sprite.h"
+#include "game/format/StageFormat.h"
 #include "game/puzzle/GameSceneParts.h"
-#include "game/puzzle/format/StageFormat.h"
-#include "game/puzzle/rules/GameRules.h"
-#include "game/puzzle/rules/PlatformRand.h"
-#include "game/puzzle/rules/StageLoader.h"
+#include "game/rules/GameRules.h"
+#include "game/rules/PlatformRand.h"
+#include "game/rules/StageLoader.h"
 
 namespace tc {
 

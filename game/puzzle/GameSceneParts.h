@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "engine/base/Geometry.h"
-#include "game/puzzle/format/StageFormat.h"
-#include "game/puzzle/rules/Cell.h"
+#include "game/format/StageFormat.h"
+#include "game/rules/Cell.h"
 
 namespace tc::scene_parts {
 

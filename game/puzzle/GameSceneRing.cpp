@@ -7,7 +7,7 @@
 #include "engine/input/Touch.h"
 #include "engine/scene/Sprite.h"
 #include "game/puzzle/GameSceneParts.h"
-#include "game/puzzle/rules/GameRules.h"
+#include "game/rules/GameRules.h"
 #include "game/sound/SoundManager.h"
 
 namespace tc {

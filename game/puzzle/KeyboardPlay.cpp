@@ -2,10 +2,10 @@
 
 #include "engine/scene/Sprite.h"
 #include "game/bridge/PopupTags.h"
+#include "game/format/StageFormat.h"
 #include "game/puzzle/GameScene.h"
 #include "game/puzzle/GameSceneParts.h"
-#include "game/puzzle/format/StageFormat.h"
-#include "game/puzzle/rules/GameRules.h"
+#include "game/rules/GameRules.h"
 
 namespace tc {
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "engine/base/Geometry.h"
-#include "game/puzzle/rules/GameRules.h"
+#include "game/rules/GameRules.h"
 
 namespace eng {
 class Node;

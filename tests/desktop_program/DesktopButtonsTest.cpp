@@ -60,8 +60,13 @@ std::vector<float> bottomBarButtons(const eng::Node* menu) {
         for (eng::Node* child : node->getChildren()) {
             todo.push_back(child);
             auto* sprite = dynamic_cast<eng::Sprite*>(child);
-            if (sprite && sprite->getPositionY() == 30 && sprite->getSpriteFrame() != bar)
+            if (sprite && sprite->getPositionY() == 30 && sprite->getSpriteFrame() != bar) {
                 xs.push_back(sprite->getPositionX());
+                // A button on an end of the bar lies whole on the 480-wide picture.
+                float half = sprite->getContentSize().width * sprite->getScaleX() / 2;
+                EXPECT_GE(sprite->getPositionX() - half, 0.0f) << "cut by the left edge";
+                EXPECT_LE(sprite->getPositionX() + half, 480.0f) << "cut by the right edge";
+            }
         }
     }
     std::sort(xs.begin(), xs.end());
@@ -216,8 +221,9 @@ TEST_F(DesktopButtons, LinksWithoutAnAddressAreLeftOutAndTheBarStaysEven) {
         std::vector<float> bar;  // both visits: the page turn, then the video turn
     };
     const Case cases[] = {
-        {"", "", {50, 440}},
-        {"https://page.example/t", "https://video.example/t", {50, 245, 440}},
+        // Share, wider than the end buttons, moves in from the left end to lie whole.
+        {"", "", {58, 440}},
+        {"https://page.example/t", "https://video.example/t", {58, 245, 440}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.page);

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "game/puzzle/format/StageFormat.h"
+#include "game/format/StageFormat.h"
 #include "tests/files_clock/FilesClockSupport.h"
 
 using namespace files_clock;

@@ -22,11 +22,10 @@ third_party = ("SDL", "curl/", "pugixml", "jni.h", "png.h", "enet/", "json/")
 # The game's folders from the bottom up; folders on one row stand side by side and do not
 # include each other. A screen that leads to one above it names it through
 # game/ui/ScreenFactory.h, which the app defines. A folder belongs to the longest entry
-# that its path starts with, so puzzle/format/ sits at the bottom while puzzle/ stands
-# near the top.
+# that its path starts with.
 GAME_ORDER = (
-    ("puzzle/format",),  # the stage file formats (plain C++, shared with the tools)
-    ("puzzle/rules",),  # the puzzle rules with no screen
+    ("format",),  # the stage file formats (plain C++, shared with the tools)
+    ("rules",),  # the puzzle rules with no screen
     ("text",),  # the text tables
     ("persist",),  # the value store, the progress, the attendance
     ("state", "sound"),  # the process-wide game state; music and effects

@@ -26,14 +26,14 @@ bad = {
     "game/persist/J.cpp": '#include "game/bridge/Adapter.h"',
     "game/match/K.h": '#include "game/more/MoreScene.h"',
     "game/newfolder/L.cpp": '#include "game/text/StringUtil.h"',
-    "game/puzzle/format/M.cpp": '#include "game/puzzle/GameScene.h"',
+    "game/format/M.cpp": '#include "game/puzzle/GameScene.h"',
     "game/ui/N.cpp": '#include "game/nowhere/Thing.h"',
 }
 good = {
     "core/a.cpp": "#include <string>",
     "core/png/a2.cpp": "#include <png.h>",
     "game/persist/b.cpp": "#include <json/json.h>",
-    "game/puzzle/b2.cpp": '#include "game/puzzle/format/GameMode.h"',
+    "game/puzzle/b2.cpp": '#include "game/format/GameMode.h"',
     "game/app/b3.cpp": '#include "game/menus/MainLayer.h"',
     "game/ui/popup/b4.h": '#include "game/ui/Dimmer.h"',
     "engine/audio/sdl/c.cpp": "#include <SDL.h>",

@@ -7,7 +7,7 @@
 #include <limits>
 #include <set>
 
-#include "game/puzzle/rules/GameRules.h"
+#include "game/rules/GameRules.h"
 
 using namespace tc::rules;
 using namespace tc::stage;

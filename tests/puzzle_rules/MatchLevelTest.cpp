@@ -7,7 +7,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "game/puzzle/rules/StageLoader.h"
+#include "game/rules/StageLoader.h"
 #include "tests/puzzle_rules/RulesTestSupport.h"
 #include "tools/stages/lib/Polyomino.h"
 

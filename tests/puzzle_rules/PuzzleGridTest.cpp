@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <numeric>
 
-#include "game/puzzle/rules/PuzzleGrid.h"
-#include "game/puzzle/rules/StageLoader.h"
+#include "game/rules/PuzzleGrid.h"
+#include "game/rules/StageLoader.h"
 #include "tests/puzzle_rules/RulesTestSupport.h"
 
 using namespace tc::rules;

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "game/puzzle/format/StageFormat.h"
-#include "game/puzzle/rules/StageLoader.h"
+#include "game/format/StageFormat.h"
+#include "game/rules/StageLoader.h"
 
 namespace rules_test {
 

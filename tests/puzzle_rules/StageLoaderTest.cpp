@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "game/puzzle/rules/StageLoader.h"
+#include "game/rules/StageLoader.h"
 #include "tests/puzzle_rules/RulesTestSupport.h"
 
 using namespace tc::rules;

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "PuzzleSupport.h"
-#include "game/puzzle/format/StageFormat.h"
-#include "game/puzzle/rules/GameRules.h"
+#include "game/format/StageFormat.h"
+#include "game/rules/GameRules.h"
 
 using namespace puzzle_test;
 using tc::GameScene;

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "PuzzleSupport.h"
-#include "game/puzzle/rules/GameRules.h"
+#include "game/rules/GameRules.h"
 
 using namespace puzzle_test;
 using tc::GameScene;

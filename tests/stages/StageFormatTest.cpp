@@ -1,7 +1,7 @@
 // The stage file formats byte by byte: bit and byte order, sizes, allowed values, names.
 #include <gtest/gtest.h>
 
-#include "game/puzzle/format/StageFormat.h"
+#include "game/format/StageFormat.h"
 
 using namespace tc::stage;
 

@@ -8,9 +8,9 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
 #include "game/bridge/PopupTags.h"
+#include "game/format/GameMode.h"
+#include "game/format/StageFormat.h"
 #include "game/puzzle/PuzzleView.h"
-#include "game/puzzle/format/GameMode.h"
-#include "game/puzzle/format/StageFormat.h"
 
 using tc::PuzzleView;
 using tc::stage::kColumns;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "game/puzzle/rules/Cell.h"
+#include "game/rules/Cell.h"
 
 namespace tc::stagetools {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "game/puzzle/format/StageFormat.h"
-#include "game/puzzle/rules/GameRules.h"
+#include "game/format/StageFormat.h"
+#include "game/rules/GameRules.h"
 #include "tools/stages/lib/ExactCover.h"
 
 namespace tc::stagetools {

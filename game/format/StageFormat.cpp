@@ -1,4 +1,4 @@
-#include "game/puzzle/format/StageFormat.h"
+#include "game/format/StageFormat.h"
 
 #include <cstdio>
 

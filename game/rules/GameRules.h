@@ -24,9 +24,9 @@
 #include <optional>
 #include <vector>
 
-#include "game/puzzle/format/StageFormat.h"
-#include "game/puzzle/rules/Cell.h"
-#include "game/puzzle/rules/PlatformRand.h"
+#include "game/format/StageFormat.h"
+#include "game/rules/Cell.h"
+#include "game/rules/PlatformRand.h"
 
 namespace tc::rules {
 

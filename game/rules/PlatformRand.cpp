@@ -1,4 +1,4 @@
-#include "game/puzzle/rules/PlatformRand.h"
+#include "game/rules/PlatformRand.h"
 
 #include <cstdlib>
 

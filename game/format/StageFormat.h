@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "game/puzzle/format/GameMode.h"
+#include "game/format/GameMode.h"
 
 namespace tc::stage {
 

@@ -1,4 +1,4 @@
-#include "game/puzzle/rules/StageLoader.h"
+#include "game/rules/StageLoader.h"
 
 #include <array>
 #include <vector>

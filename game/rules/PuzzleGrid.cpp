@@ -1,4 +1,4 @@
-#include "game/puzzle/rules/PuzzleGrid.h"
+#include "game/rules/PuzzleGrid.h"
 
 namespace tc::rules {
 

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "game/puzzle/format/StageFormat.h"
-#include "game/puzzle/rules/GameRules.h"
-#include "game/puzzle/rules/PuzzleGrid.h"
+#include "game/format/StageFormat.h"
+#include "game/rules/GameRules.h"
+#include "game/rules/PuzzleGrid.h"
 
 namespace tc::rules {
 

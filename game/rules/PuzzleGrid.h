@@ -15,8 +15,8 @@
 #include <array>
 #include <vector>
 
-#include "game/puzzle/format/StageFormat.h"
-#include "game/puzzle/rules/GameRules.h"
+#include "game/format/StageFormat.h"
+#include "game/rules/GameRules.h"
 
 namespace tc::rules {
 

@@ -1,4 +1,4 @@
-#include "game/puzzle/rules/GameRules.h"
+#include "game/rules/GameRules.h"
 
 #include <algorithm>
 #include <array>
