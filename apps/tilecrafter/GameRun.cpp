@@ -51,6 +51,8 @@ namespace {
 volatile std::sig_atomic_t gStopSignal = 0;
 
 const char kStopCheckKey = 0;  // the per-frame check's key in the scheduler
+// Seconds the built-in player in a window waits on a match service that does not answer.
+constexpr float kUnansweredLimit = 2.5f;
 
 extern "C" void onStopSignal(int signo) {
     gStopSignal = signo;
@@ -417,19 +419,25 @@ int runGame(const ProgramOptions& options, bool headless) {
                         ->getEventDispatcher()
                         ->addEventListenerWithFixedPriority(keys, -1);
                 }
+                // How long the service has not answered, in seconds of frames.
+                auto unanswered = std::make_shared<float>(0.0f);
                 eng::Director::getInstance()->getScheduler()->scheduleUpdate(
-                    [p, n, link, serviceLink](float) {
+                    [p, n, link, serviceLink, unanswered](float dt) {
                         if (n) n->refresh();
                         if (!p) return;
                         // Its clock counts frames: the window must not sleep under it.
                         eng::Director::getInstance()->requestNextFrame();
                         if (link && link->gaveUp() && !p->isDone()) p->fail(link->notice());
-                        // The built-in player waits for no service that does not answer: it
-                        // ends with what the screen says.
-                        if (serviceLink && !p->isDone() &&
-                            (serviceLink->gaveUp() ||
-                             serviceLink->status() == host::ServiceLink::Status::Unreachable))
-                            p->fail(serviceLink->statusText());
+                        // The built-in player gives a service that does not answer a retry
+                        // or two, with the notice on screen, then ends with what it says.
+                        if (serviceLink) {
+                            bool unreachable =
+                                serviceLink->status() == host::ServiceLink::Status::Unreachable;
+                            *unanswered = unreachable ? *unanswered + dt : 0.0f;
+                            if (!p->isDone() &&
+                                (serviceLink->gaveUp() || *unanswered > kUnansweredLimit))
+                                p->fail(serviceLink->statusText());
+                        }
                         p->tick();
                         if (p->isDone()) eng::Director::getInstance()->end();
                     },

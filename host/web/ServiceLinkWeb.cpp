@@ -114,6 +114,12 @@ struct ServiceLink::Net {
             }
         }
         l.serviceTurn(now);
+        // Nothing more can come (refused, cancelled, the service gone after pairing): the
+        // page's frame loop may rest again.
+        if (socket <= 0 && !l.mayReconnect() && timer) {
+            emscripten_clear_interval(timer);
+            timer = 0;
+        }
     }
 
     void keep(EMSCRIPTEN_WEBSOCKET_T from, Kind kind, std::vector<std::uint8_t> bytes = {}) {

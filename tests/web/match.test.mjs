@@ -147,6 +147,37 @@ test("a page races a desktop program that reaches the same service over ENet", a
                matchd.lines.join("\n"));
 });
 
+test("the service killed mid-match: both pages say it is lost and their players end", async () => {
+  const { matchd, ws } = await startService();
+  const ann = await playerPage(`match-service=127.0.0.1:${ws}&quick=1&autoplay=1&name=Ann`);
+  await ann.waitForLine(/^waiting for an opponent$/, 60000);
+  const bob = await playerPage(`match-service=127.0.0.1:${ws}&quick=1&autoplay=1&name=Bob`);
+  await Promise.all([ann.waitForLine(/^opponent found$/, 60000),
+                     bob.waitForLine(/^opponent found$/, 60000)]);
+  matchd.child.kill("SIGKILL");
+  await matchd.ended;
+  for (const page of [ann, bob]) {
+    assert.equal(await finished(page), "tilecrafter: finished (1)", page.lines.join("\n"));
+    assert.ok(page.lines.includes("tilecrafter: autoplay: match service lost"), page.lines.join("\n"));
+    assert.ok(!page.lines.includes("match won") && !page.lines.includes("match lost"),
+              page.lines.join("\n"));
+  }
+});
+
+test("C gives up waiting for an opponent, as on the desktop", async () => {
+  const { ws } = await startService();
+  const page = await playerPage(`match-service=127.0.0.1:${ws}&quick=1&name=Ann`);
+  await page.waitForLine(/^waiting for an opponent$/, 60000);
+  await page.keyboard.press("c");
+  await page.waitForLine(/^cancelled$/, 20000);
+  // Nobody is left in the queue: the next player is told to wait (the service pairs a
+  // newcomer with a waiting player at once) instead of being paired with the page.
+  const bob = await playerPage(`match-service=127.0.0.1:${ws}&quick=1&name=Bob`);
+  await bob.waitForLine(/^(waiting for an opponent|opponent found)$/, 60000);
+  assert.ok(!bob.lines.includes("opponent found"), bob.lines.join("\n"));
+  assert.ok(!page.lines.includes("opponent found"), page.lines.join("\n"));
+});
+
 // A loopback port where nothing listens: one the system handed out and took back.
 async function deadPort() {
   const probe = createServer();
@@ -163,20 +194,21 @@ const isNotice = ([r, g, b]) => r > 200 && r - b > 50 && g - b > 30;
 test("a service that does not answer: the page says so and the player ends", async () => {
   const port = await deadPort();
   const page = await playerPage(`match-service=127.0.0.1:${port}&quick=1&autoplay=1`);
-  await page.waitForLine(new RegExp(`^match service unreachable at 127\\.0\\.0\\.1:${port}$`), 60000);
-  assert.equal(await finished(page), "tilecrafter: finished (1)", page.lines.join("\n"));
-  assert.ok(page.lines.some((l) => l === `tilecrafter: autoplay: match service unreachable at 127.0.0.1:${port}`),
-            page.lines.join("\n"));
-  assert.ok(!page.lines.includes("waiting for an opponent"), page.lines.join("\n"));
-  // The line across the top of the game's picture says it too (under the page's own note,
-  // put aside for the picture).
-  await page.$eval("#note", (n) => { n.hidden = true; });
-  await page.screenshot({ path: path.join(tmpdir(), "tilecrafter-webmatch-unreachable.png") });
+  const said = `match service unreachable at 127.0.0.1:${port}`;
+  await page.waitForLine(new RegExp(`^${said.replace(/\./g, "\\.")}$`), 60000);
+  // The line across the top of the game's picture says it too, while the player still gives
+  // the service its retries.
   const points = [];
   for (let x = 20; x <= 460; x += 1) for (let y = 10; y <= 60; y += 1) points.push([x, y]);
-  const seen = await colours(page, points);
-  const yellow = seen.filter(isNotice).length;
+  let yellow = 0;
+  for (const deadline = Date.now() + 20000; yellow <= 100 && Date.now() < deadline;) {
+    yellow = (await colours(page, points)).filter(isNotice).length;
+  }
+  await page.screenshot({ path: path.join(tmpdir(), "tilecrafter-webmatch-unreachable.png") });
   assert.ok(yellow > 100, `no notice line at the top of the picture (${yellow} yellow pixels)`);
+  assert.equal(await finished(page), "tilecrafter: finished (1)", page.lines.join("\n"));
+  assert.ok(page.lines.includes(`tilecrafter: autoplay: ${said}`), page.lines.join("\n"));
+  assert.ok(!page.lines.includes("waiting for an opponent"), page.lines.join("\n"));
 });
 
 test("the direct match is refused in a page with a reason on the page", async () => {
