@@ -180,11 +180,10 @@ std::string DesktopHost::shareText(const std::string& invitation, int mode, int 
 
 bool DesktopHost::copyToClipboard(const std::string& text) {
 #ifdef __EMSCRIPTEN__
-    return copyToPageClipboard(text);
-#else
+    if (int handed = copyToPageClipboard(text); handed >= 0) return handed == 1;
+#endif
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
     return SDL_SetClipboardText(text.c_str()) == 0;
-#endif
 }
 
 void DesktopHost::share() {

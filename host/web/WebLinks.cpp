@@ -11,6 +11,7 @@ namespace {
 EM_JS(void, tc_open_tab, (const char* url),
       { window.open(UTF8ToString(url), "_blank", "noopener,noreferrer"); });
 EM_JS(int, tc_copy_text, (const char* text), {
+    if (!globalThis.window) return -1;
     if (!window.isSecureContext || !navigator.clipboard || !navigator.clipboard.writeText) return 0;
     navigator.clipboard.writeText(UTF8ToString(text)).catch(function(){});
     return 1;
@@ -26,8 +27,8 @@ bool openInNewTab(const std::string& url) {
     return true;
 }
 
-bool copyToPageClipboard(const std::string& text) {
-    return tc_copy_text(text.c_str()) != 0;
+int copyToPageClipboard(const std::string& text) {
+    return tc_copy_text(text.c_str());
 }
 
 void showPageNote(const std::string& text) {
