@@ -5,11 +5,6 @@
 // from the X server.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <fcntl.h>
 
 #include <chrono>
 #include <cstdio>
@@ -24,15 +19,15 @@
 #include <vector>
 
 #include "platform/sdl/WindowPlacement.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 using plat::ScreenRect;
 using plat::WindowPlacement;
+using Child = tc::test::ChildProcess;
 
 constexpr int kScreenW = 1280, kScreenH = 1024;
 
@@ -51,60 +46,6 @@ bool onPath(const std::string& tool) {
     return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-// A child process with the test's environment plus `extra` ("NAME=value").
-class Child {
-public:
-    Child(const std::vector<std::string>& args, const std::vector<std::string>& extra,
-          const std::string& log) {
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e) {
-            std::string entry = *e;
-            bool replaced = false;
-            for (const std::string& x : extra)
-                replaced = replaced || entry.rfind(x.substr(0, x.find('=') + 1), 0) == 0;
-            if (!replaced) env.push_back(entry);
-        }
-        env.insert(env.end(), extra.begin(), extra.end());
-        std::vector<char*> argv, envp;
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND,
-                                         0600);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
-            pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    // Asked to end first, so Xvfb takes its socket and lock file with it.
-    ~Child() {
-        if (pid_ <= 0 || exited_) return;
-        ::kill(pid_, SIGTERM);
-        if (!waitFor([this] { return poll().has_value(); }, 10)) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    pid_t pid() const { return pid_; }
-    // The exit status (128 + signal for a signal), or nothing while it runs.
-    std::optional<int> poll() {
-        if (exited_) return status_;
-        int raw = 0;
-        if (pid_ <= 0 || ::waitpid(pid_, &raw, WNOHANG) != pid_) return std::nullopt;
-        exited_ = true;
-        status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-        return status_;
-    }
-
-private:
-    pid_t pid_ = -1;
-    bool exited_ = false;
-    int status_ = -1;
-};
-
 class WindowProgram : public testing::Test {
 protected:
     void SetUp() override {
@@ -116,11 +57,9 @@ protected:
         // Xvfb picks a free display itself and writes its number to the file.
         const std::string numberFile = dir_.file("display");
         xvfb_ = std::make_unique<Child>(
-            std::vector<std::string>{"sh", "-c",
-                                     "exec Xvfb -displayfd 3 -screen 0 " +
-                                         std::to_string(kScreenW) + "x" + std::to_string(kScreenH) +
-                                         "x24 3>'" + numberFile + "'"},
-            std::vector<std::string>{}, dir_.file("xvfb.log"));
+            "sh", std::vector<std::string>{
+                      "-c", "exec Xvfb -displayfd 3 -screen 0 " + std::to_string(kScreenW) + "x" +
+                                std::to_string(kScreenH) + "x24 3>'" + numberFile + "'"});
         ASSERT_TRUE(waitFor([&] {
             std::ifstream in(numberFile);
             std::string number;
@@ -128,8 +67,8 @@ protected:
         })) << "Xvfb did not start";
         const std::string ready = dir_.file("wm-ready");
         wm_ = std::make_unique<Child>(
-            std::vector<std::string>{"openbox", "--startup", "touch '" + ready + "'"},
-            std::vector<std::string>{"DISPLAY=" + display_}, dir_.file("openbox.log"));
+            "openbox", std::vector<std::string>{"--startup", "touch '" + ready + "'"},
+            std::vector<std::string>{"DISPLAY=" + display_});
         ASSERT_TRUE(waitFor([&] { return fs::exists(ready); })) << "openbox did not start";
     }
 
@@ -148,13 +87,12 @@ protected:
     // Starts the game and waits for its window.
     void startGame() {
         game_ = std::make_unique<Child>(
-            std::vector<std::string>{TC_TILECRAFTER_BIN, "--data", data_, "--screenshots",
-                                     dir_.file("shots")},
+            TC_TILECRAFTER_BIN,
+            std::vector<std::string>{"--data", data_, "--screenshots", dir_.file("shots")},
             // The X, D-Bus and GL libraries keep some allocations to the end of a windowed
             // run; the sanitizers' other findings still end it with a failing status.
             std::vector<std::string>{"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11",
-                                     "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"},
-            dir_.file("game.log"));
+                                     "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"});
         ASSERT_GT(game_->pid(), 0);
         ASSERT_TRUE(waitFor([&] { return !window().empty(); })) << "no window";
     }
@@ -196,10 +134,18 @@ protected:
     // SIGTERM, as a session's end sends it: the program ends at its next frame.
     void stopGame() {
         ASSERT_EQ(::kill(game_->pid(), SIGTERM), 0);
-        std::optional<int> status;
-        ASSERT_TRUE(waitFor([&] { return (status = game_->poll()).has_value(); }));
-        EXPECT_EQ(*status, 128 + SIGTERM);
+        const int status = game_->wait(30);
+        ASSERT_NE(status, -1) << "the game did not end: " << game_->output();
+        EXPECT_EQ(status, 128 + SIGTERM) << game_->output();
         game_.reset();
+    }
+    // Asked to end first, so Xvfb takes its socket and lock file with it.
+    void TearDown() override {
+        for (Child* c : {game_.get(), wm_.get(), xvfb_.get()}) {
+            if (!c) continue;
+            c->signal(SIGTERM);
+            c->wait(10);
+        }
     }
     std::optional<WindowPlacement> stored() { return plat::loadPlacement(data_ + "/"); }
 

@@ -28,7 +28,10 @@ public:
     using Clock = std::chrono::steady_clock;
     using Match = std::function<bool(const std::string&)>;
 
-    ChildProcess(const std::string& binary, std::vector<std::string> args) {
+    // `binary` is looked up on PATH when it names no folder; `extraEnv` ("NAME=value")
+    // is added to the test's environment, in place of an entry of the same name.
+    ChildProcess(const std::string& binary, std::vector<std::string> args,
+                 const std::vector<std::string>& extraEnv = {}) {
         int out[2], err[2];
         if (::pipe(out) != 0) return;
         if (::pipe(err) != 0) {
@@ -46,7 +49,19 @@ public:
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
-        if (posix_spawn(&pid_, binary.c_str(), &actions, nullptr, argv.data(), environ) != 0)
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) {
+            std::string entry = *e;
+            bool replaced = false;
+            for (const std::string& x : extraEnv)
+                replaced = replaced || entry.rfind(x.substr(0, x.find('=') + 1), 0) == 0;
+            if (!replaced) env.push_back(std::move(entry));
+        }
+        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+        std::vector<char*> envp;
+        for (std::string& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        if (posix_spawnp(&pid_, binary.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
             pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
         ::close(out[1]);
