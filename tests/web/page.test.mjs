@@ -155,6 +155,40 @@ test("the mouse opens classic stage 1 from the menu and plays it to the result",
                        "the result popup");
 });
 
+test("an idle menu asks for no animation frames and draws only the title's shine", async () => {
+  const page = await freshPage();
+  await page.goto(server.url);
+  await waitForPicture(page, [[318, 640]], ([get]) => isGreen(get), "the daily card");
+  await click(page, 240, 622);
+  await waitForPicture(page, [[318, 640]], ([get]) => !isGreen(get), "the menu without the card");
+  // The card's closing animation runs at the display's rate; then the menu rests.
+  await page.waitForFunction(() => {
+    const c = Module.tcLoop;
+    const seen = window.tcSeen || (window.tcSeen = { frames: -1, since: performance.now() });
+    if (c.animationFrames !== seen.frames) {
+      seen.frames = c.animationFrames;
+      seen.since = performance.now();
+    }
+    return performance.now() - seen.since > 1000;
+  }, { timeout: 30000, polling: 100 });
+  const before = await page.evaluate(() => ({ ...Module.tcLoop }));
+  await new Promise((r) => setTimeout(r, 3000));
+  const after = await page.evaluate(() => ({ ...Module.tcLoop }));
+  const ran = Object.fromEntries(Object.keys(after).map((k) => [k, after[k] - before[k]]));
+  // The title shines six pictures every 2.7 s: a few drawn frames, each from a timer.
+  assert.equal(ran.animationFrames, 0, JSON.stringify(ran));
+  assert.ok(ran.drawn >= 2 && ran.drawn <= 14, `frames drawn in 3 s: ${JSON.stringify(ran)}`);
+  // The steps that still run are the game's own polls and timers, far from the display's
+  // rate (180 in 3 s).
+  assert.ok(ran.timerSteps <= 90, `steps in 3 s: ${JSON.stringify(ran)}`);
+
+  // A touch brings the display's rate back at once: the stage list opens and draws.
+  await click(page, 135, 190);
+  await waitForPicture(page, [[105, 760]], ([one]) => isYellow(one), "the stage list");
+  const woken = await page.evaluate(() => ({ ...Module.tcLoop }));
+  assert.ok(woken.animationFrames > after.animationFrames, JSON.stringify(woken));
+});
+
 test("Escape and the browser's back button are the phone's back key", async () => {
   const page = await freshPage();
   await page.goto(server.url);
