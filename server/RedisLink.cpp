@@ -101,9 +101,19 @@ void RedisLink::stop() {
     storeLeftovers();
 }
 
+void RedisLink::onLoop(std::function<void()> work) {
+    boost::asio::post(io_, [this, work = std::move(work)] {
+        std::lock_guard<std::mutex> lock(service_->mutex());
+        work();
+    });
+}
+
 void RedisLink::heartbeat() {
     command({"SET", "tc:inst:" + instance_, "1", "PX", kLifetimeMillis});
-    storeUnstored();
+    {
+        std::lock_guard<std::mutex> lock(service_->mutex());
+        storeUnstored();
+    }
     heartbeat_.expires_after(kHeartbeat);
     heartbeat_.async_wait([this](const boost::system::error_code& ec) {
         if (!ec) heartbeat();
@@ -133,9 +143,7 @@ void RedisLink::runCommands() {
             c = connectTo(host_, port_);
             if (c && away) {
                 away = false;
-                boost::asio::post(io_, [this] {
-                    if (service_) service_->directoryBack();
-                });
+                onLoop([this] { service_->directoryBack(); });
             }
         }
         std::vector<Reply> replies(batch.size());
@@ -172,7 +180,7 @@ void RedisLink::runCommands() {
         for (std::size_t i = 0; i < batch.size(); ++i)
             if (batch[i].done) answers.push_back({std::move(batch[i].done), replies[i]});
         if (!answers.empty())
-            boost::asio::post(io_, [answers = std::move(answers)] {
+            onLoop([answers = std::move(answers)] {
                 for (const auto& [done, reply] : answers) done(reply);
             });
         if (!c && !stopping_) std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -199,9 +207,7 @@ void RedisLink::runSubscription() {
             if (m->type == REDIS_REPLY_ARRAY && m->elements == 3 &&
                 m->element[2]->type == REDIS_REPLY_STRING) {
                 std::string payload(m->element[2]->str, m->element[2]->len);
-                boost::asio::post(io_, [this, payload = std::move(payload)] {
-                    if (service_) service_->fromBus(payload);
-                });
+                onLoop([this, payload = std::move(payload)] { service_->fromBus(payload); });
             }
             freeReplyObject(m);
         }

@@ -4,8 +4,9 @@
 // decided while Redis is away is kept and written when it is back), each instance's
 // liveness as a key it refreshes, and one pub/sub channel per instance for the messages
 // between the two sides of a match. Two threads talk to Redis (commands, and the
-// subscription); every answer is handed to the service's event loop. When Redis goes away
-// the threads connect again, and the service queues its waiting players afresh.
+// subscription); every answer is handed to the service's event loop and runs there holding
+// the service's lock, as does everything of the link that the service's calls also touch. When
+// Redis goes away the threads connect again, and the service queues its waiting players afresh.
 #pragma once
 
 #include <atomic>
@@ -30,6 +31,7 @@ public:
     ~RedisLink() override;
     static std::string newInstanceId();
 
+    // Before start().
     void attach(Service& service) { service_ = &service; }
     void start();
     void stop();
@@ -59,6 +61,7 @@ private:
     void command(std::vector<std::string> args, std::function<void(const Reply&)> done = {});
     void runCommands();
     void runSubscription();
+    void onLoop(std::function<void()> work);
     void heartbeat();
     void storeUnstored();
     void storeLeftovers();
@@ -82,7 +85,7 @@ private:
         std::string result;
         bool sending = false;
     };
-    std::map<std::string, Unstored> unstored_;  // event loop only
+    std::map<std::string, Unstored> unstored_;  // under the service's lock
 };
 
 }  // namespace matchd
