@@ -23,6 +23,16 @@ constexpr const char* kTakeOrQueue =
     "redis.call('RPUSH', KEYS[1], ARGV[1]) "
     "return false";
 
+// The first outcome of a shared match holds; a winner that holds is stored with the results
+// in the same step, so no result can be stored that the other instance's player was not told.
+constexpr const char* kEndMatch =
+    "local held = redis.call('GET', KEYS[1]) "
+    "if held then return held end "
+    "redis.call('SET', KEYS[1], ARGV[1], 'EX', 86400) "
+    "if string.sub(ARGV[1], 1, 4) == 'side' then "
+    "redis.call('HSETNX', KEYS[2], ARGV[2], ARGV[1]) end "
+    "return ARGV[1]";
+
 RedisLink::Reply toReply(redisReply* r) {
     RedisLink::Reply out;
     if (!r) {
@@ -275,6 +285,15 @@ void RedisLink::closeRoom(const std::string& code) {
 void RedisLink::storeResult(const std::string& match, const std::string& result) {
     unstored_[match] = {result, false};
     storeUnstored();
+}
+
+void RedisLink::endMatch(const std::string& match, const std::string& outcome,
+                         std::function<void(std::optional<std::string>)> held) {
+    command({"EVAL", kEndMatch, "2", "tc:end:" + match, "tc:results", outcome, match},
+            [held](const Reply& r) {
+                if (r.error || r.nil || r.text.empty()) return held(std::nullopt);
+                held(r.text);
+            });
 }
 
 void RedisLink::storeUnstored() {

@@ -1,7 +1,8 @@
 // The directory and the bus shared by every instance, in Redis (hiredis): the quick queue as
 // a list per network version (taken from or joined in one step by a script), rooms as keys
 // that are taken with GETDEL, results in a hash written once per match (HSETNX; a result
-// decided while Redis is away is kept and written when it is back), each instance's
+// decided while Redis is away is kept and written when it is back), the outcome of each match
+// shared by two instances as a key that the first of the two to end it sets, each instance's
 // liveness as a key it refreshes, and one pub/sub channel per instance for the messages
 // between the two sides of a match. Two threads talk to Redis (commands, and the
 // subscription); every answer is handed to the service's event loop and runs there holding
@@ -43,6 +44,8 @@ public:
     void takeRoom(const std::string& code, Found found) override;
     void closeRoom(const std::string& code) override;
     void storeResult(const std::string& match, const std::string& result) override;
+    void endMatch(const std::string& match, const std::string& outcome,
+                  std::function<void(std::optional<std::string>)> held) override;
     void alive(const std::string& instance, std::function<void(bool)> answer) override;
     void publish(const std::string& instance, std::string payload) override;
 

@@ -102,6 +102,8 @@ private:
                   std::size_t size);
     void sideGone(const std::string& matchId, int side, bool silent);
     void settle(Match& match);
+    void endShared(const Match& match);
+    void finish(Match& match, const std::string& outcome, bool store);
     void deliver(const Ticket& to, const std::uint8_t* data, std::size_t size);
     void deliver(const Ticket& to, const host::service::Message& m);
     void sendTo(Client& c, const std::vector<std::uint8_t>& bytes);
@@ -125,7 +127,8 @@ private:
     std::unordered_map<std::string, int> perAddress_;
     std::unordered_map<std::string, Bucket> addressBuckets_, roomTries_;
     std::unordered_map<std::string, double> suspectSince_;  // instances whose liveness lapsed
-    std::vector<ClientId> sweep_;  // the clients of the current sweep, in slices
+    std::vector<std::string> unended_;  // shared matches whose ending the directory did not take
+    std::vector<ClientId> sweep_;       // the clients of the current sweep, in slices
     std::size_t sweepNext_ = 0, sweepSlice_ = 0, sweepTick_ = 0;
     ServiceStats counters_;
     double lastLiveness_ = 0;
