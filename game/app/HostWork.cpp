@@ -5,7 +5,7 @@
 #include "game/bridge/Adapter.h"
 #include "game/bridge/PopupTags.h"
 #include "game/consent/AgreeLayer.h"
-#include "game/dialogs/ChoicePopup.h"
+#include "game/popups/ChoicePopup.h"
 #include "game/puzzle/GameScene.h"
 #include "game/state/GameManager.h"
 

@@ -1,6 +1,7 @@
 // The screens that a screen lower in the game's order leads to: the versus screen and the
 // cross-promotion screen back to the main menu, the choice dialog to the menu or the stage
-// list, the stage list into a stage, the terms screen on to the logo screen. They name the
+// list, the result popup to the menu or the next stage, the stage list into a stage, the
+// terms screen on to the logo screen. They name the
 // screen here and the app builds it (game/app/Screens.cpp), so no screen includes
 // one above it. Each returns a new scene, or null when it cannot be made.
 #pragma once

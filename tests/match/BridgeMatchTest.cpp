@@ -14,8 +14,8 @@
 #include "game/bridge/Adapter.h"
 #include "game/bridge/HostEntryPoints.h"
 #include "game/consent/AgreeLayer.h"
-#include "game/dialogs/ChoicePopup.h"
 #include "game/persist/PlayerInfo.h"
+#include "game/popups/ChoicePopup.h"
 #include "game/puzzle/GameScene.h"
 
 using namespace tc;
