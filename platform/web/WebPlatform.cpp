@@ -38,9 +38,11 @@ EM_JS(void, tc_web_frame_time, (double ms), {
 });
 
 // The page's counts of how the loop ran (Module.tcLoop): steps run from the browser's
-// animation frames and from timers, and frames drawn. They show what an idle page still does.
-EM_JS(void, tc_web_count_step, (int fromTimer, int drew), {
+// animation frames and from timers, and frames drawn, which show what an idle page still
+// does; and the game's clock, by which a picture of a moment of an animation is taken.
+EM_JS(void, tc_web_count_step, (int fromTimer, int drew, double gameSeconds), {
     var c = Module.tcLoop || (Module.tcLoop = {animationFrames : 0, timerSteps : 0, drawn : 0});
+    c.gameSeconds = gameSeconds;
     if (fromTimer)
         c.timerSteps++;
     else
@@ -55,6 +57,7 @@ struct WebLoop {
     bool paused = false;  // the browser's frame callback is off while nothing is due
     long wakeTimer = 0;   // the timeout that runs the next due step while paused
     int shortWaits = 0;   // timer steps in a row that left only a frame or two to wait
+    bool held = false;    // the page holds the game still (Module.tcHold)
     bool drawnOnce = false;
 };
 
@@ -74,7 +77,7 @@ void wake() {
         emscripten_clear_timeout(loop.wakeTimer);
         loop.wakeTimer = 0;
     }
-    if (loop.paused && loop.running) {
+    if (loop.paused && loop.running && !loop.held) {
         loop.paused = false;
         emscripten_resume_main_loop();
     }
@@ -100,7 +103,7 @@ bool runStep(bool fromTimer, double& waitSeconds, bool& ranFrame) {
     }
     ranFrame = director->getTotalFrames() != framesBefore;
     const bool drew = director->getDrawnFrames() != drawnBefore;
-    tc_web_count_step(fromTimer, drew);
+    tc_web_count_step(fromTimer, drew, director->getSteppedSeconds());
     if (drew) {
         tc_web_frame_time(emscripten_get_now() - started);
         if (!loop.drawnOnce) {
@@ -132,7 +135,7 @@ void frame(void*) {
 void timerStep(void*) {
     WebLoop& loop = *gLoop;
     loop.wakeTimer = 0;
-    if (!loop.running || !loop.paused) return;
+    if (!loop.running || !loop.paused || loop.held) return;
     double waitSeconds = 0;
     bool ranFrame = false;
     if (!runStep(true, waitSeconds, ranFrame)) return;
@@ -172,6 +175,23 @@ extern "C" {
 // Any input on the page: the paused frame loop runs again to handle it.
 EMSCRIPTEN_KEEPALIVE void tc_web_wake() {
     if (plat::gLoop) plat::wake();
+}
+
+// The page holds the game still, its picture as it is, and lets it go on (Module.tcHold in
+// pre.js). Neither the frame callback nor the timers step it meanwhile; the time held is
+// not stepped afterwards beyond what one frame may step.
+EMSCRIPTEN_KEEPALIVE void tc_web_hold(int on) {
+    plat::WebLoop* loop = plat::gLoop;
+    if (!loop || !loop->running || loop->held == (on != 0)) return;
+    if (on) {
+        plat::wake();  // no timer left armed
+        loop->held = true;
+        loop->paused = true;
+        emscripten_pause_main_loop();
+    } else {
+        loop->held = false;
+        plat::wake();
+    }
 }
 
 // The browser's back button or gesture: the phone's back key, pressed and released.
