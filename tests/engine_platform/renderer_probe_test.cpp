@@ -7,6 +7,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <fstream>
 #include <string>
 
@@ -39,6 +43,11 @@ TEST_F(RendererProbeChild, AnswersAsARendererMadeHereWould) {
     ASSERT_NE(answer, GlKind::Unknown);
     EXPECT_EQ(childrenOfThisThread(), before_);
 
+#if defined(__SANITIZE_ADDRESS__)
+    // Mesa keeps allocations to the end and is unloaded before the leak check, which then
+    // cannot tell its stacks from ours: what this thread allocates from here is left out.
+    __lsan_disable();
+#endif
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
     SDL_Window* window = SDL_CreateWindow("", 0, 0, 16, 16, SDL_WINDOW_HIDDEN);
     ASSERT_NE(window, nullptr) << SDL_GetError();
@@ -50,6 +59,9 @@ TEST_F(RendererProbeChild, AnswersAsARendererMadeHereWould) {
     if (renderer) SDL_DestroyRenderer(renderer);
     SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_enable();
+#endif
 }
 
 TEST_F(RendererProbeChild, DroppedBeforeItsAnswerIsNotLeftBehind) {
