@@ -306,6 +306,15 @@ bool DesktopPlatform::Impl::openWindow(const std::string& title) {
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, asked.stencil);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, asked.multisampleCount > 0 ? 1 : 0);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, asked.multisampleCount);
+    // A GL that rasterises on the CPU draws the same picture at several times the cost of
+    // SDL's own software renderer; a driver the player named is kept. The probe tells without
+    // loading the GL driver here; without its answer the renderer made here is asked. It is
+    // waited for before the window opens: a window shown while the loop is not yet taking
+    // its events may be unmapped and mapped again by the window manager.
+    const GlKind gl = probe.started() ? probe.answer(kProbeSeconds) : GlKind::Unknown;
+    const bool softwareOnly =
+        options.softwareRenderer || gl == GlKind::Software || gl == GlKind::None;
+    if (softwareOnly) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     Uint32 flags = SDL_WINDOW_RESIZABLE | (options.highDpi ? SDL_WINDOW_ALLOW_HIGHDPI : 0) |
                    (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     window = SDL_CreateWindow(title.c_str(), x, y, w, h, flags);
@@ -317,13 +326,6 @@ bool DesktopPlatform::Impl::openWindow(const std::string& title) {
     noteWindowedPlace();
     // Opened fullscreen, the window has only the place it will go back to.
     if (fullscreen && restored) windowedPlace = {x, y, w, h};
-    // A GL that rasterises on the CPU draws the same picture at several times the cost of
-    // SDL's own software renderer; a driver the player named is kept. The probe tells without
-    // loading the GL driver here; without its answer the renderer made here is asked.
-    const GlKind gl = probe.started() ? probe.answer(kProbeSeconds) : GlKind::Unknown;
-    const bool softwareOnly =
-        options.softwareRenderer || gl == GlKind::Software || gl == GlKind::None;
-    if (softwareOnly) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (!softwareOnly) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
     const char* namedDriver = SDL_getenv("SDL_RENDER_DRIVER");
     if (renderer && gl == GlKind::Unknown && !(namedDriver && *namedDriver) &&
