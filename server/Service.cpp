@@ -23,6 +23,7 @@ struct Service::Client {
     std::string owner;  // the instance that referees the match (read on every message)
     int side = 0;
     bool silenceReported = false;
+    bool claiming = false;  // asking the directory how a match whose referee is gone ended
     Bucket bucket;
 };
 
@@ -32,6 +33,8 @@ struct Service::Match {
     Ticket sides[2];
     double created = 0;
     bool quick = true;
+    bool ending = false;  // decided; waiting to hear which outcome holds (shared matches)
+    std::string outcome;  // the referee's, as the directory is given it
 };
 
 namespace {
@@ -95,6 +98,12 @@ svc::Message verdict(svc::Outcome outcome) {
     m.type = svc::Type::Verdict;
     m.outcome = outcome;
     return m;
+}
+
+// What a player of `side` is told of an outcome as the directory holds it.
+svc::Outcome outcomeFor(const std::string& held, int side) {
+    if (held.size() < 5 || held.rfind("side", 0) != 0) return svc::Outcome::NoResult;
+    return held[4] - '0' == side ? svc::Outcome::Won : svc::Outcome::Lost;
 }
 
 svc::Message refusal(svc::Refusal why) {
@@ -166,6 +175,7 @@ ClientId Service::connect(const std::string& address, Send send, Close close) {
     c->since = c->lastHeard = c->lastSent = now();
     ClientId id = c->id;
     clients_.emplace(id, std::move(c));
+    sweep_.push_back(id);
     return id;
 }
 
@@ -375,6 +385,7 @@ void Service::pair(ClientId joinerId, const Ticket& waiter, bool quick) {
     } else if (bus_) {
         bus_->publish(waiter.instance,
                       busMessage('P', {matchId, std::to_string(waiter.client), "0"}));
+        peers_.insert(waiter.instance);
     } else {
         return drop(joinerId, svc::Refusal::NoSuchRoom);
     }
@@ -385,6 +396,7 @@ void Service::pair(ClientId joinerId, const Ticket& waiter, bool quick) {
     match->created = now();
     match->quick = quick;
     matches_.emplace(matchId, std::move(match));
+    setups_.emplace_back(now(), matchId);
     joiner->state = Client::State::Playing;
     joiner->match = matchId;
     joiner->owner = instance_;
@@ -423,26 +435,53 @@ void Service::sideGone(const std::string& matchId, int side, bool silent) {
 }
 
 void Service::settle(Match& match) {
+    if (match.ending) return;
     std::optional<int> winner = match.referee.winner();
+    const char* reason = reasonText(match.referee.reason());
+    std::string outcome =
+        (winner ? "side" + std::to_string(*winner) : std::string("none")) + " " + reason;
+    bool shared = match.sides[0].instance != instance_ || match.sides[1].instance != instance_;
+    if (!shared) return finish(match, outcome, true);
+    // The other side's instance may have taken this one for gone and told its player there
+    // was no result: whichever of the two came first holds, and both players hear that.
+    match.ending = true;
+    match.outcome = outcome;
+    endShared(match);
+}
+
+void Service::endShared(const Match& match) {
+    std::string matchId = match.id;
+    directory_.endMatch(matchId, match.outcome, [this, matchId](std::optional<std::string> held) {
+        auto it = matches_.find(matchId);
+        if (it == matches_.end()) return;
+        // The directory could not be asked: asked again with the next liveness round.
+        if (!held) return unended_.push_back(matchId);
+        finish(*it->second, *held, false);
+    });
+}
+
+void Service::finish(Match& match, const std::string& outcome, bool store) {
+    bool won = outcome.rfind("side", 0) == 0 && outcome.size() > 4;
     for (int side = 0; side < 2; ++side) {
-        svc::Outcome outcome = !winner ? svc::Outcome::NoResult
-                                       : (*winner == side ? svc::Outcome::Won : svc::Outcome::Lost);
         const Ticket& t = match.sides[side];
-        deliver(t, verdict(outcome));
+        deliver(t, verdict(outcomeFor(outcome, side)));
         if (t.instance == instance_)
             if (Client* c = find(t.client); c && c->match == match.id)
                 c->state = Client::State::Done;
     }
     ++counters_.decided;
-    const char* reason = reasonText(match.referee.reason());
-    if (winner) {
-        directory_.storeResult(match.id, "side" + std::to_string(*winner) + " " + reason);
-        if (log_)
-            std::fprintf(log_, "result %s winner side%d %s\n", match.id.c_str(), *winner, reason);
-    } else if (log_) {
-        std::fprintf(log_, "result %s none %s\n", match.id.c_str(), reason);
+    // The directory stored a shared match's winner in the step that ended it.
+    if (won && store) directory_.storeResult(match.id, outcome);
+    if (log_) {
+        std::size_t space = outcome.find(' ');
+        std::string why = space == std::string::npos ? std::string() : outcome.substr(space + 1);
+        if (won)
+            std::fprintf(log_, "result %s winner side%c %s\n", match.id.c_str(), outcome[4],
+                         why.c_str());
+        else
+            std::fprintf(log_, "result %s none %s\n", match.id.c_str(), why.c_str());
+        std::fflush(log_);
     }
-    if (log_) std::fflush(log_);
     matches_.erase(match.id);
 }
 
@@ -465,6 +504,7 @@ void Service::fromBus(const std::string& payload) {
             c->match = f[0];
             c->owner = ownerOf(f[0]);
             c->side = 0;
+            peers_.insert(c->owner);
             svc::Message paired;
             paired.type = svc::Type::Paired;
             paired.role = svc::Role::Inviter;
@@ -512,8 +552,8 @@ void Service::fromBus(const std::string& payload) {
 }
 
 void Service::instanceDead(const std::string& instance) {
-    // The instance that carried one side (or refereed) is gone: its matches end with no
-    // result, and our players in them are told so.
+    // The instance that carried one side (or refereed) is gone: the matches refereed here
+    // with a side there end with no result, unless one was decided already.
     std::vector<std::string> ended;
     for (auto& [id, match] : matches_)
         if (match->sides[0].instance == instance || match->sides[1].instance == instance)
@@ -524,34 +564,56 @@ void Service::instanceDead(const std::string& instance) {
         it->second->referee.abandon();
         settle(*it->second);
     }
+    // Our players in matches it refereed: it may have decided one before it went (or it is
+    // slow, not gone, and is deciding it now). The directory says which ending holds.
     for (auto& [id, c] : clients_) {
-        if (c->state != Client::State::Playing || c->owner != instance) continue;
-        c->state = Client::State::Done;
-        sendTo(*c, svc::encode(verdict(svc::Outcome::NoResult)));
+        if (c->state != Client::State::Playing || c->owner != instance || c->claiming) continue;
+        c->claiming = true;
+        ClientId who = id;
+        std::string matchId = c->match;
+        directory_.endMatch(
+            matchId, "none abandoned", [this, who, matchId](std::optional<std::string> held) {
+                Client* me = find(who);
+                if (!me || me->match != matchId || me->state != Client::State::Playing) return;
+                me->claiming = false;
+                // Not known yet: asked again when the instance is next
+                // found gone.
+                if (!held) return;
+                me->state = Client::State::Done;
+                sendTo(*me, svc::encode(verdict(outcomeFor(*held, me->side))));
+            });
     }
 }
 
 void Service::tick() {
     using State = Client::State;
     double t = now();
-    // The clients are looked at a slice per tick, all of them every kSweepSlices ticks: with
-    // thousands connected a whole sweep at once held up the messages arriving meanwhile.
-    bool cycleStarts = sweepTick_++ % kSweepSlices == 0;
-    if (cycleStarts) {
-        sweep_.clear();
-        sweep_.reserve(clients_.size());
-        for (const auto& [id, c] : clients_) sweep_.push_back(id);
+    // The clients are looked at a slice per tick, each once in about kSweepSlices ticks, and
+    // nothing here walks all the clients or all the matches: every call holds the lock that
+    // the connections' threads wait on, and with thousands connected a whole walk was a
+    // stall of all of them.
+    std::size_t slice = (sweep_.size() + kSweepSlices - 1) / kSweepSlices;
+    if (sweepNext_ >= sweep_.size()) {
         sweepNext_ = 0;
-        sweepSlice_ = (sweep_.size() + kSweepSlices - 1) / kSweepSlices;
+        sweepSlice_ = slice;
     }
+    // Clients that came during the sweep make its slices bigger, not the sweep longer.
+    sweepSlice_ = std::max(sweepSlice_, slice);
     std::size_t sliceEnd = std::min(sweep_.size(), sweepNext_ + sweepSlice_);
     std::vector<std::pair<ClientId, svc::Refusal>> drops;
     std::vector<ClientId> silent;
     std::vector<std::uint8_t> ping = wire::encode({wire::Type::Ping, {}, {}, 0});
-    for (; sweepNext_ < sliceEnd; ++sweepNext_) {
+    while (sweepNext_ < sliceEnd) {
         ClientId id = sweep_[sweepNext_];
         Client* c = find(id);
-        if (!c) continue;
+        if (!c) {
+            // Gone: the last of the list takes its place and is looked at now instead.
+            sweep_[sweepNext_] = sweep_.back();
+            sweep_.pop_back();
+            sliceEnd = std::min(sliceEnd, sweep_.size());
+            continue;
+        }
+        ++sweepNext_;
         double quiet = t - c->lastHeard;
         switch (c->state) {
             case State::Greeting:
@@ -582,28 +644,26 @@ void Service::tick() {
         c->silenceReported = true;
     }
     for (auto& [id, why] : drops) drop(id, why);
-    if (!cycleStarts) return;
 
-    std::vector<std::string> expired;
-    for (auto& [id, match] : matches_)
-        if (!match->referee.begun() && t - match->created > limits_.setupLimit)
-            expired.push_back(id);
-    for (const std::string& id : expired) {
+    // Matches in the order they were made, so only those past the limit are looked at.
+    while (!setups_.empty() && t - setups_.front().first > limits_.setupLimit) {
+        std::string id = std::move(setups_.front().second);
+        setups_.pop_front();
         auto it = matches_.find(id);
-        if (it == matches_.end()) continue;
+        if (it == matches_.end() || it->second->referee.begun()) continue;
         it->second->referee.abandon();
         settle(*it->second);
     }
 
     if (!bus_ || t - lastLiveness_ < 0.5) return;
     lastLiveness_ = t;
-    std::set<std::string> watched;
-    for (auto& [id, match] : matches_)
-        for (const Ticket& side : match->sides)
-            if (side.instance != instance_) watched.insert(side.instance);
-    for (auto& [id, c] : clients_)
-        if (c->state == State::Playing && c->owner != instance_) watched.insert(c->owner);
-    for (const std::string& instance : watched) {
+    std::vector<std::string> unended;
+    unended.swap(unended_);
+    for (const std::string& id : unended)
+        if (auto it = matches_.find(id); it != matches_.end()) endShared(*it->second);
+    // A copy: an answer given at once may take an instance off the list.
+    std::vector<std::string> peers(peers_.begin(), peers_.end());
+    for (const std::string& instance : peers) {
         directory_.alive(instance, [this, instance](bool alive) {
             if (alive) {
                 suspectSince_.erase(instance);
@@ -613,6 +673,7 @@ void Service::tick() {
             auto [it, first] = suspectSince_.emplace(instance, now());
             if (!first && now() - it->second >= 0.4) {
                 suspectSince_.erase(it);
+                peers_.erase(instance);
                 instanceDead(instance);
             }
         });

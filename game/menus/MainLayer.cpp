@@ -14,21 +14,21 @@
 #include "game/bridge/Adapter.h"
 #include "game/bridge/MessageCodes.h"
 #include "game/bridge/PopupTags.h"
-#include "game/dialogs/ChoicePopup.h"
-#include "game/match/GPlusPopup.h"
-#include "game/menus/AttendancePopup.h"
 #include "game/menus/StageScene.h"
 #include "game/more/MoreManager.h"
 #include "game/more/MoreScene.h"
 #include "game/persist/Attendance.h"
 #include "game/persist/PlayerInfo.h"
 #include "game/persist/ProgressNotice.h"
+#include "game/popups/AttendancePopup.h"
+#include "game/popups/ChoicePopup.h"
+#include "game/popups/GPlusPopup.h"
+#include "game/popups/SettingPopup.h"
 #include "game/sound/SoundManager.h"
 #include "game/state/GameManager.h"
 #include "game/ui/Captions.h"
 #include "game/ui/SafeareaManager.h"
 #include "game/ui/ScaledScene.h"
-#include "game/ui/SettingPopup.h"
 
 namespace tc {
 
@@ -170,7 +170,8 @@ bool MainLayer::init() {
         control->setTag(kGamesService);
     game->increateSocialBtnIndex();
 
-    scheduleUpdate();
+    // The flags it watches change only through host work and taps, which bring frames.
+    scheduleUpdateWithoutIdlePoll();
     SoundManager::Instance()->playBgm(BGM_LIST::TITLE);
     Adapter::getInstance()->send(msg::out::kShowBanner);
     settleAbandonedMatch();

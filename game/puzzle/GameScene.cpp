@@ -18,11 +18,11 @@
 #include "game/bridge/Adapter.h"
 #include "game/bridge/MessageCodes.h"
 #include "game/bridge/PopupTags.h"
-#include "game/dialogs/ChoicePopup.h"
 #include "game/format/StageFormat.h"
-#include "game/menus/GameTipPopup.h"
 #include "game/menus/StageScene.h"
 #include "game/persist/PlayerInfo.h"
+#include "game/popups/ChoicePopup.h"
+#include "game/popups/GameTipPopup.h"
 #include "game/puzzle/GameSceneParts.h"
 #include "game/sound/SoundManager.h"
 #include "game/state/GameManager.h"
@@ -260,9 +260,7 @@ void GameScene::setTouchObjectOpacity(eng::Node* node, int opacity) {
         touchedId_ == ID_PIECE)
         return;
     auto value = static_cast<std::uint8_t>(std::clamp(opacity, 0, 255));
-    for (eng::Node* child : node->getChildren())
-        if (child->getTag() != kKeepOpacityTag) child->setOpacity(value);
-    node->setOpacity(value);
+    press_look::changeWithParts(node, [value](eng::Node* part) { part->setOpacity(value); });
 }
 
 bool GameScene::onTouchBegan(eng::Touch* touch, eng::Event*) {
