@@ -8,11 +8,12 @@
 // matches over the steady phase.
 //
 //   match_service_load [--clients N] [--steady SECONDS] [--threads T] [--aligned]
-//                      [--io-threads N]
+//                      [--io-threads N] [--matchd PATH]
 //                      (default 10000, 10, 4; --aligned starts every bot's 0.5 s beat as it
 //                      connects, so the bots of one connecting batch send together;
 //                      --io-threads is passed to the instances, which pick by the cores
-//                      without it)
+//                      without it; --matchd runs another build of the service, to compare
+//                      two builds on the same machine at the same time)
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -182,6 +183,10 @@ struct Shared {
     // Per thread, in milliseconds: between two players of one instance, and across the two
     // (through Redis).
     std::vector<std::vector<float>> delays, crossDelays;
+    // Per thread, in milliseconds: how late the bots' own beat timers fired. The service's
+    // delay is not in it: it is what the machine's load and the bots' own work do to their
+    // threads, which the delays above include too.
+    std::vector<std::vector<float>> lateness;
     std::atomic<long> snapshotsReceived{0}, connectFailures{0}, refused{0};
     std::atomic<bool> measuring{false};
     thread_local static int thread;
@@ -314,6 +319,10 @@ void Bot::tick(std::chrono::microseconds after) {
     timer_.expires_after(after);
     timer_.async_wait([self](beast::error_code ec) {
         if (ec || self->done_) return;
+        if (self->shared_.measuring)
+            self->shared_.lateness[Shared::thread].push_back(
+                std::chrono::duration<float, std::milli>(Clock::now() - self->timer_.expiry())
+                    .count());
         if (!self->racing) {
             self->send(wire::encode({wire::Type::Ping, {}, {}, 0}));
         } else {
@@ -345,6 +354,7 @@ double percentile(std::vector<float>& v, double p) {
 
 int main(int argc, char** argv) {
     int clients = 10000, threads = 4, ioThreads = 0;
+    std::string matchd = TC_MATCHD_BIN;
     double steady = 10;
     bool aligned = false;
     for (int i = 1; i < argc; ++i) {
@@ -358,6 +368,7 @@ int main(int argc, char** argv) {
         if (a == "--steady") steady = std::max(2.0, std::min(120.0, std::atof(value)));
         if (a == "--threads") threads = std::max(1, std::min(16, std::atoi(value)));
         if (a == "--io-threads") ioThreads = std::max(1, std::min(64, std::atoi(value)));
+        if (a == "--matchd") matchd = value;
         ++i;
     }
     ::signal(SIGPIPE, SIG_IGN);
@@ -373,8 +384,8 @@ int main(int argc, char** argv) {
         common.push_back("--io-threads");
         common.push_back(std::to_string(ioThreads));
     }
-    auto childA = std::make_unique<Child>(TC_MATCHD_BIN, common);
-    auto childB = std::make_unique<Child>(TC_MATCHD_BIN, common);
+    auto childA = std::make_unique<Child>(matchd, common);
+    auto childB = std::make_unique<Child>(matchd, common);
     Child &a = *childA, &b = *childB;
     auto wsPort = [](Child& c) {
         for (int i = 0; i < 4; ++i) {
@@ -400,6 +411,7 @@ int main(int argc, char** argv) {
     shared.aligned = aligned;
     shared.delays.resize(std::size_t(threads));
     shared.crossDelays.resize(std::size_t(threads));
+    shared.lateness.resize(std::size_t(threads));
     std::vector<std::unique_ptr<net::io_context>> ios;
     for (int t = 0; t < threads; ++t) ios.push_back(std::make_unique<net::io_context>(1));
     for (int i = 0; i < clients; ++i)
@@ -476,6 +488,8 @@ int main(int argc, char** argv) {
     std::vector<float> all, local, cross;
     for (auto& d : shared.delays) local.insert(local.end(), d.begin(), d.end());
     for (auto& d : shared.crossDelays) cross.insert(cross.end(), d.begin(), d.end());
+    std::vector<float> late;
+    for (auto& d : shared.lateness) late.insert(late.end(), d.begin(), d.end());
     all = local;
     all.insert(all.end(), cross.begin(), cross.end());
     std::printf("load: %d of %d racing after %.1f s of connecting and pairing\n", racingAtStart,
@@ -489,6 +503,11 @@ int main(int argc, char** argv) {
         "through Redis (%zu): p50 %.2f ms, p99 %.2f ms\n",
         local.size(), percentile(local, 0.5), percentile(local, 0.99), cross.size(),
         percentile(cross, 0.5), percentile(cross, 0.99));
+    std::printf(
+        "load:   the bots' own beat timers (the service's delay not in it) fired late by p50 %.2f "
+        "ms, p99 "
+        "%.2f ms, max %.2f ms\n",
+        percentile(late, 0.5), percentile(late, 0.99), percentile(late, 1.0));
     std::printf(
         "load: results: %d won, %d lost, %d without result, %d missing, %d doubled, "
         "%d with the wrong winner\n",
