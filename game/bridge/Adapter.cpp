@@ -31,6 +31,11 @@ bool Adapter::offers(int code) const {
     return !link || link->offers(code);
 }
 
+bool Adapter::hostDecidesMatches() const {
+    HostLink* link = HostLink::current();
+    return link && link->decidesMatches();
+}
+
 void Adapter::send(int code) {
     // Whichever screen leaves a match (or asks for the next one), a ready the host sent for
     // it is void from now on.

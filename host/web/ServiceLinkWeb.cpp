@@ -238,11 +238,4 @@ void ServiceLink::drop() {
     net_->close();
 }
 
-std::optional<service::Outcome> ServiceLink::awaitVerdict() {
-    // One thread: nothing can come while the game waits, so the verdict is what the frames
-    // before this one brought.
-    std::lock_guard<std::mutex> lock(mutex_);
-    return verdict_;
-}
-
 }  // namespace host
