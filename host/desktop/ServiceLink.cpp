@@ -187,6 +187,9 @@ void ServiceLink::serviceReceived(const std::uint8_t* data, std::size_t size, do
         return;
     }
     const service::Message& m = std::get<service::Message>(*packet);
+    // Once paired, the queue and the room are behind: word of them then is out of order and
+    // no news for the player.
+    if (session_ && (m.type == service::Type::Waiting || m.type == service::Type::RoomCode)) return;
     switch (m.type) {
         case service::Type::Waiting:
             setStatus(Status::Waiting, "waiting for an opponent");
