@@ -7,6 +7,7 @@
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "game/app/AchievementLink.h"
+#include "game/app/AppLinks.h"
 #include "game/app/IntroScene.h"
 #include "game/bridge/Adapter.h"
 #include "game/bridge/HostEntryPoints.h"
@@ -52,6 +53,9 @@ void AppDelegate::initContextAttributes() {
 }
 
 bool AppDelegate::applicationDidFinishLaunching() {
+    // First: host calls that came before the launch run as the engine thread is attached,
+    // and their screen work is the app's.
+    installAppLinks();
     // From here on, host calls that must run on this thread (the language, achievements, the
     // cloud text) and arrive on another are queued to it: the progress is being loaded below
     // and must not be saved from elsewhere meanwhile. A host that answers inside one of the

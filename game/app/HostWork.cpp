@@ -1,15 +1,15 @@
-// The screen work the host's calls ask for. It is declared on the Adapter, which the host's
-// entry points reach, but built here: only the app knows every screen it may open or cover.
+#include "game/app/HostWork.h"
+
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "game/bridge/Adapter.h"
 #include "game/bridge/PopupTags.h"
 #include "game/consent/AgreeLayer.h"
-#include "game/dialogs/ChoicePopup.h"
+#include "game/popups/ChoicePopup.h"
 #include "game/puzzle/GameScene.h"
 #include "game/state/GameManager.h"
 
-namespace tc {
+namespace tc::host_work {
 
 namespace {
 
@@ -25,7 +25,7 @@ eng::Scene* sceneForHostWork() {
 
 }  // namespace
 
-void Adapter::gameStart(float) {
+void startMatch() {
     if (!sceneForHostWork()) return;
     GameManager* game = GameManager::getInstance();
     // This order is part of the contract: the new screen must never see a stale win, finish
@@ -41,15 +41,15 @@ void Adapter::gameStart(float) {
     if (eng::Scene* match = GameScene::scene()) eng::Director::getInstance()->replaceScene(match);
 }
 
-void Adapter::showInvitePopup(float) {
+void showInvitation() {
     eng::Scene* scene = sceneForHostWork();
     if (!scene || GameManager::getInstance()->isNetwork()) return;
     ChoicePopup* dialog = ChoicePopup::create();
     if (!dialog) return;
     dialog->setType(ChoicePopup::POPUP_INVITE);
     // One invitation at a time: the newest inviter is the one a yes accepts.
-    if (eng::Node* older = scene->getChildByTag(kInviteTag)) older->removeFromParent();
-    scene->addChild(dialog, popup_tag::kZOrder, kInviteTag);
+    if (eng::Node* older = scene->getChildByTag(Adapter::kInviteTag)) older->removeFromParent();
+    scene->addChild(dialog, popup_tag::kZOrder, Adapter::kInviteTag);
 }
 
-}  // namespace tc
+}  // namespace tc::host_work

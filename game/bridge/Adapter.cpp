@@ -1,11 +1,11 @@
 #include "game/bridge/Adapter.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "core/ProcessSingleton.h"
 #include "game/bridge/HostLink.h"
 #include "game/bridge/MessageCodes.h"
-#include "game/state/GameManager.h"
 
 namespace tc {
 
@@ -13,6 +13,14 @@ namespace {
 
 constexpr int kStorePageAsked = msg::out::kOpenStorePage;
 constexpr int kStorePageSent = msg::out::kStorePageToHost;
+
+Adapter::HostWork& hostWork() {
+    static Adapter::HostWork work;
+    return work;
+}
+
+// Written at launch on the engine's thread; a host may send from its own.
+std::atomic<void (*)(int)> sentWatch{nullptr};
 
 // Hosts receive texts as C strings; a missing text travels as an empty one rather than a
 // null the host would have to guard against.
@@ -36,11 +44,26 @@ bool Adapter::hostDecidesMatches() const {
     return link && link->decidesMatches();
 }
 
+void Adapter::setHostWork(const HostWork& work) {
+    hostWork() = work;
+}
+
+void Adapter::setSentWatch(void (*watch)(int code)) {
+    sentWatch.store(watch);
+}
+
+void Adapter::gameStart(float) {
+    if (hostWork().gameStart) hostWork().gameStart();
+}
+
+void Adapter::showInvitePopup(float) {
+    if (hostWork().showInvitePopup) hostWork().showInvitePopup();
+}
+
 void Adapter::send(int code) {
-    // Whichever screen leaves a match (or asks for the next one), a ready the host sent for
-    // it is void from now on.
-    if (code == msg::out::kLeaveMatch || code == msg::out::kRematch)
-        GameManager::getInstance()->leaveMatch();
+    // Before the host: a host may answer inside the call, and that answer belongs to the
+    // state the code leads to.
+    if (void (*watch)(int) = sentWatch.load()) watch(code);
     if (HostLink* link = HostLink::current()) link->sendData(code);
 }
 

@@ -7,7 +7,7 @@
 #include "engine/scene/Sprite.h"
 #include "game/bridge/PopupTags.h"
 #include "game/persist/PlayerInfo.h"
-#include "game/puzzle/GameOverPopup.h"
+#include "game/popups/GameOverPopup.h"
 #include "game/puzzle/GameSceneParts.h"
 #include "game/sound/SoundManager.h"
 #include "game/state/GameManager.h"

@@ -9,9 +9,9 @@
 
 #include "engine/scene/Sprite.h"
 #include "game/bridge/PopupTags.h"
-#include "game/menus/FacebookPagePopup.h"
-#include "game/menus/ItemGuidePopup.h"
 #include "game/persist/PlayerInfo.h"
+#include "game/popups/FacebookPagePopup.h"
+#include "game/popups/ItemGuidePopup.h"
 #include "game/puzzle/GameSceneParts.h"
 #include "game/sound/SoundManager.h"
 #include "game/ui/Captions.h"

@@ -6,7 +6,7 @@
 #include "game/persist/DataSaveManager.h"
 #include "game/persist/PlayerInfo.h"
 #include "game/persist/ProgressNotice.h"
-#include "game/puzzle/GameOverPopup.h"
+#include "game/popups/GameOverPopup.h"
 #include "game/text/StringUtil.h"
 #include "tests/files_clock/FilesClockSupport.h"
 #include "tests/main_menu/MenuFixture.h"

@@ -30,11 +30,11 @@ GAME_ORDER = (
     ("persist",),  # the value store, the progress, the attendance
     ("state", "sound"),  # the process-wide game state; music and effects
     ("bridge",),  # the host interface: HostLink, the Adapter, the message codes
-    ("ui",),  # the UI kit: buttons, touch objects, popups, digits, the settings popup
-    ("match", "more", "consent"),  # versus screen, panel and strip; cross-promotion; terms
-    ("dialogs",),  # the choice dialog
-    ("menus",),  # main menu, stage list, their popups
-    ("puzzle",),  # the puzzle screen and its result popup
+    ("ui",),  # the UI kit: buttons, touch objects, the popup kit, digits
+    ("match", "more", "consent"),  # the match strip and snapshot; cross-promotion; terms
+    ("popups",),  # every popup and dialog the screens open
+    ("menus",),  # main menu, stage list and its overlay
+    ("puzzle",),  # the puzzle screen and its keyboard play
     ("app",),  # the launch, the logo screen, the host's entry points, the screen factory
 )
 game_rank = {folder: rank for rank, row in enumerate(GAME_ORDER) for folder in row}

@@ -28,6 +28,7 @@ bad = {
     "game/newfolder/L.cpp": '#include "game/text/StringUtil.h"',
     "game/format/M.cpp": '#include "game/puzzle/GameScene.h"',
     "game/ui/N.cpp": '#include "game/nowhere/Thing.h"',
+    "game/popups/O.cpp": '#include "game/menus/MainLayer.h"',
 }
 good = {
     "core/a.cpp": "#include <string>",
@@ -36,6 +37,8 @@ good = {
     "game/puzzle/b2.cpp": '#include "game/format/GameMode.h"',
     "game/app/b3.cpp": '#include "game/menus/MainLayer.h"',
     "game/ui/popup/b4.h": '#include "game/ui/Dimmer.h"',
+    "game/popups/b5.cpp": '#include "game/more/MoreScene.h"',
+    "game/menus/b6.cpp": '#include "game/popups/SettingPopup.h"',
     "engine/audio/sdl/c.cpp": "#include <SDL.h>",
     "engine/net/c2.cpp": "#include <curl/curl.h>",
     "platform/d.cpp": '#include "engine/scene/Director.h"',

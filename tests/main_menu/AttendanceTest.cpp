@@ -6,7 +6,7 @@
 #include <ctime>
 
 #include "MenuFixture.h"
-#include "game/menus/AttendancePopup.h"
+#include "game/popups/AttendancePopup.h"
 
 using namespace main_menu_test;
 using tc::Attendance;

@@ -5,8 +5,8 @@
 
 #include "MenuFixture.h"
 #include "engine/scene/Label.h"
-#include "game/dialogs/ChoicePopup.h"
 #include "game/menus/StageUILayer.h"
+#include "game/popups/ChoicePopup.h"
 
 using namespace main_menu_test;
 using tc::ChoicePopup;

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "MenuFixture.h"
-#include "game/match/GPlusPopup.h"
+#include "game/popups/GPlusPopup.h"
 
 using namespace main_menu_test;
 using tc::GPlusPopup;

@@ -6,12 +6,12 @@
 #include "MenuFixture.h"
 #include "engine/scene/Director.h"
 #include "game/app/AppDelegate.h"
-#include "game/dialogs/ChoicePopup.h"
-#include "game/match/GPlusPopup.h"
-#include "game/menus/AttendancePopup.h"
 #include "game/menus/StageUILayer.h"
+#include "game/popups/AttendancePopup.h"
+#include "game/popups/ChoicePopup.h"
+#include "game/popups/GPlusPopup.h"
+#include "game/popups/SettingPopup.h"
 #include "game/sound/SoundManager.h"
-#include "game/ui/SettingPopup.h"
 
 using namespace main_menu_test;
 using tc::MainLayer;

@@ -6,8 +6,8 @@
 #include "MenuFixture.h"
 #include "engine/scene/Label.h"
 #include "game/bridge/StorePackage.h"
+#include "game/popups/SettingPopup.h"
 #include "game/sound/SoundManager.h"
-#include "game/ui/SettingPopup.h"
 
 using namespace main_menu_test;
 using tc::SettingPopup;

@@ -14,8 +14,8 @@
 #include "game/bridge/Adapter.h"
 #include "game/bridge/HostEntryPoints.h"
 #include "game/consent/AgreeLayer.h"
-#include "game/dialogs/ChoicePopup.h"
 #include "game/persist/PlayerInfo.h"
+#include "game/popups/ChoicePopup.h"
 #include "game/puzzle/GameScene.h"
 
 using namespace tc;
@@ -136,10 +136,13 @@ TEST_F(HostMatchCalls, LeavingAMatchForgetsTheHostsReady) {
     EXPECT_TRUE(game->isReadyForStart());
     game->leaveMatch();
     EXPECT_FALSE(game->isReadyForStart());
-    // Any screen that sends 22 has left.
-    host_entry::receive(7);
-    Adapter::getInstance()->send(22);
-    EXPECT_FALSE(game->isReadyForStart());
+    // Any screen that sends 22 (leaving) or 3 (asking for a rematch) has left.
+    for (int code : {22, 3}) {
+        SCOPED_TRACE(code);
+        host_entry::receive(7);
+        Adapter::getInstance()->send(code);
+        EXPECT_FALSE(game->isReadyForStart());
+    }
     Adapter::getInstance()->send(7);
     host_entry::receive(7);
     EXPECT_TRUE(game->isReadyForStart());

@@ -12,9 +12,9 @@
 #include "engine/scene/Layer.h"
 #include "engine/scene/Sprite.h"
 #include "game/bridge/HostEntryPoints.h"
-#include "game/match/GameStartPopup.h"
 #include "game/menus/MainLayer.h"
 #include "game/persist/PlayerInfo.h"
+#include "game/popups/GameStartPopup.h"
 
 using namespace tc;
 

@@ -8,10 +8,10 @@
 #include "engine/scene/Director.h"
 #include "game/bridge/MessageCodes.h"
 #include "game/match/GameManager.h"
-#include "game/menus/FacebookPagePopup.h"
-#include "game/menus/GameTipPopup.h"
-#include "game/menus/ItemGuidePopup.h"
-#include "game/menus/ReviewRecommandPopup.h"
+#include "game/popups/FacebookPagePopup.h"
+#include "game/popups/GameTipPopup.h"
+#include "game/popups/ItemGuidePopup.h"
+#include "game/popups/ReviewRecommandPopup.h"
 #include "tests/popups_and_sound/ExtrasSupport.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include "game/bridge/MessageCodes.h"
 #include "game/match/GameManager.h"
 #include "game/menus/MainLayer.h"
-#include "game/menus/ReviewRecommandPopup.h"
-#include "game/puzzle/GameOverPopup.h"
+#include "game/popups/GameOverPopup.h"
+#include "game/popups/ReviewRecommandPopup.h"
 #include "game/puzzle/GameScene.h"
 #include "tests/popups_and_sound/ExtrasSupport.h"
 

@@ -87,6 +87,9 @@ foreach(folder IN LISTS test_folders)
   endif()
 
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${folder}/*.cpp")
+  if("tc_game" IN_LIST call)
+    list(APPEND sources "${PROJECT_SOURCE_DIR}/tests/support/AppLinks.cpp")
+  endif()
   add_executable(${name} ${sources} "${PROJECT_SOURCE_DIR}/tests/support/HeadlessEnvironment.cpp")
   target_link_libraries(${name} PRIVATE ${call} tc_core tc_node_without_processes
                         PkgConfig::WASM_GTEST)

@@ -11,15 +11,15 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
 #include "game/app/IntroScene.h"
-#include "game/dialogs/ChoicePopup.h"
 #include "game/format/StageFormat.h"
-#include "game/menus/AttendancePopup.h"
 #include "game/menus/MainLayer.h"
 #include "game/menus/StageScene.h"
 #include "game/menus/StageUILayer.h"
 #include "game/more/MoreScene.h"
+#include "game/popups/AttendancePopup.h"
+#include "game/popups/ChoicePopup.h"
+#include "game/popups/SettingPopup.h"
 #include "game/puzzle/PuzzleView.h"
-#include "game/ui/SettingPopup.h"
 
 namespace autoplay {
 

@@ -1,4 +1,4 @@
-#include "game/menus/ReviewRecommandPopup.h"
+#include "game/popups/ReviewRecommandPopup.h"
 
 #include <string>
 

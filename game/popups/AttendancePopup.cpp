@@ -1,4 +1,4 @@
-#include "game/menus/AttendancePopup.h"
+#include "game/popups/AttendancePopup.h"
 
 #include "engine/action/ActionInterval.h"
 #include "engine/scene/Sprite.h"

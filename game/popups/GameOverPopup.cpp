@@ -1,4 +1,4 @@
-#include "game/puzzle/GameOverPopup.h"
+#include "game/popups/GameOverPopup.h"
 
 #include "engine/action/ActionInterval.h"
 #include "engine/input/KeyCode.h"
@@ -10,13 +10,12 @@
 #include "game/bridge/MessageCodes.h"
 #include "game/bridge/PopupTags.h"
 #include "game/format/GameMode.h"
-#include "game/menus/MainLayer.h"
-#include "game/menus/ReviewRecommandPopup.h"
 #include "game/persist/PlayerInfo.h"
 #include "game/persist/ProgressNotice.h"
-#include "game/puzzle/GameScene.h"
+#include "game/popups/ReviewRecommandPopup.h"
 #include "game/sound/SoundManager.h"
 #include "game/state/GameManager.h"
+#include "game/ui/ScreenFactory.h"
 #include "game/ui/popup/PopupFrame.h"
 
 namespace tc {
@@ -258,13 +257,13 @@ void GameOverPopup::callback_btn(int id) {
 }
 
 void GameOverPopup::gotoMenu(float) {
-    replaceScene(MainLayer::createScene());
+    replaceScene(screens::mainMenu());
 }
 
 void GameOverPopup::gotoNext(float) {
     PlayerInfo* player = PlayerInfo::getInstance();
     player->setCurrentLevel(player->getCurrentLevel() + 1);
-    replaceScene(GameScene::scene());
+    replaceScene(screens::puzzle());
 }
 
 }  // namespace tc

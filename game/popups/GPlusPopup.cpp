@@ -1,4 +1,4 @@
-#include "game/match/GPlusPopup.h"
+#include "game/popups/GPlusPopup.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "game/dialogs/ChoicePopup.h"
+#include "game/popups/ChoicePopup.h"
 
 #include <cstdio>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "game/menus/FacebookPagePopup.h"
+#include "game/popups/FacebookPagePopup.h"
 
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteBatch.h"

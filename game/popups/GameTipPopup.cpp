@@ -1,4 +1,4 @@
-#include "game/menus/GameTipPopup.h"
+#include "game/popups/GameTipPopup.h"
 
 #include "engine/input/KeyCode.h"
 #include "engine/scene/Sprite.h"

@@ -1,4 +1,4 @@
-#include "game/ui/SettingPopup.h"
+#include "game/popups/SettingPopup.h"
 
 #include <optional>
 #include <string>

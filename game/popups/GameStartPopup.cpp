@@ -1,4 +1,4 @@
-#include "game/match/GameStartPopup.h"
+#include "game/popups/GameStartPopup.h"
 
 #include <cstdio>
 #include <string>

@@ -1,4 +1,4 @@
-#include "game/menus/ItemGuidePopup.h"
+#include "game/popups/ItemGuidePopup.h"
 
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteBatch.h"
