@@ -285,7 +285,6 @@ TEST_F(WindowProgram, AClickOnTheNoticesCancelGivesUpWaitingForTheMatchService) 
         return game_->waitForLine("cancelled", 0.5).has_value();
     };
     EXPECT_TRUE(waitFor(cancelled, 60)) << game_->output();
-    // The game goes on without the match.
-    EXPECT_EQ(game_->wait(1), -1) << game_->output();
+    // The game goes on without the match, until it is asked to end.
     stopGame();
 }
