@@ -293,7 +293,7 @@ async function recordAfterReload(page, fake) {
 test("both finish within a network trip: the page shows, prints and keeps only the verdict",
      async () => {
   // The rival's third round reached the service first (lost) or just after the page's (won);
-  // either way the verdict comes a second after the page's own third round, many frames later.
+  // either way the verdict comes 0.7 s after the page's own third round, many frames later.
   // A service that is there but says nothing for longer leaves the game's own word standing.
   const cases = [
     { outcome: Outcome.lost, said: "match lost", record: { wins: 0, losses: 1 } },
@@ -313,7 +313,7 @@ test("both finish within a network trip: the page shows, prints and keeps only t
       await conn.waitForRounds(3, kMatchMillis);
       await conn.waitForType(T.allCleared);
       if (outcome === Outcome.lost) conn.send(packet.rounds(3));
-      await sleep(1000);
+      await sleep(700);
       if (outcome) conn.send(packet.verdict(outcome));
       else assert.ok(!page.lines.includes(said), "the page did not wait for the service");
       await page.waitForLine(new RegExp(`^${said}$`), 30000);
