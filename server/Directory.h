@@ -34,6 +34,13 @@ public:
     virtual void closeRoom(const std::string& code) = 0;
     // Stores a match's result unless one is stored already.
     virtual void storeResult(const std::string& match, const std::string& result) = 0;
+    // Ends a match whose two sides sit on different instances. The first outcome given for
+    // it holds, whoever gives it: the referee's verdict, or the no result of the other side's
+    // instance when it took the referee's for gone. A winner that holds is stored as a
+    // result too. `held` hears the outcome that holds ("side<N> <why>" or "none <why>"), or
+    // nothing when the directory could not be asked.
+    virtual void endMatch(const std::string& match, const std::string& outcome,
+                          std::function<void(std::optional<std::string>)> held) = 0;
     // Whether an instance is still there (the embedded directory has only this one).
     virtual void alive(const std::string& instance, std::function<void(bool)> answer) = 0;
 };

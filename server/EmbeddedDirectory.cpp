@@ -44,4 +44,11 @@ void EmbeddedDirectory::storeResult(const std::string& match, const std::string&
     results_.emplace(match, result);
 }
 
+void EmbeddedDirectory::endMatch(const std::string& match, const std::string& outcome,
+                                 std::function<void(std::optional<std::string>)> held) {
+    auto [it, first] = ends_.emplace(match, outcome);
+    if (first && outcome.rfind("side", 0) == 0) storeResult(match, outcome);
+    held(it->second);
+}
+
 }  // namespace matchd

@@ -18,15 +18,23 @@ public:
     void takeRoom(const std::string& code, Found found) override;
     void closeRoom(const std::string& code) override;
     void storeResult(const std::string& match, const std::string& result) override;
+    void endMatch(const std::string& match, const std::string& outcome,
+                  std::function<void(std::optional<std::string>)> held) override;
     void alive(const std::string& instance, std::function<void(bool)> answer) override {
         answer(true);
     }
     std::size_t resultCount() const { return results_.size(); }
+    // The stored result of a match, if any.
+    std::optional<std::string> result(const std::string& match) const {
+        auto it = results_.find(match);
+        if (it == results_.end()) return std::nullopt;
+        return it->second;
+    }
 
 private:
     std::map<int, std::deque<Ticket>> queues_;
     std::unordered_map<std::string, Ticket> rooms_;
-    std::unordered_map<std::string, std::string> results_;
+    std::unordered_map<std::string, std::string> results_, ends_;
 };
 
 }  // namespace matchd

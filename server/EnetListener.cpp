@@ -5,6 +5,9 @@
 
 #include <boost/asio/post.hpp>
 #include <chrono>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 #include "host/desktop/ServiceWire.h"
 
@@ -89,6 +92,21 @@ void EnetListener::scheduleFlush() {
     });
 }
 
+void EnetListener::sendNow(ENetPeer* peer, ClientId id, const std::uint8_t* data,
+                           std::size_t size) {
+    if (id == 0 || idOf(peer) != id) return;
+    ENetPacket* packet = enet_packet_create(data, size, ENET_PACKET_FLAG_RELIABLE);
+    if (packet && enet_peer_send(peer, 0, packet) != 0) enet_packet_destroy(packet);
+    scheduleFlush();
+}
+
+void EnetListener::closeNow(ENetPeer* peer, ClientId id) {
+    if (id == 0 || idOf(peer) != id) return;
+    peer->data = nullptr;
+    enet_peer_disconnect_later(peer, 0);
+    scheduleFlush();
+}
+
 void EnetListener::serviceHost() {
     ENetEvent event;
     while (enet_host_service(host_, &event, 0) > 0) {
@@ -96,20 +114,25 @@ void EnetListener::serviceHost() {
             case ENET_EVENT_TYPE_CONNECT: {
                 ENetPeer* peer = event.peer;
                 enet_peer_timeout(peer, 0, kTimeoutMinimum, kTimeoutMaximum);
+                // Which client the peer was when a send was asked for: by the time it runs
+                // here the peer may have gone and its slot been taken by someone else. Sends
+                // always go through the loop's queue, so one client's packets keep the
+                // service's order whichever thread asked.
+                auto slot = std::make_shared<ClientId>(0);
+                std::lock_guard<std::mutex> lock(service_.mutex());
                 ClientId id = service_.connect(
                     addressText(peer->address),
-                    [this, peer](const std::uint8_t* data, std::size_t size) {
-                        ENetPacket* packet =
-                            enet_packet_create(data, size, ENET_PACKET_FLAG_RELIABLE);
-                        if (packet && enet_peer_send(peer, 0, packet) != 0)
-                            enet_packet_destroy(packet);
-                        scheduleFlush();
+                    [this, peer, slot](const std::uint8_t* data, std::size_t size) {
+                        boost::asio::post(io_,
+                                          [this, peer, to = *slot,
+                                           bytes = std::vector<std::uint8_t>(data, data + size)] {
+                                              sendNow(peer, to, bytes.data(), bytes.size());
+                                          });
                     },
-                    [this, peer] {
-                        peer->data = nullptr;
-                        enet_peer_disconnect_later(peer, 0);
-                        scheduleFlush();
+                    [this, peer, slot] {
+                        boost::asio::post(io_, [this, peer, to = *slot] { closeNow(peer, to); });
                     });
+                *slot = id;
                 if (id == 0) {
                     enet_peer_disconnect_now(peer, 0);
                     break;
@@ -118,13 +141,16 @@ void EnetListener::serviceHost() {
                 break;
             }
             case ENET_EVENT_TYPE_RECEIVE:
-                if (ClientId id = idOf(event.peer))
+                if (ClientId id = idOf(event.peer)) {
+                    std::lock_guard<std::mutex> lock(service_.mutex());
                     service_.receive(id, event.packet->data, event.packet->dataLength);
+                }
                 enet_packet_destroy(event.packet);
                 break;
             case ENET_EVENT_TYPE_DISCONNECT:
                 if (ClientId id = idOf(event.peer)) {
                     event.peer->data = nullptr;
+                    std::lock_guard<std::mutex> lock(service_.mutex());
                     service_.disconnected(id);
                 }
                 break;

@@ -1,6 +1,7 @@
 // The service's ENet side for desktop programs: one ENet host on a UDP port, serviced from
-// the service's event loop whenever its socket is readable and on a short timer (ENet's
-// resends and timeouts), each peer a client of the Service.
+// an event loop of its own whenever its socket is readable and on a short timer (ENet's
+// resends and timeouts), each peer a client of the Service. ENet is not thread-safe: what the
+// service sends from other threads is handed to this loop.
 #pragma once
 
 #include <boost/asio/io_context.hpp>
@@ -29,6 +30,8 @@ private:
     void armTimer();
     void serviceHost();
     void scheduleFlush();
+    void sendNow(ENetPeer* peer, ClientId id, const std::uint8_t* data, std::size_t size);
+    void closeNow(ENetPeer* peer, ClientId id);
 
     boost::asio::io_context& io_;
     Service& service_;

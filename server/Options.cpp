@@ -29,7 +29,7 @@ bool parseServerOptions(int argc, const char* const* argv, ServerOptions& out, s
         if (i + 1 >= argc) {
             error = arg == "--listen" || arg == "--ws-listen" || arg == "--redis" ||
                             arg == "--max-per-address" || arg == "--max-clients" ||
-                            arg == "--message-rate"
+                            arg == "--message-rate" || arg == "--io-threads"
                         ? arg + " needs a value"
                         : "unknown option \"" + arg + "\"";
             return false;
@@ -73,6 +73,12 @@ bool parseServerOptions(int argc, const char* const* argv, ServerOptions& out, s
             }
             out.limits.clientRate = double(n);
             out.limits.clientBurst = 2.0 * double(n);
+        } else if (arg == "--io-threads") {
+            if (!parseWhole(v, 1, 64, n)) {
+                error = "--io-threads wants a whole number from 1 to 64, not \"" + v + "\"";
+                return false;
+            }
+            out.ioThreads = int(n);
         } else {
             error = "unknown option \"" + arg + "\"";
             return false;
@@ -84,13 +90,16 @@ bool parseServerOptions(int argc, const char* const* argv, ServerOptions& out, s
 const char* serverUsage() {
     return "usage: tilecrafter-matchd [--listen PORT] [--ws-listen PORT] [--redis HOST:PORT]\n"
            "                          [--max-per-address N] [--max-clients N] [--message-rate N]\n"
+           "                          [--io-threads N]\n"
            "  Pairs players by quick match or room code and relays and referees their match.\n"
            "  --listen: UDP port for desktop programs (ENet; default 7350, 0 picks a free one).\n"
            "  --ws-listen: TCP port for browsers (WebSocket, binary messages).\n"
            "  --redis: share the waiting queue, the rooms and the relay with other instances.\n"
            "  --max-per-address: connections from one address (default 16);\n"
            "  --max-clients: connections in all (default 20000);\n"
-           "  --message-rate: messages per second one client may send (default 40).\n";
+           "  --message-rate: messages per second one client may send (default 40);\n"
+           "  --io-threads: threads for the WebSocket connections (default: one per core, at\n"
+           "    most 4).\n";
 }
 
 }  // namespace matchd

@@ -13,6 +13,7 @@ struct ServerOptions {
     std::size_t enetPeers = 4095;  // ENet's own ceiling per port
     std::string redisHost;         // --redis HOST:PORT (none: this instance on its own)
     int redisPort = 0;
+    int ioThreads = 0;  // --io-threads N: WebSocket event loops (0: by the cores)
     Limits limits;
     bool help = false;
 };

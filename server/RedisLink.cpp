@@ -23,6 +23,16 @@ constexpr const char* kTakeOrQueue =
     "redis.call('RPUSH', KEYS[1], ARGV[1]) "
     "return false";
 
+// The first outcome of a shared match holds; a winner that holds is stored with the results
+// in the same step, so no result can be stored that the other instance's player was not told.
+constexpr const char* kEndMatch =
+    "local held = redis.call('GET', KEYS[1]) "
+    "if held then return held end "
+    "redis.call('SET', KEYS[1], ARGV[1], 'EX', 86400) "
+    "if string.sub(ARGV[1], 1, 4) == 'side' then "
+    "redis.call('HSETNX', KEYS[2], ARGV[2], ARGV[1]) end "
+    "return ARGV[1]";
+
 RedisLink::Reply toReply(redisReply* r) {
     RedisLink::Reply out;
     if (!r) {
@@ -101,9 +111,19 @@ void RedisLink::stop() {
     storeLeftovers();
 }
 
+void RedisLink::onLoop(std::function<void()> work) {
+    boost::asio::post(io_, [this, work = std::move(work)] {
+        std::lock_guard<std::mutex> lock(service_->mutex());
+        work();
+    });
+}
+
 void RedisLink::heartbeat() {
     command({"SET", "tc:inst:" + instance_, "1", "PX", kLifetimeMillis});
-    storeUnstored();
+    {
+        std::lock_guard<std::mutex> lock(service_->mutex());
+        storeUnstored();
+    }
     heartbeat_.expires_after(kHeartbeat);
     heartbeat_.async_wait([this](const boost::system::error_code& ec) {
         if (!ec) heartbeat();
@@ -133,9 +153,7 @@ void RedisLink::runCommands() {
             c = connectTo(host_, port_);
             if (c && away) {
                 away = false;
-                boost::asio::post(io_, [this] {
-                    if (service_) service_->directoryBack();
-                });
+                onLoop([this] { service_->directoryBack(); });
             }
         }
         std::vector<Reply> replies(batch.size());
@@ -172,7 +190,7 @@ void RedisLink::runCommands() {
         for (std::size_t i = 0; i < batch.size(); ++i)
             if (batch[i].done) answers.push_back({std::move(batch[i].done), replies[i]});
         if (!answers.empty())
-            boost::asio::post(io_, [answers = std::move(answers)] {
+            onLoop([answers = std::move(answers)] {
                 for (const auto& [done, reply] : answers) done(reply);
             });
         if (!c && !stopping_) std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -199,9 +217,7 @@ void RedisLink::runSubscription() {
             if (m->type == REDIS_REPLY_ARRAY && m->elements == 3 &&
                 m->element[2]->type == REDIS_REPLY_STRING) {
                 std::string payload(m->element[2]->str, m->element[2]->len);
-                boost::asio::post(io_, [this, payload = std::move(payload)] {
-                    if (service_) service_->fromBus(payload);
-                });
+                onLoop([this, payload = std::move(payload)] { service_->fromBus(payload); });
             }
             freeReplyObject(m);
         }
@@ -269,6 +285,15 @@ void RedisLink::closeRoom(const std::string& code) {
 void RedisLink::storeResult(const std::string& match, const std::string& result) {
     unstored_[match] = {result, false};
     storeUnstored();
+}
+
+void RedisLink::endMatch(const std::string& match, const std::string& outcome,
+                         std::function<void(std::optional<std::string>)> held) {
+    command({"EVAL", kEndMatch, "2", "tc:end:" + match, "tc:results", outcome, match},
+            [held](const Reply& r) {
+                if (r.error || r.nil || r.text.empty()) return held(std::nullopt);
+                held(r.text);
+            });
 }
 
 void RedisLink::storeUnstored() {

@@ -1,11 +1,13 @@
 // The directory and the bus shared by every instance, in Redis (hiredis): the quick queue as
 // a list per network version (taken from or joined in one step by a script), rooms as keys
 // that are taken with GETDEL, results in a hash written once per match (HSETNX; a result
-// decided while Redis is away is kept and written when it is back), each instance's
+// decided while Redis is away is kept and written when it is back), the outcome of each match
+// shared by two instances as a key that the first of the two to end it sets, each instance's
 // liveness as a key it refreshes, and one pub/sub channel per instance for the messages
 // between the two sides of a match. Two threads talk to Redis (commands, and the
-// subscription); every answer is handed to the service's event loop. When Redis goes away
-// the threads connect again, and the service queues its waiting players afresh.
+// subscription); every answer is handed to the service's event loop and runs there holding
+// the service's lock, as does everything of the link that the service's calls also touch. When
+// Redis goes away the threads connect again, and the service queues its waiting players afresh.
 #pragma once
 
 #include <atomic>
@@ -30,6 +32,7 @@ public:
     ~RedisLink() override;
     static std::string newInstanceId();
 
+    // Before start().
     void attach(Service& service) { service_ = &service; }
     void start();
     void stop();
@@ -41,6 +44,8 @@ public:
     void takeRoom(const std::string& code, Found found) override;
     void closeRoom(const std::string& code) override;
     void storeResult(const std::string& match, const std::string& result) override;
+    void endMatch(const std::string& match, const std::string& outcome,
+                  std::function<void(std::optional<std::string>)> held) override;
     void alive(const std::string& instance, std::function<void(bool)> answer) override;
     void publish(const std::string& instance, std::string payload) override;
 
@@ -59,6 +64,7 @@ private:
     void command(std::vector<std::string> args, std::function<void(const Reply&)> done = {});
     void runCommands();
     void runSubscription();
+    void onLoop(std::function<void()> work);
     void heartbeat();
     void storeUnstored();
     void storeLeftovers();
@@ -82,7 +88,7 @@ private:
         std::string result;
         bool sending = false;
     };
-    std::map<std::string, Unstored> unstored_;  // event loop only
+    std::map<std::string, Unstored> unstored_;  // under the service's lock
 };
 
 }  // namespace matchd

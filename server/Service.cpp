@@ -23,6 +23,7 @@ struct Service::Client {
     std::string owner;  // the instance that referees the match (read on every message)
     int side = 0;
     bool silenceReported = false;
+    bool claiming = false;  // asking the directory how a match whose referee is gone ended
     Bucket bucket;
 };
 
@@ -32,6 +33,8 @@ struct Service::Match {
     Ticket sides[2];
     double created = 0;
     bool quick = true;
+    bool ending = false;  // decided; waiting to hear which outcome holds (shared matches)
+    std::string outcome;  // the referee's, as the directory is given it
 };
 
 namespace {
@@ -95,6 +98,12 @@ svc::Message verdict(svc::Outcome outcome) {
     m.type = svc::Type::Verdict;
     m.outcome = outcome;
     return m;
+}
+
+// What a player of `side` is told of an outcome as the directory holds it.
+svc::Outcome outcomeFor(const std::string& held, int side) {
+    if (held.size() < 5 || held.rfind("side", 0) != 0) return svc::Outcome::NoResult;
+    return held[4] - '0' == side ? svc::Outcome::Won : svc::Outcome::Lost;
 }
 
 svc::Message refusal(svc::Refusal why) {
@@ -423,26 +432,53 @@ void Service::sideGone(const std::string& matchId, int side, bool silent) {
 }
 
 void Service::settle(Match& match) {
+    if (match.ending) return;
     std::optional<int> winner = match.referee.winner();
+    const char* reason = reasonText(match.referee.reason());
+    std::string outcome =
+        (winner ? "side" + std::to_string(*winner) : std::string("none")) + " " + reason;
+    bool shared = match.sides[0].instance != instance_ || match.sides[1].instance != instance_;
+    if (!shared) return finish(match, outcome, true);
+    // The other side's instance may have taken this one for gone and told its player there
+    // was no result: whichever of the two came first holds, and both players hear that.
+    match.ending = true;
+    match.outcome = outcome;
+    endShared(match);
+}
+
+void Service::endShared(const Match& match) {
+    std::string matchId = match.id;
+    directory_.endMatch(matchId, match.outcome, [this, matchId](std::optional<std::string> held) {
+        auto it = matches_.find(matchId);
+        if (it == matches_.end()) return;
+        // The directory could not be asked: asked again with the next liveness round.
+        if (!held) return unended_.push_back(matchId);
+        finish(*it->second, *held, false);
+    });
+}
+
+void Service::finish(Match& match, const std::string& outcome, bool store) {
+    bool won = outcome.rfind("side", 0) == 0 && outcome.size() > 4;
     for (int side = 0; side < 2; ++side) {
-        svc::Outcome outcome = !winner ? svc::Outcome::NoResult
-                                       : (*winner == side ? svc::Outcome::Won : svc::Outcome::Lost);
         const Ticket& t = match.sides[side];
-        deliver(t, verdict(outcome));
+        deliver(t, verdict(outcomeFor(outcome, side)));
         if (t.instance == instance_)
             if (Client* c = find(t.client); c && c->match == match.id)
                 c->state = Client::State::Done;
     }
     ++counters_.decided;
-    const char* reason = reasonText(match.referee.reason());
-    if (winner) {
-        directory_.storeResult(match.id, "side" + std::to_string(*winner) + " " + reason);
-        if (log_)
-            std::fprintf(log_, "result %s winner side%d %s\n", match.id.c_str(), *winner, reason);
-    } else if (log_) {
-        std::fprintf(log_, "result %s none %s\n", match.id.c_str(), reason);
+    // The directory stored a shared match's winner in the step that ended it.
+    if (won && store) directory_.storeResult(match.id, outcome);
+    if (log_) {
+        std::size_t space = outcome.find(' ');
+        std::string why = space == std::string::npos ? std::string() : outcome.substr(space + 1);
+        if (won)
+            std::fprintf(log_, "result %s winner side%c %s\n", match.id.c_str(), outcome[4],
+                         why.c_str());
+        else
+            std::fprintf(log_, "result %s none %s\n", match.id.c_str(), why.c_str());
+        std::fflush(log_);
     }
-    if (log_) std::fflush(log_);
     matches_.erase(match.id);
 }
 
@@ -512,8 +548,8 @@ void Service::fromBus(const std::string& payload) {
 }
 
 void Service::instanceDead(const std::string& instance) {
-    // The instance that carried one side (or refereed) is gone: its matches end with no
-    // result, and our players in them are told so.
+    // The instance that carried one side (or refereed) is gone: the matches refereed here
+    // with a side there end with no result, unless one was decided already.
     std::vector<std::string> ended;
     for (auto& [id, match] : matches_)
         if (match->sides[0].instance == instance || match->sides[1].instance == instance)
@@ -524,10 +560,24 @@ void Service::instanceDead(const std::string& instance) {
         it->second->referee.abandon();
         settle(*it->second);
     }
+    // Our players in matches it refereed: it may have decided one before it went (or it is
+    // slow, not gone, and is deciding it now). The directory says which ending holds.
     for (auto& [id, c] : clients_) {
-        if (c->state != Client::State::Playing || c->owner != instance) continue;
-        c->state = Client::State::Done;
-        sendTo(*c, svc::encode(verdict(svc::Outcome::NoResult)));
+        if (c->state != Client::State::Playing || c->owner != instance || c->claiming) continue;
+        c->claiming = true;
+        ClientId who = id;
+        std::string matchId = c->match;
+        directory_.endMatch(
+            matchId, "none abandoned", [this, who, matchId](std::optional<std::string> held) {
+                Client* me = find(who);
+                if (!me || me->match != matchId || me->state != Client::State::Playing) return;
+                me->claiming = false;
+                // Not known yet: asked again when the instance is next
+                // found gone.
+                if (!held) return;
+                me->state = Client::State::Done;
+                sendTo(*me, svc::encode(verdict(outcomeFor(*held, me->side))));
+            });
     }
 }
 
@@ -597,6 +647,10 @@ void Service::tick() {
 
     if (!bus_ || t - lastLiveness_ < 0.5) return;
     lastLiveness_ = t;
+    std::vector<std::string> unended;
+    unended.swap(unended_);
+    for (const std::string& id : unended)
+        if (auto it = matches_.find(id); it != matches_.end()) endShared(*it->second);
     std::set<std::string> watched;
     for (auto& [id, match] : matches_)
         for (const Ticket& side : match->sides)

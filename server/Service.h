@@ -4,12 +4,17 @@
 // only. Limits per address and per client, idle and silent clients dropped. With a Bus the
 // two sides of a match may sit on different instances: the instance that paired them
 // referees, the other forwards its player's messages to it.
+//
+// The connections' threads (and the Redis link, and the timers) call it one at a time, each
+// holding mutex(): the logic is short next to the sockets' own work, which runs outside it.
+// Sends and closes it asks for are handed to the connection's own thread, never done inline.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -70,6 +75,9 @@ public:
     // Redis came back after an outage: the players still waiting queue again.
     void directoryBack();
 
+    // Held around every call into the service and every answer given to it.
+    std::mutex& mutex() { return mutex_; }
+
     const std::string& instance() const { return instance_; }
     ServiceStats stats() const;
 
@@ -94,6 +102,8 @@ private:
                   std::size_t size);
     void sideGone(const std::string& matchId, int side, bool silent);
     void settle(Match& match);
+    void endShared(const Match& match);
+    void finish(Match& match, const std::string& outcome, bool store);
     void deliver(const Ticket& to, const std::uint8_t* data, std::size_t size);
     void deliver(const Ticket& to, const host::service::Message& m);
     void sendTo(Client& c, const std::vector<std::uint8_t>& bytes);
@@ -104,6 +114,7 @@ private:
     void goneFromService(Client& c, bool silent);
     void instanceDead(const std::string& instance);
 
+    std::mutex mutex_;
     Limits limits_;
     Directory& directory_;
     Bus* bus_;
@@ -116,7 +127,8 @@ private:
     std::unordered_map<std::string, int> perAddress_;
     std::unordered_map<std::string, Bucket> addressBuckets_, roomTries_;
     std::unordered_map<std::string, double> suspectSince_;  // instances whose liveness lapsed
-    std::vector<ClientId> sweep_;  // the clients of the current sweep, in slices
+    std::vector<std::string> unended_;  // shared matches whose ending the directory did not take
+    std::vector<ClientId> sweep_;       // the clients of the current sweep, in slices
     std::size_t sweepNext_ = 0, sweepSlice_ = 0, sweepTick_ = 0;
     ServiceStats counters_;
     double lastLiveness_ = 0;

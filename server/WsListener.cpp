@@ -1,10 +1,12 @@
 #include "server/WsListener.h"
 
+#include <atomic>
 #include <boost/asio/post.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "host/desktop/ServiceWire.h"
@@ -19,9 +21,12 @@ namespace {
 
 // Handshakes that have not finished yet, across all connections: a flood of half-open
 // connections is bounded before the per-address count (which starts at the handshake) sees it.
-int handshaking = 0;
+std::atomic<int> handshaking{0};
 constexpr int kMaxHandshaking = 1024;
 
+// One browser's connection. Everything but the outbox belongs to the thread of its event
+// loop; the service, on whichever thread holds its lock, only drops packets (or the request
+// to close) into the outbox, and the connection's own thread writes them out.
 class WsSession : public std::enable_shared_from_this<WsSession> {
 public:
     WsSession(tcp::socket socket, Service& service) : ws_(std::move(socket)), service_(service) {}
@@ -45,18 +50,47 @@ public:
         });
     }
 
+    auto executor() { return ws_.get_executor(); }
+
+    // From the service (any thread, under its lock).
+    void send(const std::uint8_t* data, std::size_t size) {
+        {
+            std::lock_guard<std::mutex> lock(outMutex_);
+            if (closeAsked_) return;
+            outbox_.emplace_back(data, data + size);
+            if (flushPosted_) return;
+            flushPosted_ = true;
+        }
+        boost::asio::post(ws_.get_executor(), [self = shared_from_this()] { self->flush(); });
+    }
+
+    // From the service: close once what it sent before has gone out.
+    void close() {
+        {
+            std::lock_guard<std::mutex> lock(outMutex_);
+            if (closeAsked_) return;
+            closeAsked_ = true;
+            if (flushPosted_) return;
+            flushPosted_ = true;
+        }
+        boost::asio::post(ws_.get_executor(), [self = shared_from_this()] { self->flush(); });
+    }
+
 private:
     void accepted(beast::error_code ec) {
         if (ec) return;
         std::weak_ptr<WsSession> weak = shared_from_this();
-        id_ = service_.connect(
-            address_,
-            [weak](const std::uint8_t* data, std::size_t size) {
-                if (auto self = weak.lock()) self->send(data, size);
-            },
-            [weak] {
-                if (auto self = weak.lock()) self->closeAfterSending();
-            });
+        {
+            std::lock_guard<std::mutex> lock(service_.mutex());
+            id_ = service_.connect(
+                address_,
+                [weak](const std::uint8_t* data, std::size_t size) {
+                    if (auto self = weak.lock()) self->send(data, size);
+                },
+                [weak] {
+                    if (auto self = weak.lock()) self->close();
+                });
+        }
         if (id_ == 0) {
             ws_.async_close(websocket::close_code::try_again_later,
                             [self = shared_from_this()](beast::error_code) {});
@@ -76,36 +110,59 @@ private:
             gone();
             return;
         }
-        if (!ws_.got_binary()) {
-            // The format is binary; a text message is garbage like any other.
-            static const std::uint8_t kGarbage[1] = {0};
-            if (id_) service_.receive(id_, kGarbage, 1);
-        } else if (id_) {
-            auto data = static_cast<const std::uint8_t*>(buffer_.cdata().data());
-            service_.receive(id_, data, buffer_.size());
+        if (id_) {
+            std::lock_guard<std::mutex> lock(service_.mutex());
+            if (!ws_.got_binary()) {
+                // The format is binary; a text message is garbage like any other.
+                static const std::uint8_t kGarbage[1] = {0};
+                service_.receive(id_, kGarbage, 1);
+            } else {
+                auto data = static_cast<const std::uint8_t*>(buffer_.cdata().data());
+                service_.receive(id_, data, buffer_.size());
+            }
         }
         buffer_.consume(buffer_.size());
         if (id_ && !closing_) read();
     }
 
     void gone() {
-        if (id_ && !closing_) service_.disconnected(id_);
+        if (id_ && !closing_) {
+            std::lock_guard<std::mutex> lock(service_.mutex());
+            service_.disconnected(id_);
+        }
         id_ = 0;
     }
 
-    void send(const std::uint8_t* data, std::size_t size) {
-        if (closing_) return;
-        if (queue_.size() > 256) {
-            // A reader that does not keep up is not buffered for; the service hears of it
-            // after the send that found out, not inside it.
-            ClientId id = id_;
-            closeAfterSending();
-            boost::asio::post(ws_.get_executor(),
-                              [&service = service_, id] { service.disconnected(id); });
-            return;
+    // On the connection's thread: what the service handed over goes into the write queue.
+    void flush() {
+        std::vector<std::vector<std::uint8_t>> out;
+        bool close = false;
+        {
+            std::lock_guard<std::mutex> lock(outMutex_);
+            out.swap(outbox_);
+            close = closeAsked_;
+            flushPosted_ = false;
         }
-        queue_.emplace_back(data, data + size);
+        for (std::vector<std::uint8_t>& bytes : out) {
+            if (closing_) break;
+            if (queue_.size() > 256) {
+                // A reader that does not keep up is not buffered for; the service hears of
+                // it here, outside its own call that found out.
+                ClientId id = id_;
+                closeAfterSending();
+                {
+                    std::lock_guard<std::mutex> lock(outMutex_);
+                    closeAsked_ = true;
+                    outbox_.clear();
+                }
+                std::lock_guard<std::mutex> lock(service_.mutex());
+                service_.disconnected(id);
+                return;
+            }
+            queue_.push_back(std::move(bytes));
+        }
         if (!writing_) writeNext();
+        if (close) closeAfterSending();
     }
 
     void writeNext() {
@@ -147,12 +204,18 @@ private:
     std::string address_;
     ClientId id_ = 0;
     bool writing_ = false, closing_ = false;
+    std::mutex outMutex_;
+    std::vector<std::vector<std::uint8_t>> outbox_;
+    bool closeAsked_ = false, flushPosted_ = false;
 };
 
 }  // namespace
 
-WsListener::WsListener(boost::asio::io_context& io, Service& service)
-    : service_(service), acceptor_(io) {}
+WsListener::WsListener(boost::asio::io_context& io,
+                       std::vector<boost::asio::io_context*> connections, Service& service)
+    : service_(service), acceptor_(io), connections_(std::move(connections)) {
+    if (connections_.empty()) connections_.push_back(&io);
+}
 
 bool WsListener::start(std::uint16_t port, std::string& error) {
     boost::system::error_code ec;
@@ -171,10 +234,11 @@ bool WsListener::start(std::uint16_t port, std::string& error) {
 }
 
 void WsListener::accept() {
-    acceptor_.async_accept([this](boost::system::error_code ec, tcp::socket socket) {
-        if (!ec) {
-            if (handshaking < kMaxHandshaking)
-                std::make_shared<WsSession>(std::move(socket), service_)->start();
+    boost::asio::io_context& home = *connections_[next_++ % connections_.size()];
+    acceptor_.async_accept(home, [this](boost::system::error_code ec, tcp::socket socket) {
+        if (!ec && handshaking < kMaxHandshaking) {
+            auto session = std::make_shared<WsSession>(std::move(socket), service_);
+            boost::asio::post(session->executor(), [session] { session->start(); });
         }
         accept();
     });

@@ -5,6 +5,8 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -13,6 +15,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "server/EmbeddedDirectory.h"
 #include "server/EnetListener.h"
@@ -29,7 +33,10 @@ void tickEvery(boost::asio::steady_timer& timer, Service& service) {
     timer.expires_after(std::chrono::milliseconds(Service::kTickMillis));
     timer.async_wait([&timer, &service](const boost::system::error_code& ec) {
         if (ec) return;
-        service.tick();
+        {
+            std::lock_guard<std::mutex> lock(service.mutex());
+            service.tick();
+        }
         tickEvery(timer, service);
     });
 }
@@ -54,7 +61,19 @@ int main(int argc, char** argv) {
         files.rlim_cur = files.rlim_max;
         ::setrlimit(RLIMIT_NOFILE, &files);
     }
-    boost::asio::io_context io(1);
+    // Threads: this one (signals, timers, the Redis link's answers, accepting), one for
+    // ENet, and the WebSocket connections spread over several, each with its own loop.
+    using Work = boost::asio::executor_work_guard<boost::asio::io_context::executor_type>;
+    int wsThreads = options.ioThreads > 0
+                        ? options.ioThreads
+                        : int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    boost::asio::io_context io(1), enetIo(1);
+    std::vector<std::unique_ptr<boost::asio::io_context>> wsIos;
+    std::vector<boost::asio::io_context*> wsLoops;
+    for (int i = 0; i < wsThreads; ++i) {
+        wsIos.push_back(std::make_unique<boost::asio::io_context>(1));
+        wsLoops.push_back(wsIos.back().get());
+    }
 
     EmbeddedDirectory embedded;
     std::unique_ptr<RedisLink> redis;
@@ -68,14 +87,14 @@ int main(int argc, char** argv) {
     Service service(options.limits, *directory, redis.get(), instance);
     if (redis) redis->attach(service);
 
-    EnetListener enet(io, service);
+    EnetListener enet(enetIo, service);
     if (!enet.start(static_cast<std::uint16_t>(options.enetPort), options.enetPeers, error)) {
         std::fprintf(stderr, "tilecrafter-matchd: %s\n", error.c_str());
         return 1;
     }
     std::unique_ptr<WsListener> ws;
     if (options.wsPort >= 0) {
-        ws = std::make_unique<WsListener>(io, service);
+        ws = std::make_unique<WsListener>(io, wsLoops, service);
         if (!ws->start(static_cast<std::uint16_t>(options.wsPort), error)) {
             std::fprintf(stderr, "tilecrafter-matchd: %s\n", error.c_str());
             return 1;
@@ -90,11 +109,24 @@ int main(int argc, char** argv) {
                     options.redisPort);
     std::fflush(stdout);
 
+    std::vector<Work> keep;
+    std::vector<std::thread> loops;
+    auto runLoop = [&](boost::asio::io_context& loop) {
+        keep.emplace_back(loop.get_executor());
+        loops.emplace_back([&loop] { loop.run(); });
+    };
+    runLoop(enetIo);
+    for (auto& loop : wsIos) runLoop(*loop);
+
     boost::asio::steady_timer ticker(io);
     tickEvery(ticker, service);
     boost::asio::signal_set stop(io, SIGINT, SIGTERM);
     stop.async_wait([&io](const boost::system::error_code&, int) { io.stop(); });
     io.run();
+    // Every loop ends before the Redis link's last try to store what it still holds.
+    enetIo.stop();
+    for (auto& loop : wsIos) loop->stop();
+    for (std::thread& t : loops) t.join();
     if (redis) redis->stop();
     std::printf("matchd %s: stopped\n", instance.c_str());
     return 0;

@@ -8,8 +8,11 @@
 // matches over the steady phase.
 //
 //   match_service_load [--clients N] [--steady SECONDS] [--threads T] [--aligned]
+//                      [--io-threads N]
 //                      (default 10000, 10, 4; --aligned starts every bot's 0.5 s beat as it
-//                      connects, so the bots of one connecting batch send together)
+//                      connects, so the bots of one connecting batch send together;
+//                      --io-threads is passed to the instances, which pick by the cores
+//                      without it)
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -341,7 +344,7 @@ double percentile(std::vector<float>& v, double p) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int clients = 10000, threads = 4;
+    int clients = 10000, threads = 4, ioThreads = 0;
     double steady = 10;
     bool aligned = false;
     for (int i = 1; i < argc; ++i) {
@@ -354,6 +357,7 @@ int main(int argc, char** argv) {
         if (a == "--clients") clients = std::max(2, std::min(20000, std::atoi(value)) / 2 * 2);
         if (a == "--steady") steady = std::max(2.0, std::min(120.0, std::atof(value)));
         if (a == "--threads") threads = std::max(1, std::min(16, std::atoi(value)));
+        if (a == "--io-threads") ioThreads = std::max(1, std::min(64, std::atoi(value)));
         ++i;
     }
     ::signal(SIGPIPE, SIG_IGN);
@@ -365,6 +369,10 @@ int main(int argc, char** argv) {
     std::vector<std::string> common = {
         "--listen",          "0",     "--ws-listen",   "0",    "--redis", "127.0.0.1:" + redisPort,
         "--max-per-address", "20000", "--max-clients", "20000"};
+    if (ioThreads > 0) {
+        common.push_back("--io-threads");
+        common.push_back(std::to_string(ioThreads));
+    }
     auto childA = std::make_unique<Child>(TC_MATCHD_BIN, common);
     auto childB = std::make_unique<Child>(TC_MATCHD_BIN, common);
     Child &a = *childA, &b = *childB;

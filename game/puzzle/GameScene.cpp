@@ -260,9 +260,7 @@ void GameScene::setTouchObjectOpacity(eng::Node* node, int opacity) {
         touchedId_ == ID_PIECE)
         return;
     auto value = static_cast<std::uint8_t>(std::clamp(opacity, 0, 255));
-    for (eng::Node* child : node->getChildren())
-        if (child->getTag() != kKeepOpacityTag) child->setOpacity(value);
-    node->setOpacity(value);
+    press_look::changeWithParts(node, [value](eng::Node* part) { part->setOpacity(value); });
 }
 
 bool GameScene::onTouchBegan(eng::Touch* touch, eng::Event*) {

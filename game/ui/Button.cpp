@@ -15,7 +15,7 @@ eng::Node* spriteFromFile(const std::string& file) {
 
 void fadeForPress(eng::Node* node, bool pressed) {
     int tag = node->getTag();
-    if (tag == Button::kKeepOpacityTag) return;
+    if (press_look::keepsItsLook(node)) return;
     if (pressed)
         node->setOpacity(tag < 0 ? kPressedUntagged : 0);
     else
@@ -84,8 +84,8 @@ void Button::setClick(bool pressed) {
         return;
     }
     if (!normal_) return;
-    fadeForPress(normal_, pressed);
-    for (eng::Node* child : normal_->getChildren()) fadeForPress(child, pressed);
+    press_look::changeWithParts(normal_,
+                                [pressed](eng::Node* part) { fadeForPress(part, pressed); });
 }
 
 void Button::setSprite(const std::string& normalFile, const std::string& clickFile) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/scene/Node.h"
+#include "game/ui/PressLook.h"
 
 namespace eng {
 class Action;
@@ -22,7 +23,7 @@ class Button : public eng::Node {
 public:
     using Callback = std::function<void(Button*)>;
     // A look's child with this tag keeps its opacity while pressed.
-    static constexpr int kKeepOpacityTag = 999;
+    static constexpr int kKeepOpacityTag = press_look::kKeepLookTag;
 
     // Looks made from image files (not atlas frames); an empty pressed name means none.
     // Null when the normal look is missing or cannot be made.

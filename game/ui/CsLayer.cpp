@@ -97,11 +97,9 @@ void CsLayer::onKeyReleased(eng::KeyCode, eng::Event*) {}
 void CsLayer::callback_btn(int) {}
 
 void CsLayer::setTouchObjectOpacity(eng::Node* node, float opacity) {
-    if (!node || _pressedId == 0 || _pressedId == 1 || node->getTag() == kKeepOpacityTag) return;
+    if (!node || _pressedId == 0 || _pressedId == 1 || press_look::keepsItsLook(node)) return;
     auto value = static_cast<std::uint8_t>(opacity < 0 ? 0 : opacity > 255 ? 255 : opacity);
-    for (eng::Node* child : node->getChildren())
-        if (child->getTag() != kKeepOpacityTag) child->setOpacity(value);
-    node->setOpacity(value);
+    press_look::changeWithParts(node, [value](eng::Node* part) { part->setOpacity(value); });
 }
 
 }  // namespace tc

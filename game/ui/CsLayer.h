@@ -10,13 +10,14 @@
 
 #include "engine/scene/Layer.h"
 #include "game/ui/LayerListeners.h"
+#include "game/ui/PressLook.h"
 
 namespace tc {
 
 class CsLayer : public eng::Layer {
 public:
     // A node (or a button's child) with this tag keeps its opacity while pressed.
-    static constexpr int kKeepOpacityTag = 999;
+    static constexpr int kKeepOpacityTag = press_look::kKeepLookTag;
     static constexpr float kPressedOpacity = 100;
     static constexpr float kReleasedOpacity = 255;
 

@@ -2,7 +2,8 @@
 // different instances are paired and race; an instance killed mid-match ends its matches
 // with no result within 3 s while the other instance's match goes on, and a restarted
 // instance takes new players; Redis restarted under a running match lets it finish and
-// pairing resumes, and a result decided while Redis was away is stored once it is back.
+// pairing resumes, and a result decided while Redis was away is stored once it is back; a
+// referee frozen long enough to be taken for gone ends its match as both players were told.
 #include <gtest/gtest.h>
 #include <hiredis/hiredis.h>
 #include <netinet/in.h>
@@ -49,6 +50,23 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     bool redisUp() { return storedResults() >= 0; }
+    // The values of Redis's result hash.
+    std::vector<std::string> storedValues() {
+        std::vector<std::string> out;
+        timeval timeout{1, 0};
+        redisContext* c = redisConnectWithTimeout("127.0.0.1", redisPort, timeout);
+        if (!c || c->err) {
+            if (c) redisFree(c);
+            return out;
+        }
+        auto* r = static_cast<redisReply*>(redisCommand(c, "HVALS tc:results"));
+        if (r && r->type == REDIS_REPLY_ARRAY)
+            for (std::size_t i = 0; i < r->elements; ++i)
+                out.emplace_back(r->element[i]->str, r->element[i]->len);
+        if (r) freeReplyObject(r);
+        redisFree(c);
+        return out;
+    }
     // Results in Redis's result hash, or -1 when Redis does not answer.
     long long storedResults() {
         timeval timeout{1, 0};
@@ -203,6 +221,52 @@ TEST_F(WithRedis, AResultDecidedWhileRedisIsDownIsStoredWhenItIsBack) {
     while (storedResults() != 1 && Clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(storedResults(), 1) << a->process->output();
+}
+
+TEST_F(WithRedis, AFrozenRefereeTakenForGoneEndsItsMatchAsBothPlayersAreTold) {
+    auto a = instance(), b = instance();
+    ASSERT_TRUE(a->ready() && b->ready());
+    WsClient ann(a->wsPort()), bob(b->wsPort());
+    ASSERT_TRUE(ann.connected && bob.connected);
+    servicetest::pairUp(ann, bob);  // bob's instance found ann waiting: b referees
+    ann.send(packet(wire::Type::Invite));
+    ASSERT_TRUE(bob.nextMatch(5));
+    bob.send(packet(wire::Type::Accept));
+    bob.send(packet(wire::Type::Ready));
+    ASSERT_TRUE(ann.nextMatch(5) && ann.nextMatch(5));
+    ann.send(packet(wire::Type::Ready));
+    ASSERT_TRUE(bob.nextMatch(5));
+
+    // The referee stops for a while: ann's third round waits for it, and meanwhile its
+    // liveness lapses and ann's instance takes it for gone.
+    b->process->signal(SIGSTOP);
+    for (int round = 1; round <= 3; ++round) ann.send(packet(wire::Type::Rounds, round));
+    std::optional<svc::Message> annTold;
+    auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (!annTold && Clock::now() < deadline) {
+        ann.send(packet(wire::Type::Ping));
+        annTold = ann.nextService(0.25);
+    }
+    b->process->signal(SIGCONT);
+    ASSERT_TRUE(annTold && annTold->type == svc::Type::Verdict) << a->process->output();
+    auto bobTold = bob.nextService(10);
+    ASSERT_TRUE(bobTold && bobTold->type == svc::Type::Verdict) << b->process->output();
+    EXPECT_EQ(b->results(), 1) << b->process->output();
+
+    // Whatever the order, Redis holds what both were told.
+    std::vector<std::string> stored = storedValues();
+    ASSERT_LE(stored.size(), 1u);
+    if (stored.empty()) {
+        EXPECT_EQ(annTold->outcome, svc::Outcome::NoResult);
+        EXPECT_EQ(bobTold->outcome, svc::Outcome::NoResult);
+    } else {
+        bool annWon = stored[0].rfind("side0", 0) == 0;
+        EXPECT_EQ(annTold->outcome, annWon ? svc::Outcome::Won : svc::Outcome::Lost) << stored[0];
+        EXPECT_EQ(bobTold->outcome, annWon ? svc::Outcome::Lost : svc::Outcome::Won) << stored[0];
+    }
+    // Neither hears a second verdict.
+    EXPECT_FALSE(ann.nextService(1).has_value());
+    EXPECT_FALSE(bob.nextService(1).has_value());
 }
 
 }  // namespace
