@@ -264,16 +264,31 @@ test("the direct match is refused in a page with a reason on the page", async ()
 // The fake service's own player, as the page's opponent.
 const rival = { name: "Rival", country: "KR", wins: 3, losses: 4 };
 
+// The next client that says hello; one that gave up on its connection first (a page that
+// reconnects) is passed over.
+async function greeted(fake) {
+  for (;;) {
+    const conn = await fake.accepted();
+    conn.keepAlive();
+    try {
+      await conn.waitForType(T.hello);
+      return conn;
+    } catch (err) {
+      if (conn.open) throw err;
+    }
+  }
+}
+
 // Pairs the page, as the inviting side, with the rival, and plays the versus screens out:
 // both ready, the race on.
-async function raceTheRival(conn) {
-  conn.keepAlive();
-  await conn.waitForType(T.hello);
+async function raceTheRival(fake) {
+  const conn = await greeted(fake);
   conn.send(packet.paired(Role.inviter));
   await conn.waitForType(T.invite);
   conn.send(packet.card(T.accept, rival));
   await conn.waitForType(T.ready);
   conn.send(packet.ready());
+  return conn;
 }
 
 // The record the page keeps, read back through the game after a reload: the fake service
@@ -281,9 +296,7 @@ async function raceTheRival(conn) {
 async function recordAfterReload(page, fake) {
   await storageSettled(page);
   await page.reload();
-  const conn = await fake.accepted();
-  conn.keepAlive();
-  await conn.waitForType(T.hello);
+  const conn = await greeted(fake);
   conn.send(packet.paired(Role.invited));
   conn.send(packet.card(T.invite, rival));
   const { wins, losses } = readCard(await conn.waitForType(T.accept, 60000));
@@ -304,8 +317,7 @@ test("both finish within a network trip: the page shows, prints and keeps only t
     const fake = await startFakeService();
     try {
       const page = await playerPage(`match-service=127.0.0.1:${fake.port}&quick=1&autoplay=1`);
-      const conn = await fake.accepted();
-      await raceTheRival(conn);
+      const conn = await raceTheRival(fake);
       for (const n of [1, 2]) {  // the rival keeps pace
         await conn.waitForRounds(n, kMatchMillis);
         conn.send(packet.rounds(n));
@@ -365,8 +377,7 @@ test("a service that misbehaves mid-match: the page says it failed, no result, n
     const fake = await startFakeService();
     try {
       const page = await playerPage(`match-service=127.0.0.1:${fake.port}&quick=1&autoplay=1`);
-      const conn = await fake.accepted();
-      await raceTheRival(conn);
+      const conn = await raceTheRival(fake);
       await page.waitForLine(/^the race is on$/, 30000);
       misbehave(conn);
       if (!fatal) {
