@@ -175,6 +175,7 @@ ClientId Service::connect(const std::string& address, Send send, Close close) {
     c->since = c->lastHeard = c->lastSent = now();
     ClientId id = c->id;
     clients_.emplace(id, std::move(c));
+    sweep_.push_back(id);
     return id;
 }
 
@@ -384,6 +385,7 @@ void Service::pair(ClientId joinerId, const Ticket& waiter, bool quick) {
     } else if (bus_) {
         bus_->publish(waiter.instance,
                       busMessage('P', {matchId, std::to_string(waiter.client), "0"}));
+        peers_.insert(waiter.instance);
     } else {
         return drop(joinerId, svc::Refusal::NoSuchRoom);
     }
@@ -394,6 +396,7 @@ void Service::pair(ClientId joinerId, const Ticket& waiter, bool quick) {
     match->created = now();
     match->quick = quick;
     matches_.emplace(matchId, std::move(match));
+    setups_.emplace_back(now(), matchId);
     joiner->state = Client::State::Playing;
     joiner->match = matchId;
     joiner->owner = instance_;
@@ -501,6 +504,7 @@ void Service::fromBus(const std::string& payload) {
             c->match = f[0];
             c->owner = ownerOf(f[0]);
             c->side = 0;
+            peers_.insert(c->owner);
             svc::Message paired;
             paired.type = svc::Type::Paired;
             paired.role = svc::Role::Inviter;
@@ -584,24 +588,32 @@ void Service::instanceDead(const std::string& instance) {
 void Service::tick() {
     using State = Client::State;
     double t = now();
-    // The clients are looked at a slice per tick, all of them every kSweepSlices ticks: with
-    // thousands connected a whole sweep at once held up the messages arriving meanwhile.
-    bool cycleStarts = sweepTick_++ % kSweepSlices == 0;
-    if (cycleStarts) {
-        sweep_.clear();
-        sweep_.reserve(clients_.size());
-        for (const auto& [id, c] : clients_) sweep_.push_back(id);
+    // The clients are looked at a slice per tick, each once in about kSweepSlices ticks, and
+    // nothing here walks all the clients or all the matches: every call holds the lock that
+    // the connections' threads wait on, and with thousands connected a whole walk was a
+    // stall of all of them.
+    std::size_t slice = (sweep_.size() + kSweepSlices - 1) / kSweepSlices;
+    if (sweepNext_ >= sweep_.size()) {
         sweepNext_ = 0;
-        sweepSlice_ = (sweep_.size() + kSweepSlices - 1) / kSweepSlices;
+        sweepSlice_ = slice;
     }
+    // Clients that came during the sweep make its slices bigger, not the sweep longer.
+    sweepSlice_ = std::max(sweepSlice_, slice);
     std::size_t sliceEnd = std::min(sweep_.size(), sweepNext_ + sweepSlice_);
     std::vector<std::pair<ClientId, svc::Refusal>> drops;
     std::vector<ClientId> silent;
     std::vector<std::uint8_t> ping = wire::encode({wire::Type::Ping, {}, {}, 0});
-    for (; sweepNext_ < sliceEnd; ++sweepNext_) {
+    while (sweepNext_ < sliceEnd) {
         ClientId id = sweep_[sweepNext_];
         Client* c = find(id);
-        if (!c) continue;
+        if (!c) {
+            // Gone: the last of the list takes its place and is looked at now instead.
+            sweep_[sweepNext_] = sweep_.back();
+            sweep_.pop_back();
+            sliceEnd = std::min(sliceEnd, sweep_.size());
+            continue;
+        }
+        ++sweepNext_;
         double quiet = t - c->lastHeard;
         switch (c->state) {
             case State::Greeting:
@@ -632,15 +644,13 @@ void Service::tick() {
         c->silenceReported = true;
     }
     for (auto& [id, why] : drops) drop(id, why);
-    if (!cycleStarts) return;
 
-    std::vector<std::string> expired;
-    for (auto& [id, match] : matches_)
-        if (!match->referee.begun() && t - match->created > limits_.setupLimit)
-            expired.push_back(id);
-    for (const std::string& id : expired) {
+    // Matches in the order they were made, so only those past the limit are looked at.
+    while (!setups_.empty() && t - setups_.front().first > limits_.setupLimit) {
+        std::string id = std::move(setups_.front().second);
+        setups_.pop_front();
         auto it = matches_.find(id);
-        if (it == matches_.end()) continue;
+        if (it == matches_.end() || it->second->referee.begun()) continue;
         it->second->referee.abandon();
         settle(*it->second);
     }
@@ -651,13 +661,9 @@ void Service::tick() {
     unended.swap(unended_);
     for (const std::string& id : unended)
         if (auto it = matches_.find(id); it != matches_.end()) endShared(*it->second);
-    std::set<std::string> watched;
-    for (auto& [id, match] : matches_)
-        for (const Ticket& side : match->sides)
-            if (side.instance != instance_) watched.insert(side.instance);
-    for (auto& [id, c] : clients_)
-        if (c->state == State::Playing && c->owner != instance_) watched.insert(c->owner);
-    for (const std::string& instance : watched) {
+    // A copy: an answer given at once may take an instance off the list.
+    std::vector<std::string> peers(peers_.begin(), peers_.end());
+    for (const std::string& instance : peers) {
         directory_.alive(instance, [this, instance](bool alive) {
             if (alive) {
                 suspectSince_.erase(instance);
@@ -667,6 +673,7 @@ void Service::tick() {
             auto [it, first] = suspectSince_.emplace(instance, now());
             if (!first && now() - it->second >= 0.4) {
                 suspectSince_.erase(it);
+                peers_.erase(instance);
                 instanceDead(instance);
             }
         });

@@ -12,9 +12,11 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -128,8 +130,12 @@ private:
     std::unordered_map<std::string, Bucket> addressBuckets_, roomTries_;
     std::unordered_map<std::string, double> suspectSince_;  // instances whose liveness lapsed
     std::vector<std::string> unended_;  // shared matches whose ending the directory did not take
-    std::vector<ClientId> sweep_;       // the clients of the current sweep, in slices
-    std::size_t sweepNext_ = 0, sweepSlice_ = 0, sweepTick_ = 0;
+    std::vector<ClientId> sweep_;       // every client, looked at in slices (the gone are dropped)
+    std::size_t sweepNext_ = 0, sweepSlice_ = 0;
+    std::deque<std::pair<double, std::string>> setups_;  // matches by the time they were made
+    // Instances that carry a side of a match here or referee one of our players: their
+    // liveness is watched (an instance stays on it until it is found gone).
+    std::set<std::string> peers_;
     ServiceStats counters_;
     double lastLiveness_ = 0;
 };

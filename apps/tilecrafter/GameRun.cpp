@@ -56,6 +56,8 @@ constexpr float kUnansweredLimit = 2.5f;
 
 extern "C" void onStopSignal(int signo) {
     gStopSignal = signo;
+    // A window asleep on an idle screen wakes for the check at its next frame.
+    plat::wakeLoopFromSignalHandler();
 }
 
 void installStopSignals() {
@@ -82,7 +84,7 @@ public:
             [](float) {
                 if (gStopSignal) eng::Director::getInstance()->end();
             },
-            &kStopCheckKey, -1, false);
+            &kStopCheckKey, -1, false, eng::Scheduler::IdlePoll::No);
         if (mode_ >= 0) {
             GameManager::getInstance()->setGameMode(mode_);
             PlayerInfo::getInstance()->setCurrentLevel(stage_);

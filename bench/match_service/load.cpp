@@ -8,11 +8,12 @@
 // matches over the steady phase.
 //
 //   match_service_load [--clients N] [--steady SECONDS] [--threads T] [--aligned]
-//                      [--io-threads N]
+//                      [--io-threads N] [--matchd PATH]
 //                      (default 10000, 10, 4; --aligned starts every bot's 0.5 s beat as it
 //                      connects, so the bots of one connecting batch send together;
 //                      --io-threads is passed to the instances, which pick by the cores
-//                      without it)
+//                      without it; --matchd runs another build of the service, to compare
+//                      two builds on the same machine at the same time)
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -345,6 +346,7 @@ double percentile(std::vector<float>& v, double p) {
 
 int main(int argc, char** argv) {
     int clients = 10000, threads = 4, ioThreads = 0;
+    std::string matchd = TC_MATCHD_BIN;
     double steady = 10;
     bool aligned = false;
     for (int i = 1; i < argc; ++i) {
@@ -358,6 +360,7 @@ int main(int argc, char** argv) {
         if (a == "--steady") steady = std::max(2.0, std::min(120.0, std::atof(value)));
         if (a == "--threads") threads = std::max(1, std::min(16, std::atoi(value)));
         if (a == "--io-threads") ioThreads = std::max(1, std::min(64, std::atoi(value)));
+        if (a == "--matchd") matchd = value;
         ++i;
     }
     ::signal(SIGPIPE, SIG_IGN);
@@ -373,8 +376,8 @@ int main(int argc, char** argv) {
         common.push_back("--io-threads");
         common.push_back(std::to_string(ioThreads));
     }
-    auto childA = std::make_unique<Child>(TC_MATCHD_BIN, common);
-    auto childB = std::make_unique<Child>(TC_MATCHD_BIN, common);
+    auto childA = std::make_unique<Child>(matchd, common);
+    auto childB = std::make_unique<Child>(matchd, common);
     Child &a = *childA, &b = *childB;
     auto wsPort = [](Child& c) {
         for (int i = 0; i < 4; ++i) {

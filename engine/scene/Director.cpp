@@ -111,7 +111,7 @@ double Director::secondsUntilNextFrame() const {
         scheduler_->hasFunctionsQueuedForMainThread())
         return 0;
     double wait = std::min(scheduler_->secondsUntilNextTimer(), actions_->secondsUntilChange());
-    if (scheduler_->hasUpdates()) wait = std::min(wait, kIdlePollSeconds);
+    if (scheduler_->hasPolledUpdates()) wait = std::min(wait, kIdlePollSeconds);
     return wait;
 }
 

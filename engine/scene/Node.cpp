@@ -362,8 +362,17 @@ std::size_t Node::getNumberOfRunningActions() const {
 // --- timers ----------------------------------------------------------------------------
 
 void Node::scheduleUpdate() {
-    director()->getScheduler()->scheduleUpdate([this](float dt) { update(dt); }, this, 0,
-                                               !running_ || paused_);
+    scheduleOwnUpdate(true);
+}
+
+void Node::scheduleUpdateWithoutIdlePoll() {
+    scheduleOwnUpdate(false);
+}
+
+void Node::scheduleOwnUpdate(bool idlePoll) {
+    director()->getScheduler()->scheduleUpdate(
+        [this](float dt) { update(dt); }, this, 0, !running_ || paused_,
+        idlePoll ? Scheduler::IdlePoll::Yes : Scheduler::IdlePoll::No);
     updateScheduled_ = true;
 }
 

@@ -143,8 +143,13 @@ public:
     std::size_t getNumberOfRunningActions() const;
 
     // --- timers ----------------------------------------------------------------------
-    // Calls update(dt) every frame while the node is running.
+    // Calls update(dt) every frame while the node is running. A loop that sleeps while
+    // nothing moves still wakes for it every Director::kIdlePollSeconds, since it may read
+    // what no event announces (the wall clock).
     void scheduleUpdate();
+    // The same for an update that only reacts to what frames, events and work queued for the
+    // main thread change: it runs on the frames that come for those, and never wakes a loop.
+    void scheduleUpdateWithoutIdlePoll();
     void unscheduleUpdate();
     virtual void update(float dt);
     // Repeats every `interval` seconds (0: every frame), forever or `repeat` more times
@@ -207,6 +212,7 @@ private:
     mutable std::vector<Node*> children_;
     mutable bool childrenDirty_ = false;
     bool updateScheduled_ = false;
+    void scheduleOwnUpdate(bool idlePoll);
     bool paused_ = false;  // pause() called while running
 };
 

@@ -41,6 +41,7 @@ struct Scheduler::UpdateEntry {
     Callback callback;
     std::shared_ptr<TargetRecord> record;
     int priority = 0;
+    bool polled = true;  // wakes a sleeping loop (IdlePoll::Yes)
     std::uint64_t serial = 0;
     bool dead = false;
 };
@@ -115,7 +116,8 @@ bool Scheduler::isScheduled(const std::string& key, const void* target) const {
                        [&](const auto& t) { return !t->dead && t->key == key; });
 }
 
-void Scheduler::scheduleUpdate(Callback callback, const void* target, int priority, bool paused) {
+void Scheduler::scheduleUpdate(Callback callback, const void* target, int priority, bool paused,
+                               IdlePoll poll) {
     if (!callback) return;
     auto record = recordFor(target);
     record->paused = paused;
@@ -128,6 +130,7 @@ void Scheduler::scheduleUpdate(Callback callback, const void* target, int priori
     entry->callback = std::move(callback);
     entry->record = record;
     entry->priority = priority;
+    entry->polled = poll == IdlePoll::Yes;
     entry->serial = nextSerial_++;
     record->update = entry;
     if (updating_) {
@@ -299,9 +302,9 @@ double Scheduler::secondsUntilNextTimer() const {
     return soonest;
 }
 
-bool Scheduler::hasUpdates() const {
+bool Scheduler::hasPolledUpdates() const {
     auto live = [](const std::shared_ptr<UpdateEntry>& u) {
-        return !u->dead && !u->record->paused;
+        return u->polled && !u->dead && !u->record->paused;
     };
     return std::any_of(updates_.begin(), updates_.end(), live) ||
            std::any_of(pendingUpdates_.begin(), pendingUpdates_.end(), live);

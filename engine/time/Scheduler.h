@@ -43,9 +43,15 @@ public:
     void unschedule(const std::string& key, const void* target);
     bool isScheduled(const std::string& key, const void* target) const;
 
+    // Whether a loop that sleeps while nothing moves must still wake for an update (every
+    // Director::kIdlePollSeconds): Yes for one that reads what no event announces, such as
+    // the wall clock; No for one that only reacts to what frames, events and work queued for
+    // the main thread change, which runs on the frames that come for those anyway.
+    enum class IdlePoll { Yes, No };
     // Calls `callback(dt)` once per frame before the timers; lower priority first, equal
     // priorities in the order they were scheduled. One per target; a second call replaces it.
-    void scheduleUpdate(Callback callback, const void* target, int priority, bool paused);
+    void scheduleUpdate(Callback callback, const void* target, int priority, bool paused,
+                        IdlePoll poll = IdlePoll::Yes);
     void unscheduleUpdate(const void* target);
     bool isUpdateScheduled(const void* target) const;
 
@@ -75,9 +81,9 @@ public:
 
     // For a loop that sleeps while nothing happens: seconds until the earliest live,
     // unpaused timer fires (0 for every-frame timers; infinity without timers), and whether
-    // any unpaused per-frame update is scheduled.
+    // any unpaused per-frame update that asks to be polled is scheduled.
     double secondsUntilNextTimer() const;
-    bool hasUpdates() const;
+    bool hasPolledUpdates() const;
 
     // How many timers are live (for tests and statistics).
     std::size_t timerCount() const;

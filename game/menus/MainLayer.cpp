@@ -170,7 +170,8 @@ bool MainLayer::init() {
         control->setTag(kGamesService);
     game->increateSocialBtnIndex();
 
-    scheduleUpdate();
+    // The flags it watches change only through host work and taps, which bring frames.
+    scheduleUpdateWithoutIdlePoll();
     SoundManager::Instance()->playBgm(BGM_LIST::TITLE);
     Adapter::getInstance()->send(msg::out::kShowBanner);
     settleAbandonedMatch();

@@ -78,7 +78,8 @@ int StageScene::clearLevel() const {
 
 bool StageScene::init() {
     if (!initWithColor(eng::Color4B{255, 255, 255, 0}, kClipWidth, kClipHeight)) return false;
-    scheduleUpdate();
+    // The glide moves the list, so its frames keep coming until it stops.
+    scheduleUpdateWithoutIdlePoll();
     SoundManager::Instance()->playBgm(BGM_LIST::TITLE);
 
     batch_ = eng::SpriteBatch::create("pack.png", kBatchCapacity);

@@ -64,7 +64,8 @@ bool GPlusPopup::init() {
     _touchObjects[achievements] = kAchievements;
     _touchObjects[leaderboards] = kLeaderboards;
     _touchObjects[signInButton_] = kSignIn;
-    scheduleUpdate();
+    // Sign-in news comes as host work, which brings a frame.
+    scheduleUpdateWithoutIdlePoll();
     return true;
 }
 

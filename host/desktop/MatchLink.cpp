@@ -180,6 +180,7 @@ void MatchLink::run() {
     bool heard = false;       // the current peer has said something
     bool everPlayed = false;  // the inviting side got into a match
     MatchSession::Ending logged = MatchSession::Ending::None;
+    bool saidCrossed = false;
     const double started = secondsNow();
     double lastAttempt = started;
     bool turnedAway = false;
@@ -260,6 +261,13 @@ void MatchLink::run() {
             logged = session->ending();
             if (const char* text = endingText(logged))
                 std::fprintf(stderr, "tilecrafter: %s\n", text);
+        }
+        if (session->lastRoundsCrossed() != saidCrossed) {
+            saidCrossed = session->lastRoundsCrossed();
+            if (saidCrossed)
+                std::fprintf(stderr,
+                             "tilecrafter: both players cleared the last round at the same "
+                             "moment; each game counts its own win\n");
         }
         // The session is done with the other side. When this player left, the link closes
         // after the last message; a side that went silent is dropped at once, so its slot

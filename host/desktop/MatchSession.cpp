@@ -37,6 +37,7 @@ void MatchSession::deliverPeerCard() {
 
 void MatchSession::startMatch() {
     state_ = State::Playing;
+    lastRoundsCrossed_ = false;
     core_.gameStart();
 }
 
@@ -149,6 +150,9 @@ void MatchSession::fromPeer(const wire::Message& message, double now) {
         case Verdict::Take:
             break;
         case Verdict::Ignore:
+            if (message.type == Type::AllCleared && state_ == State::Over &&
+                order_.winner() == kOwn)
+                lastRoundsCrossed_ = true;
             return;
         case Verdict::Refuse:
             endWithPeer(Ending::PeerBrokeOrder);

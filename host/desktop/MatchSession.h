@@ -87,6 +87,9 @@ public:
     // silent wins nothing here, the service's verdict decides.
     void setRefereed(bool refereed) { refereed_ = refereed; }
     Ending ending() const { return ending_; }
+    // Both sides cleared their last round before either heard of the other's: each game has
+    // counted its own win, and nothing on a direct link can take one of them back.
+    bool lastRoundsCrossed() const { return lastRoundsCrossed_; }
     // Whether the other side may still be sent to (false after it left or this side did).
     bool wantsPeer() const;
 
@@ -108,6 +111,7 @@ private:
     Ending ending_ = Ending::None;
     bool canAsk_ = false, invitationShown_ = false;
     bool refereed_ = false;
+    bool lastRoundsCrossed_ = false;
     double lastHeard_ = 0, lastSent_ = 0, now_ = 0, connectedAt_ = 0;
 };
 

@@ -5,7 +5,12 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -13,6 +18,8 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "engine/app/AppLifecycle.h"
@@ -26,6 +33,7 @@
 #include "engine/scene/Director.h"
 #include "engine/time/Scheduler.h"
 #include "platform/common/PlatformSetup.h"
+#include "platform/sdl/RendererProbe.h"
 #include "platform/sdl/WindowPlacement.h"
 
 namespace plat {
@@ -69,6 +77,10 @@ struct DesktopPlatform::Impl {
     bool idle = false;  // the loop is sleeping until `due` or an event
     unsigned long long frames = 0;
     Uint32 wakeEvent = 0;  // the event other threads post when they queue main-thread work
+    // Whether the GL here draws on the CPU, asked of a child process (see RendererProbe.h).
+    RendererProbe probe;
+    // A loaded machine can take a while to start a program; past this the window decides alone.
+    static constexpr double kProbeSeconds = 5.0;
 
     double seconds() const {
         return double(SDL_GetPerformanceCounter()) / double(SDL_GetPerformanceFrequency());
@@ -258,27 +270,6 @@ void DesktopPlatform::Impl::storePlacement() {
     if (placement.inRange()) savePlacement(placementFolder, placement);
 }
 
-namespace {
-
-// Mesa's software rasterisers, which SDL's own 2D software renderer beats at drawing the same
-// picture: it blits straight into the window's shared-memory image instead of running shaders.
-bool glDrawsInSoftware(SDL_Renderer* renderer) {
-    SDL_RendererInfo info;
-    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name ||
-        std::strncmp(info.name, "opengl", 6) != 0)
-        return false;
-    using GetString = const unsigned char* (*)(unsigned);
-    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-    constexpr unsigned kGlRenderer = 0x1F01;
-    const char* name = getString ? reinterpret_cast<const char*>(getString(kGlRenderer)) : nullptr;
-    if (!name) return false;
-    for (const char* software : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"})
-        if (std::strstr(name, software)) return true;
-    return false;
-}
-
-}  // namespace
-
 bool DesktopPlatform::Impl::openWindow(const std::string& title) {
     if (window) {
         SDL_SetWindowTitle(window, title.c_str());
@@ -315,6 +306,15 @@ bool DesktopPlatform::Impl::openWindow(const std::string& title) {
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, asked.stencil);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, asked.multisampleCount > 0 ? 1 : 0);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, asked.multisampleCount);
+    // A GL that rasterises on the CPU draws the same picture at several times the cost of
+    // SDL's own software renderer; a driver the player named is kept. The probe tells without
+    // loading the GL driver here; without its answer the renderer made here is asked. It is
+    // waited for before the window opens: a window shown while the loop is not yet taking
+    // its events may be unmapped and mapped again by the window manager.
+    const GlKind gl = probe.started() ? probe.answer(kProbeSeconds) : GlKind::Unknown;
+    const bool softwareOnly =
+        options.softwareRenderer || gl == GlKind::Software || gl == GlKind::None;
+    if (softwareOnly) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     Uint32 flags = SDL_WINDOW_RESIZABLE | (options.highDpi ? SDL_WINDOW_ALLOW_HIGHDPI : 0) |
                    (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     window = SDL_CreateWindow(title.c_str(), x, y, w, h, flags);
@@ -326,12 +326,10 @@ bool DesktopPlatform::Impl::openWindow(const std::string& title) {
     noteWindowedPlace();
     // Opened fullscreen, the window has only the place it will go back to.
     if (fullscreen && restored) windowedPlace = {x, y, w, h};
-    if (!options.softwareRenderer)
-        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
-    // A GL that rasterises on the CPU draws the same picture at several times the cost of
-    // SDL's own software renderer; a driver the player named is kept.
+    if (!softwareOnly) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
     const char* namedDriver = SDL_getenv("SDL_RENDER_DRIVER");
-    if (renderer && !(namedDriver && *namedDriver) && glDrawsInSoftware(renderer)) {
+    if (renderer && gl == GlKind::Unknown && !(namedDriver && *namedDriver) &&
+        glDrawsInSoftware(renderer)) {
         SDL_DestroyRenderer(renderer);
         renderer = nullptr;
         // Straight to the window's image, not through another GL texture.
@@ -429,6 +427,49 @@ std::string desktopWritableDir(const DesktopOptions& options) {
     return "./tilecrafter-data/";
 }
 
+namespace {
+
+// A signal handler may only write to a pipe; a thread of ours that waits on the other end
+// turns each byte into work queued for the main thread, whose wake hook ends the loop's sleep.
+// The pipe and the thread last as long as the process, so a handler never writes to a
+// descriptor that has been closed and perhaps reused.
+std::atomic<int> gSignalWakeFd{-1};
+
+void startSignalWake() {
+#ifndef __EMSCRIPTEN__
+    static std::once_flag once;
+    std::call_once(once, [] {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) return;
+        // A handler never blocks: while bytes wait unread, one more changes nothing.
+        ::fcntl(fds[1], F_SETFL, ::fcntl(fds[1], F_GETFL) | O_NONBLOCK);
+        const int readEnd = fds[0];
+        std::thread([readEnd] {
+            char bytes[64];
+            for (;;) {
+                ssize_t got = ::read(readEnd, bytes, sizeof bytes);
+                if (got < 0 && errno == EINTR) continue;
+                if (got <= 0) return;
+                Director::getInstance()->getScheduler()->performFunctionInMainThread([] {});
+            }
+        }).detach();
+        gSignalWakeFd.store(fds[1]);
+    });
+#endif
+}
+
+}  // namespace
+
+void wakeLoopFromSignalHandler() {
+    const int fd = gSignalWakeFd.load(std::memory_order_relaxed);
+    if (fd < 0) return;
+    const int saved = errno;  // the interrupted code may be about to read it
+    const char byte = 1;
+    ssize_t ignored = ::write(fd, &byte, 1);
+    (void)ignored;
+    errno = saved;
+}
+
 DesktopPlatform::DesktopPlatform(const DesktopOptions& options) : impl_(std::make_unique<Impl>()) {
     impl_->options = options;
 }
@@ -472,6 +513,7 @@ bool DesktopPlatform::start() {
         return false;
     }
     p.sdlUp = true;
+    startSignalWake();
     // Work queued for the main thread by another (an HTTP answer, a host message) wakes a
     // loop that sleeps for lack of anything to do.
     p.wakeEvent = SDL_RegisterEvents(1);
@@ -496,6 +538,10 @@ bool DesktopPlatform::start() {
                   ", WAYLAND_DISPLAY=" + (wayland ? wayland : "") + ")";
         return false;
     }
+    // The child answers while the game loads; the window waits for it only when it opens.
+    const char* namedDriver = SDL_getenv("SDL_RENDER_DRIVER");
+    if (!p.options.softwareRenderer && !(namedDriver && *namedDriver) && onRealDisplay())
+        p.probe.start(SDL_GetCurrentVideoDriver());
     Director::getInstance()->reset();
     installFolders({desktopAssetDir(p.options)}, desktopWritableDir(p.options));
 
@@ -801,6 +847,7 @@ namespace {
 volatile std::sig_atomic_t gStatsAsked = 0;
 void askStats(int) {
     gStatsAsked = 1;
+    wakeLoopFromSignalHandler();
 }
 }  // namespace
 

@@ -90,6 +90,11 @@ private:
 // screen; never larger than asked. Sizes the window opens with.
 void fitWindowSize(int& width, int& height, int usableWidth, int usableHeight);
 
+// For a signal handler (async-signal-safe): wakes a window's loop that sleeps while nothing
+// moves, so what the handler noted is seen at once, by the next frame, not at the next event.
+// Does nothing before a desktop platform has started.
+void wakeLoopFromSignalHandler();
+
 // start, launch, run; the process exit code.
 int runDesktop(eng::ApplicationDelegate& delegate, const DesktopOptions& options);
 

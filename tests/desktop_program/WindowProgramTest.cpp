@@ -1,8 +1,9 @@
 // The real program in a window under Xvfb with a window manager (openbox): F11 and
 // Alt+Enter switch fullscreen on and off, and the window's size, place and fullscreen state
 // come back at the next start; a stored place that no longer fits, or a damaged file, gives
-// the default placement; a click on the match notice's Cancel gives up waiting for the match
-// service. Keys and clicks go in through the X test extension (xdotool), geometry is read
+// the default placement; under Xvfb's software GL the game draws without the GL driver in its
+// memory; a click on the match notice's Cancel gives up waiting for the match service. Keys
+// and clicks go in through the X test extension (xdotool), geometry is read
 // from the X server.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -211,6 +212,29 @@ TEST_F(WindowProgram, FullscreenKeysAndThePlaceAreKeptBetweenStarts) {
     ASSERT_TRUE(kept.has_value());
     EXPECT_FALSE(kept->fullscreen);
     EXPECT_EQ(kept->windowed, (ScreenRect{100, 50, 600, 900}));
+}
+
+// Xvfb has only Mesa's CPU rasteriser: the window draws with SDL's software renderer, and the
+// GL driver, which was asked about in a child process, is not in the game's memory.
+TEST_F(WindowProgram, UnderASoftwareGlTheGameDrawsWithoutTheGlDriverLoaded) {
+    startGame();
+    ASSERT_TRUE(sizeBecomes(480, 800));
+    press("F12");
+    const fs::path shot = dir_.file("shots/tilecrafter-001.png");
+    ASSERT_TRUE(waitFor([&] { return fs::exists(shot) && fs::file_size(shot) > 1000; }));
+    std::ifstream maps("/proc/" + std::to_string(game_->pid()) + "/maps");
+    std::string line;
+    std::vector<std::string> gl;
+    while (std::getline(maps, line))
+        for (const char* driver : {"libLLVM", "_dri.so", "libGLX_mesa", "libEGL_mesa"})
+            if (line.find(driver) != std::string::npos) gl.push_back(line);
+    EXPECT_TRUE(gl.empty()) << gl.front();
+    // The child that answered is gone, not left as a zombie.
+    std::ifstream children("/proc/" + std::to_string(game_->pid()) + "/task/" +
+                           std::to_string(game_->pid()) + "/children");
+    std::string child;
+    EXPECT_FALSE(children >> child) << "child " << child << " still there";
+    stopGame();
 }
 
 TEST_F(WindowProgram, APlaceThatNoLongerFitsOrADamagedFileGivesTheDefault) {

@@ -119,9 +119,14 @@ TEST_F(IdleFrames, ADelayBetweenRoundsAndAPendingTimerAreSleptThrough) {
     rest = director()->secondsUntilNextFrame();
     EXPECT_GT(rest, 1.9);
     EXPECT_LE(rest, 2.0);
-    // Per-frame updates poll state no event announces, so they bound the sleep.
+    // Per-frame updates poll state no event announces, so they bound the sleep, unless they
+    // say they only react to what brings frames anyway.
     box_->scheduleUpdate();
     EXPECT_EQ(director()->secondsUntilNextFrame(), Director::kIdlePollSeconds);
+    box_->scheduleUpdateWithoutIdlePoll();
+    rest = director()->secondsUntilNextFrame();
+    EXPECT_GT(rest, 1.9);
+    EXPECT_LE(rest, 2.0);
     box_->unscheduleUpdate();
     // Work handed over by another thread runs at the next frame.
     director()->getScheduler()->performFunctionInMainThread([] {});

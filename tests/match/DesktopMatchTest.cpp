@@ -325,6 +325,24 @@ TEST_F(Session, PlayIsRelayedBothWaysAndTheLastRoundDecides) {
     s.fromPeer({Type::Snapshot, {}, {1, 1, 1, 1}, 0}, 1.6);
     EXPECT_EQ(log.size(), 5u);
     EXPECT_EQ(s.state(), MatchSession::State::Over);
+    EXPECT_FALSE(s.lastRoundsCrossed()) << "the other side won; its word was not late";
+}
+
+TEST_F(Session, LastRoundsThatCrossEachOtherAreNoticed) {
+    MatchSession s = racing();
+    for (int n = 1; n <= 3; ++n) s.fromGameRounds(n);
+    for (int n = 1; n <= 3; ++n) s.fromPeer({Type::Rounds, {}, {}, n}, 1.0 + n / 10.0);
+    s.fromGame(4);
+    EXPECT_FALSE(s.lastRoundsCrossed());
+    // The other side's last round was on its way before this side's reached it.
+    s.fromPeer({Type::AllCleared, {}, {}, 0}, 1.5);
+    EXPECT_TRUE(s.lastRoundsCrossed());
+    EXPECT_EQ(std::count(log.begin(), log.end(), "receive 4"), 0) << "this side keeps its win";
+    // A rematch starts with nothing crossed.
+    s.fromGame(3);
+    s.fromPeer({Type::Rematch, {}, {}, 0}, 1.6);
+    ASSERT_EQ(s.state(), MatchSession::State::Playing);
+    EXPECT_FALSE(s.lastRoundsCrossed());
 }
 
 TEST_F(Session, ARematchStartsOnlyWhenBothAsked) {

@@ -145,6 +145,16 @@ protected:
         return side.saysWithin("-puzzle-classic-", seconds, at);  // "screenshot <file>"
     }
     static bool decided(Program& side) { return side.saw("match won") || side.saw("match lost"); }
+    // One side won and the other lost. Two built-in players clear the same three rounds at
+    // nearly the same pace, so both may clear the last one before hearing of the other's;
+    // each then keeps its own win, which both must have noticed and said.
+    static bool oneWinnerOrACrossedFinish(Program& a, Program& b) {
+        bool aWon = a.saw("match won"), bWon = b.saw("match won");
+        bool aLost = a.saw("match lost"), bLost = b.saw("match lost");
+        if ((aWon && bLost && !aLost && !bWon) || (bWon && aLost && !bLost && !aWon)) return true;
+        const char* crossed = "cleared the last round at the same moment";
+        return aWon && bWon && !aLost && !bLost && a.said(crossed) && b.said(crossed);
+    }
     // A listener and an inviter on a port of their own, once the inviter shows the match
     // screen (its folders are named "listener<tag>" and "joiner<tag>").
     struct Pair {
@@ -204,12 +214,9 @@ TEST_F(TwoPrograms, OneWinsAndTheOtherLoses) {
     ASSERT_TRUE(joiner->started());
     EXPECT_EQ(joiner->wait(), 0) << joiner->output();
     EXPECT_EQ(listener->wait(), 0) << listener->output();
-    bool listenerWon = listener->saw("match won"), joinerWon = joiner->saw("match won");
-    bool listenerLost = listener->saw("match lost"), joinerLost = joiner->saw("match lost");
-    EXPECT_TRUE((listenerWon && joinerLost) || (joinerWon && listenerLost))
-        << "listener:\n"
-        << listener->output() << "joiner:\n"
-        << joiner->output();
+    EXPECT_TRUE(oneWinnerOrACrossedFinish(*listener, *joiner)) << "listener:\n"
+                                                               << listener->output() << "joiner:\n"
+                                                               << joiner->output();
 }
 
 TEST_F(TwoPrograms, KillingOneSideGivesTheOtherTheWinWithinTheSilenceLimit) {
@@ -294,7 +301,8 @@ TEST_F(TwoPrograms, APeerThatBreaksTheOrderLosesAndOneThatNeverInvitesIsDropped)
     EXPECT_TRUE(early->saysWithin("that player is in a match", 10)) << early->output();
     EXPECT_EQ(early->wait(), 0) << early->output();
     EXPECT_EQ(listener->wait(), 0) << listener->output();
-    EXPECT_TRUE(early->saw("match won") != listener->saw("match won"));
+    EXPECT_TRUE(oneWinnerOrACrossedFinish(*early, *listener))
+        << early->output() << listener->output();
 
     // Then one that plays by hand and claims the match after one round.
     auto second = listen("second", port);
