@@ -22,7 +22,7 @@ namespace plat {
 namespace {
 
 // Set only in the environment of the child; its value must be exactly "1".
-constexpr char kProbeVariable[] = "TILECRAFTER_RENDERER_PROBE";
+[[maybe_unused]] constexpr char kProbeVariable[] = "TILECRAFTER_RENDERER_PROBE";
 
 const char* answerText(GlKind kind) {
     switch (kind) {
