@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <bitset>
-#include <map>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace tc::stagetools {
 
@@ -45,16 +46,47 @@ struct Search {
     // cells that follow the anchor: a placement that needs one of those cells while it is
     // filled is never looked at.
     // Within a list the placements are grouped by piece type, so a type that is used up
-    // costs one test, not one per placement.
+    // costs one test, not one per placement. A list is made the first time the search meets
+    // its anchor and window state: most searches here end after a few hundred placements and
+    // meet a few of the thousands of states, and making every list up front was most of the
+    // time the stage generator spent on a candidate.
     static constexpr int kWindow = 8;
     struct Group {
         int type;
         int begin, end;  // into `lists`
     };
-    std::vector<Entry> entries;
+    struct Span {
+        int begin = -1, end = -1;  // into `groups`; begin -1 until the list is made
+    };
+    std::vector<Entry> entries;        // by anchor, lowest first
+    std::vector<int> anchorStart;      // per anchor, its first entry, plus one past the end
     std::vector<std::uint16_t> lists;  // entry numbers
     std::vector<Group> groups;
-    std::vector<int> groupStart;  // per (anchor, window state), plus one past the end
+    // Per anchor, its window states' spans, made with the anchor's first list: one table for
+    // every state of every cell would be a large allocation for each solver.
+    std::vector<std::vector<Span>> slots;
+
+    const Span& slotAt(int anchor, unsigned window) {
+        std::vector<Span>& row = slots[anchor];
+        if (row.empty()) row.resize(std::size_t{1} << kWindow);
+        Span& span = row[window];
+        if (span.begin >= 0) return span;
+        const Mask windowCells = anchor + 1 >= static_cast<int>(sizeof(Mask) * 8)
+                                     ? Mask{0}
+                                     : Mask(window) << (anchor + 1);
+        span.begin = static_cast<int>(groups.size());
+        for (int k = anchorStart[anchor]; k < anchorStart[anchor + 1]; ++k) {
+            if (entries[k].mask & windowCells) continue;
+            if (static_cast<int>(groups.size()) == span.begin ||
+                groups.back().type != entries[k].type)
+                groups.push_back({entries[k].type, static_cast<int>(lists.size()),
+                                  static_cast<int>(lists.size())});
+            lists.push_back(static_cast<std::uint16_t>(k));
+            groups.back().end = static_cast<int>(lists.size());
+        }
+        span.end = static_cast<int>(groups.size());
+        return span;
+    }
 
     int bits = 0;
     Mask full = 0;      // every bit in use
@@ -241,15 +273,14 @@ struct Search {
         const int window = anchor + 1 >= static_cast<int>(sizeof(Mask) * 8)
                                ? 0
                                : static_cast<int>((filled >> (anchor + 1)) & ((1u << kWindow) - 1));
-        const int slot = anchor * (1 << kWindow) + window;
-        const Group* g = groups.data() + groupStart[slot];
-        const Group* groupsEnd = groups.data() + groupStart[slot + 1];
-        for (; g != groupsEnd; ++g) {
-            const int type = g->type;
+        // By index: a deeper step may make lists of its own, which moves `groups` and `lists`.
+        const Span span = slotAt(anchor, static_cast<unsigned>(window));
+        for (int g = span.begin; g != span.end; ++g) {
+            const int type = groups[g].type;
             if (!((available >> type) & 1)) continue;
-            const std::uint16_t* end = lists.data() + g->end;
-            for (const std::uint16_t* it = lists.data() + g->begin; it != end; ++it) {
-                const Entry& e = entries[*it];
+            const int end = groups[g].end;
+            for (int it = groups[g].begin; it != end; ++it) {
+                const Entry& e = entries[lists[it]];
                 if (e.mask & filled) continue;
                 const Mask next = filled | e.mask;
                 if (closesHole<Grid>(e, next)) continue;
@@ -363,15 +394,22 @@ void build(Search<Mask>& s, const CoverProblem& p, const std::vector<Cell>& boar
         return columnsFirst ? std::pair(a.x, a.y) < std::pair(b.x, b.y)
                             : std::pair(a.y, a.x) < std::pair(b.y, b.x);
     });
-    std::map<Cell, int> bitOf;
-    for (int i = 0; i < static_cast<int>(cells.size()); ++i) bitOf[cells[i]] = i;
+    // Each cell's bit, found by a binary search in cell order: the solver is set up afresh for
+    // every candidate stage, so this look-up runs for every cell of every placement tried.
+    std::vector<std::pair<Cell, int>> bitOfCell;
+    for (int i = 0; i < static_cast<int>(cells.size()); ++i) bitOfCell.push_back({cells[i], i});
+    std::sort(bitOfCell.begin(), bitOfCell.end());
+    auto bitOf = [&](const Cell& c) {  // -1 outside the search's cells
+        const auto it = std::lower_bound(bitOfCell.begin(), bitOfCell.end(), std::pair(c, -1));
+        return it != bitOfCell.end() && it->first == c ? it->second : -1;
+    };
     const int n = static_cast<int>(cells.size());
     s.bits = n;
     s.cellOf = cells;
     s.grid = grid;
     s.full = n == static_cast<int>(sizeof(Mask) * 8) ? ~Mask{0} : ((Mask{1} << n) - 1);
     Mask onBoard = 0;
-    for (const Cell& c : board) onBoard |= Mask{1} << bitOf[c];
+    for (const Cell& c : board) onBoard |= Mask{1} << bitOf(c);
     s.start = s.full & ~onBoard;
     if (grid) {
         s.line = columnsFirst ? maxY - minY + 1 : maxX - minX + 1;
@@ -381,20 +419,22 @@ void build(Search<Mask>& s, const CoverProblem& p, const std::vector<Cell>& boar
             s.notLineEnd &= ~(Mask{1} << (i + s.line - 1));
         }
     }
-    auto isBoard = [&](const Cell& c) {
-        auto it = bitOf.find(c);
-        return it != bitOf.end() && ((onBoard >> it->second) & 1);
+    auto boardBit = [&](const Cell& c) {  // -1 off the board
+        const int b = bitOf(c);
+        return b >= 0 && ((onBoard >> b) & 1) ? b : -1;
     };
     s.neighbours.assign(n, 0);
     for (int i = 0; i < n; ++i) {
         const Cell c = cells[i];
         for (const Cell d :
              {Cell{c.x + 1, c.y}, Cell{c.x - 1, c.y}, Cell{c.x, c.y + 1}, Cell{c.x, c.y - 1}})
-            if (isBoard(d)) s.neighbours[i] |= Mask{1} << bitOf[d];
+            if (const int b = boardBit(d); b >= 0) s.neighbours[i] |= Mask{1} << b;
     }
 
     std::vector<std::vector<typename Search<Mask>::Entry>> byAnchor(n);
+    std::vector<Cell> covered;  // kept only for a type that filters its placements
     for (int t = 0; t < static_cast<int>(p.pieces.size()); ++t) {
+        const bool filtered = bool(p.pieces[t].allowed);
         for (const Shape& o : orientations(p.pieces[t].shape, p.turns)) {
             for (const Cell& origin : board) {
                 // The orientation's first cell on every board cell; placements that lie wholly
@@ -402,51 +442,33 @@ void build(Search<Mask>& s, const CoverProblem& p, const std::vector<Cell>& boar
                 Mask m = 0, around = 0;
                 int anchor = n;
                 bool fits = true;
-                std::vector<Cell> covered;
+                covered.clear();
                 for (const Cell& c : o) {
                     const Cell at{origin.x + c.x - o[0].x, origin.y + c.y - o[0].y};
-                    if (!isBoard(at)) {
+                    const int b = boardBit(at);
+                    if (b < 0) {
                         fits = false;
                         break;
                     }
-                    const int b = bitOf[at];
                     m |= Mask{1} << b;
                     around |= s.neighbours[b];
                     anchor = std::min(anchor, b);
-                    covered.push_back(at);
+                    if (filtered) covered.push_back(at);
                 }
-                if (fits && p.pieces[t].allowed && !p.pieces[t].allowed(covered)) fits = false;
+                if (fits && filtered && !p.pieces[t].allowed(covered)) fits = false;
                 if (fits) byAnchor[anchor].push_back({m, around & ~m, t});
             }
         }
     }
     // One mask never comes from two origins of the same orientation, and two orientations
     // are distinct shapes, so the lists hold no duplicates.
-    constexpr int states = 1 << Search<Mask>::kWindow;
-    for (auto& list : byAnchor) s.entries.insert(s.entries.end(), list.begin(), list.end());
-    if (s.entries.size() > 65535) throw std::invalid_argument("too many placements");
-    s.groupStart.assign(n * states + 1, 0);
-    int first = 0;
-    for (int a = 0; a < n; ++a) {
-        auto& list = byAnchor[a];
-        for (int w = 0; w < states; ++w) {
-            s.groupStart[a * states + w] = static_cast<int>(s.groups.size());
-            const Mask windowCells = a + 1 >= static_cast<int>(sizeof(Mask) * 8)
-                                         ? Mask{0}
-                                         : Mask(static_cast<unsigned>(w)) << (a + 1);
-            for (int k = 0; k < static_cast<int>(list.size()); ++k) {
-                if (list[k].mask & windowCells) continue;
-                if (s.groups.empty() || s.groups.back().type != list[k].type ||
-                    static_cast<int>(s.groups.size()) == s.groupStart[a * states + w])
-                    s.groups.push_back({list[k].type, static_cast<int>(s.lists.size()),
-                                        static_cast<int>(s.lists.size())});
-                s.lists.push_back(static_cast<std::uint16_t>(first + k));
-                s.groups.back().end = static_cast<int>(s.lists.size());
-            }
-        }
-        first += static_cast<int>(list.size());
+    for (auto& list : byAnchor) {
+        s.anchorStart.push_back(static_cast<int>(s.entries.size()));
+        s.entries.insert(s.entries.end(), list.begin(), list.end());
     }
-    s.groupStart[n * states] = static_cast<int>(s.groups.size());
+    s.anchorStart.push_back(static_cast<int>(s.entries.size()));
+    if (s.entries.size() > 65535) throw std::invalid_argument("too many placements");
+    s.slots.resize(n);
 
     std::vector<int> placementsOfType(p.pieces.size(), 0);
     for (const auto& list : byAnchor)

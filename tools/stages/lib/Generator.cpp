@@ -1,10 +1,12 @@
 #include "tools/stages/lib/Generator.h"
 
 #include "core/Parallel.h"
+#include "tools/stages/lib/CellSet.h"
 #include "tools/stages/lib/StageReader.h"
 #include "tools/stages/lib/StageRules.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -27,10 +29,9 @@ constexpr int kAttempts = 240;     // candidates tried per stage at most
 constexpr int kMaxSalt = 40;       // times a stage is made again before the generator gives up
 constexpr std::uint64_t kCap = 2;  // solutions counted: one is unique, two is a fault
 
-using CellSet = std::set<Cell>;
-
-std::vector<Cell> neighboursOf(const Cell& c) {
-    return {{c.x, c.y + 1}, {c.x + 1, c.y}, {c.x, c.y - 1}, {c.x - 1, c.y}};
+// An array, not a vector: this runs in the generator's innermost loops.
+std::array<Cell, 4> neighboursOf(const Cell& c) {
+    return {{{c.x, c.y + 1}, {c.x + 1, c.y}, {c.x, c.y - 1}, {c.x - 1, c.y}}};
 }
 
 int countIn(const CellSet& set, const Cell& c) {
@@ -61,8 +62,9 @@ std::optional<CellSet> growRegion(int area, int maxWidth, int maxHeight, bool br
             for (int k = 1; k < sharpness; ++k) weightOf[t] *= t;
         for (int t = 1; t <= 4; ++t) weightOf[t] *= t;
     }
+    std::vector<std::pair<Cell, double>> options;  // one buffer for every cell grown
     while (static_cast<int>(region.size()) < area) {
-        std::vector<std::pair<Cell, double>> options;
+        options.clear();
         double total = 0;
         for (const Cell& c : region) {
             for (const Cell& d : neighboursOf(c)) {
@@ -211,8 +213,9 @@ std::optional<std::vector<std::vector<Cell>>> cutRegion(const CellSet& region,
                 continue;
             }
             bool cut = false;
+            std::vector<Cell> starts, frontier;  // buffers for every attempt
             for (int attempt = 0; attempt < 10 && !cut; ++attempt) {
-                std::vector<Cell> starts;
+                starts.clear();
                 int fewest = 5;
                 for (const Cell& c : left) {
                     const int n = countIn(left, c);
@@ -222,7 +225,7 @@ std::optional<std::vector<std::vector<Cell>>> cutRegion(const CellSet& region,
                 const Cell start = starts[rng.below(static_cast<int>(starts.size()))];
                 CellSet piece{start};
                 while (static_cast<int>(piece.size()) < wanted[0]) {
-                    std::vector<Cell> frontier;
+                    frontier.clear();
                     for (const Cell& c : piece)
                         for (const Cell& d : neighboursOf(c))
                             if (left.count(d) && !piece.count(d) &&

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <climits>
-#include <set>
+
+#include "tools/stages/lib/CellSet.h"
 
 namespace tc::stagetools {
 
@@ -57,7 +58,7 @@ Shape canonical(const Shape& shape, Turns turns) {
 
 bool isConnected(const std::vector<Cell>& cells) {
     if (cells.empty()) return false;
-    std::set<Cell> left(cells.begin(), cells.end());
+    CellSet left(cells.begin(), cells.end());
     std::vector<Cell> stack{*left.begin()};
     left.erase(left.begin());
     while (!stack.empty()) {
