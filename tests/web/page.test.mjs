@@ -36,7 +36,6 @@ async function freshPage(viewport) {
   return page;
 }
 
-// Until the copies of the data folder to IndexedDB have all landed.
 async function runToEnd(page) {
   const end = await page.waitForLine(/^tilecrafter: finished \(-?\d+\)$/, 240000);
   assert.equal(end, "tilecrafter: finished (0)", page.lines.join("\n"));
