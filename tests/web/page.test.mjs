@@ -8,7 +8,7 @@ import assert from "node:assert/strict";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { test, after, before } from "node:test";
-import { root, startServer, startBrowser, openPage } from "./browser.mjs";
+import { root, startServer, startBrowser, openPage, storageSettled } from "./browser.mjs";
 import { colours, compareWithGolden, isGreen, isYellow, toPage } from "./pixels.mjs";
 import { makeAuthority, startContentHost } from "./contenthost.mjs";
 
@@ -37,11 +37,6 @@ async function freshPage(viewport) {
 }
 
 // Until the copies of the data folder to IndexedDB have all landed.
-async function storageSettled(page) {
-  await page.waitForFunction(() => Module.tcStorageKept && Module.tcSyncsDone > 0 &&
-                                   !Module.tcStoragePending(), { timeout: 30000 });
-}
-
 async function runToEnd(page) {
   const end = await page.waitForLine(/^tilecrafter: finished \(-?\d+\)$/, 240000);
   assert.equal(end, "tilecrafter: finished (0)", page.lines.join("\n"));
