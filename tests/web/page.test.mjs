@@ -236,9 +236,13 @@ test("a Korean first start: the terms from an HTTPS content host, agreed once", 
     await waitForPicture(page, [[240, 50], [60, 325]],
                          ([title, box]) => title[2] > 200 && title[0] < 150 && box[0] > 200,
                          "the terms screen");
-    await click(page, 60, 325);
+    // The page's build gives no policy site: no view buttons, and a message without them,
+    // as the desktop's screen of such a build before a box is ticked.
     await new Promise((r) => setTimeout(r, 500));
-    assertLike(await compareWithGolden(page, golden("agree_screen.png")), "the terms screen");
+    assertLike(await compareWithGolden(page, golden("agree_screen_no_view.png")),
+               "the terms screen");
+    await click(page, 60, 325);
+    await new Promise((r) => setTimeout(r, 300));
     await click(page, 60, 414);
     await new Promise((r) => setTimeout(r, 300));
     await click(page, 240, 750);
