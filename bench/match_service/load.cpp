@@ -183,6 +183,10 @@ struct Shared {
     // Per thread, in milliseconds: between two players of one instance, and across the two
     // (through Redis).
     std::vector<std::vector<float>> delays, crossDelays;
+    // Per thread, in milliseconds: how late the bots' own beat timers fired. The service's
+    // delay is not in it: it is what the machine's load and the bots' own work do to their
+    // threads, which the delays above include too.
+    std::vector<std::vector<float>> lateness;
     std::atomic<long> snapshotsReceived{0}, connectFailures{0}, refused{0};
     std::atomic<bool> measuring{false};
     thread_local static int thread;
@@ -315,6 +319,10 @@ void Bot::tick(std::chrono::microseconds after) {
     timer_.expires_after(after);
     timer_.async_wait([self](beast::error_code ec) {
         if (ec || self->done_) return;
+        if (self->shared_.measuring)
+            self->shared_.lateness[Shared::thread].push_back(
+                std::chrono::duration<float, std::milli>(Clock::now() - self->timer_.expiry())
+                    .count());
         if (!self->racing) {
             self->send(wire::encode({wire::Type::Ping, {}, {}, 0}));
         } else {
@@ -403,6 +411,7 @@ int main(int argc, char** argv) {
     shared.aligned = aligned;
     shared.delays.resize(std::size_t(threads));
     shared.crossDelays.resize(std::size_t(threads));
+    shared.lateness.resize(std::size_t(threads));
     std::vector<std::unique_ptr<net::io_context>> ios;
     for (int t = 0; t < threads; ++t) ios.push_back(std::make_unique<net::io_context>(1));
     for (int i = 0; i < clients; ++i)
@@ -479,6 +488,8 @@ int main(int argc, char** argv) {
     std::vector<float> all, local, cross;
     for (auto& d : shared.delays) local.insert(local.end(), d.begin(), d.end());
     for (auto& d : shared.crossDelays) cross.insert(cross.end(), d.begin(), d.end());
+    std::vector<float> late;
+    for (auto& d : shared.lateness) late.insert(late.end(), d.begin(), d.end());
     all = local;
     all.insert(all.end(), cross.begin(), cross.end());
     std::printf("load: %d of %d racing after %.1f s of connecting and pairing\n", racingAtStart,
@@ -492,6 +503,11 @@ int main(int argc, char** argv) {
         "through Redis (%zu): p50 %.2f ms, p99 %.2f ms\n",
         local.size(), percentile(local, 0.5), percentile(local, 0.99), cross.size(),
         percentile(cross, 0.5), percentile(cross, 0.99));
+    std::printf(
+        "load:   the bots' own beat timers (the service's delay not in it) fired late by p50 %.2f "
+        "ms, p99 "
+        "%.2f ms, max %.2f ms\n",
+        percentile(late, 0.5), percentile(late, 0.99), percentile(late, 1.0));
     std::printf(
         "load: results: %d won, %d lost, %d without result, %d missing, %d doubled, "
         "%d with the wrong winner\n",

@@ -24,6 +24,11 @@ public:
     static bool isMusicPlaying();
     static void setMusicVolume(float volume);  // 0..1
     static float getMusicVolume();
+    // Off by default: music streams, decoded a buffer at a time. On, a track is decoded whole
+    // into memory ahead of playback (some 6 MB for a half-minute track) and the audio thread
+    // only mixes it in, which is what a window that idles on the menu wants; the samples are
+    // the same. Only one track is kept so. (The browser always streams.)
+    static void setMusicDecodedAhead(bool on);
 
     // Effects overlap freely. pitch > 1 plays higher and shorter (the sound is resampled,
     // and cached per pitch); pan runs from -1 (left) to 1 (right); gain 0..1. Returns an id

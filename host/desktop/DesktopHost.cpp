@@ -170,12 +170,15 @@ bool DesktopHost::offers(int code) const {
 }
 
 std::string DesktopHost::shareText(const std::string& invitation, int mode, int stage) {
-    static const char* const kTitles[tc::kModeCount] = {"Classic", "Double", "Shape",
-                                                        "Spin",    "Trick",  "Fusion"};
+    // Mode titles for a sentence, not the capitals of the mode buttons.
+    static const char* const kTitleKeys[tc::kModeCount] = {
+        "SHARE_MODE_CLASSIC", "SHARE_MODE_DOUBLE", "SHARE_MODE_SHAPE",
+        "SHARE_MODE_SPIN",    "SHARE_MODE_TRICK",  "SHARE_MODE_FUSION"};
     std::string text = invitation.empty() ? std::string("Tilecrafter") : invitation;
-    if (tc::isGameMode(mode) && stage >= 1 && stage <= tc::stageCount(mode))
-        text += std::string(" (") + kTitles[mode] + " " + std::to_string(stage) + ")";
-    return text;
+    if (!tc::isGameMode(mode) || stage < 1 || stage > tc::stageCount(mode)) return text;
+    return fillIn(
+        tableText("SHARE_STAGE"),
+        {{"text", text}, {"mode", tableText(kTitleKeys[mode])}, {"stage", std::to_string(stage)}});
 }
 
 bool DesktopHost::copyToClipboard(const std::string& text) {

@@ -50,7 +50,8 @@ public:
     bool offers(int code) const override;
 
     // The line Share copies: the game's invitation text (its name when empty), then the
-    // mode and the stage being played when they are a real stage.
+    // mode and the stage being played when they are a real stage, in the words and order of
+    // the player's language.
     static std::string shareText(const std::string& invitation, int mode, int stage);
     // Puts UTF-8 text on the desktop's clipboard; false when there is none to put it on.
     static bool copyToClipboard(const std::string& text);

@@ -483,6 +483,7 @@ DesktopPlatform::~DesktopPlatform() {
         Director::getInstance()->reset();
         AutoreleasePool::instance().drain();
         endEngineServices();
+        eng::AudioEngine::setMusicDecodedAhead(false);
     }
     for (WindowView* view : p.views) view->detach();
     p.views.clear();
@@ -514,6 +515,8 @@ bool DesktopPlatform::start() {
     }
     p.sdlUp = true;
     startSignalWake();
+    // A window is heard, and may idle on the menu for hours: its music is decoded once.
+    eng::AudioEngine::setMusicDecodedAhead(true);
     // Work queued for the main thread by another (an HTTP answer, a host message) wakes a
     // loop that sleeps for lack of anything to do.
     p.wakeEvent = SDL_RegisterEvents(1);

@@ -21,9 +21,6 @@ namespace plat {
 
 namespace {
 
-// Set only in the environment of the child; its value must be exactly "1".
-constexpr char kProbeVariable[] = "TILECRAFTER_RENDERER_PROBE";
-
 const char* answerText(GlKind kind) {
     switch (kind) {
         case GlKind::Hardware:
@@ -39,6 +36,9 @@ const char* answerText(GlKind kind) {
 }
 
 #ifndef __EMSCRIPTEN__
+// Set only in the environment of the child; its value must be exactly "1".
+constexpr char kProbeVariable[] = "TILECRAFTER_RENDERER_PROBE";
+
 // The child: whatever program linked this platform, started again with the probe's variable.
 // It answers before main and leaves with _exit, so none of the program's own start-up runs
 // and nothing it would save at exit is touched.

@@ -30,10 +30,11 @@ const std::vector<std::string> kKeys = {"QUIT_APPLICATION", "QUIT_GAME", "INVITE
                                         "KEYS_HELP"};
 // The desktop host's records card and Share notice.
 const std::vector<std::string> kDesktopHostKeys = {
-    "RECORDS_TITLE",     "RECORDS_NOTE",       "RECORDS_CLEARED", "RECORDS_MATCHES",
-    "RECORDS_AWARDS",    "RECORDS_EARNED",     "RECORDS_NOT_YET", "AWARD_TEN_STAGES",
-    "AWARD_FIRST_WIN",   "AWARD_HUNDRED_WINS", "RECORDS_CLOSE",   "SHARE_COPIED",
-    "SHARE_NO_CLIPBOARD"};
+    "RECORDS_TITLE",      "RECORDS_NOTE",       "RECORDS_CLEARED",    "RECORDS_MATCHES",
+    "RECORDS_AWARDS",     "RECORDS_EARNED",     "RECORDS_NOT_YET",    "AWARD_TEN_STAGES",
+    "AWARD_FIRST_WIN",    "AWARD_HUNDRED_WINS", "RECORDS_CLOSE",      "SHARE_COPIED",
+    "SHARE_NO_CLIPBOARD", "SHARE_STAGE",        "SHARE_MODE_CLASSIC", "SHARE_MODE_DOUBLE",
+    "SHARE_MODE_SHAPE",   "SHARE_MODE_SPIN",    "SHARE_MODE_TRICK",   "SHARE_MODE_FUSION"};
 // The terms agreement is shown on Korean devices only.
 const std::vector<std::string> kKoreanTermsKeys = {
     "AGREE_TITLE", "AGREE_MESSAGE", "AGREE_SERVICE", "AGREE_PRIVACY", "AGREE_VIEW", "AGREE_OK"};

@@ -188,8 +188,9 @@ TEST_F(DesktopButtons, AwardsAndRankingOpenTheRecordsCardWhichATapOrBackCloses) 
     EXPECT_FALSE(menu->getChildByTag(tc::MainLayer::kQuitDialogTag));
 }
 
-TEST_F(DesktopButtons, ShareCopiesTheModeAndStageAndSaysSo) {
+TEST_F(DesktopButtons, ShareCopiesTheModeAndStageInThePlayersLanguageAndSaysSo) {
     useHost(settingsWith("", ""));
+    tc::GameManager::getInstance()->setMyLanguage("ja_JP");
     tc::GameManager::getInstance()->setGameMode(3);
     tc::PlayerInfo::getInstance()->setCurrentLevel(27);
     tc::MainLayer* menu = bootMenu();
@@ -199,16 +200,33 @@ TEST_F(DesktopButtons, ShareCopiesTheModeAndStageAndSaysSo) {
     ASSERT_TRUE(share);
     harness().tap(share->getPosition());
     harness().step(2);
-    std::string expected = *tc::StringUtil::Instance()->getText("SHARE_TEXT") + " (Spin 27)";
-    EXPECT_EQ(::host::DesktopHost::shareText("Come and play.", 3, 27), "Come and play. (Spin 27)");
+    const std::string expected =
+        *tc::StringUtil::Instance()->getText("SHARE_TEXT") + "（スピン 27）";
     char* clip = SDL_GetClipboardText();
     ASSERT_TRUE(clip);
     EXPECT_EQ(std::string(clip), expected);
     SDL_free(clip);
-    EXPECT_EQ(::host::shownNotice(), "Copied to the clipboard: " + expected);
-    EXPECT_EQ(::host::shareNotice(false, expected), "There is no clipboard to copy to here.");
+    EXPECT_EQ(::host::shownNotice(), "クリップボードにコピーしました：" + expected);
     harness().advance(2.5);
     EXPECT_EQ(::host::shownNotice(), "");
+
+    // Each language's own title and order, not the capitals of the mode buttons.
+    const struct {
+        const char* device;
+        int mode;
+        const char* line;
+    } lines[] = {
+        {"en_US", 3, "Come and play. (Spin 27)"},
+        {"fr_FR", 4, "Come and play. (Piège 27)"},
+        {"ru_RU", 0, "Come and play. (Классика 27)"},
+        {"zh_CN", 5, "Come and play.（融合 27）"},
+    };
+    for (const auto& l : lines) {
+        tc::GameManager::getInstance()->setMyLanguage(l.device);
+        EXPECT_EQ(::host::DesktopHost::shareText("Come and play.", l.mode, 27), l.line);
+    }
+    tc::GameManager::getInstance()->setMyLanguage("en_US");
+    EXPECT_EQ(::host::shareNotice(false, "x"), "There is no clipboard to copy to here.");
     // A stage outside the mode is not put in the line; no text gives the game's name.
     EXPECT_EQ(::host::DesktopHost::shareText("Come and play.", 3, 401), "Come and play.");
     EXPECT_EQ(::host::DesktopHost::shareText("", 9, 1), "Tilecrafter");

@@ -1,11 +1,15 @@
 #include "engine/audio/AudioEngine.h"
 
+#include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 #include "TestSupport.h"
 #include "engine/asset/FileUtils.h"
@@ -56,6 +60,8 @@ protected:
     }
     void TearDown() override {
         AudioEngine::end();
+        AudioEngine::setMusicDecodedAhead(false);
+        AudioEngine::setMusicVolume(1.0f);
         FileUtils::getInstance()->setSearchPaths(savedPaths_);
     }
 
@@ -234,6 +240,99 @@ TEST_F(AudioEngineTest, MissingSoundsAreReportedOnceAndPlayNothing) {
     AudioEngine::stopEffect(AudioEngine::kInvalidEffect);
     AudioEngine::pauseEffect(12345);
     EXPECT_FALSE(AudioEngine::isEffectPlaying(12345));
+}
+
+// What the mixer hands the device, buffer by buffer, from the first one that is not silent,
+// until `want` bytes have come.
+class MixerOutput {
+public:
+    explicit MixerOutput(std::size_t want) : want_(want) {
+        Mix_SetPostMix(&MixerOutput::take, this);
+    }
+    ~MixerOutput() { Mix_SetPostMix(nullptr, nullptr); }
+    // A wait, not a measure: the silent driver plays in real time on a machine that may be busy.
+    std::vector<std::uint8_t> bytes() {
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (;;) {
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (bytes_.size() >= want_ || std::chrono::steady_clock::now() > until) {
+                    bytes_.resize(std::min(bytes_.size(), want_));
+                    return bytes_;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
+private:
+    static void take(void* self, Uint8* stream, int len) {
+        auto* out = static_cast<MixerOutput*>(self);
+        std::lock_guard<std::mutex> lock(out->mutex_);
+        if (out->bytes_.empty() &&
+            std::all_of(stream, stream + len, [](Uint8 b) { return b == 0; }))
+            return;
+        out->bytes_.insert(out->bytes_.end(), stream, stream + len);
+    }
+    std::mutex mutex_;
+    std::vector<std::uint8_t> bytes_;
+    std::size_t want_;
+};
+
+// Held decoded or streamed, a track reaches the device as the same samples, through its loop
+// joins and at the volume set; a file the decoded player does not take streams as before.
+TEST_F(AudioEngineTest, MusicDecodedAheadSoundsAsStreamedAndEndsAsStreamed) {
+    // A quarter of a second, a different tone in each channel: three loops in a short capture.
+    // Its tags name the whole track as the loop, as the game's own music does.
+    const std::string ogg = dir_.file("loop.ogg");
+    const std::string cmd =
+        "sox -n --comment LOOPSTART=0 --add-comment LOOPLENGTH=11025 -r 44100 "
+        "-c 2 " +
+        ogg + " synth 0.25 sine 440 sine 660 >/dev/null 2>&1";
+    if (std::system(cmd.c_str()) != 0 || !svc_test::exists(ogg))
+        GTEST_SKIP() << "sox cannot write OGG here";
+    const std::size_t kWant = 44100 * 4 * 8 / 10;  // 0.8 s of stereo 16-bit samples
+    std::vector<std::uint8_t> heard[2];
+    for (bool ahead : {false, true}) {
+        SCOPED_TRACE(ahead ? "decoded ahead" : "streamed");
+        AudioEngine::end();
+        AudioEngine::setMusicDecodedAhead(ahead);
+        AudioEngine::setMusicVolume(0.5f);
+        ASSERT_TRUE(AudioEngine::isAvailable());
+        MixerOutput output(kWant);
+        AudioEngine::playMusic("loop.ogg", true);
+        EXPECT_TRUE(AudioEngine::isMusicPlaying());
+        heard[ahead] = output.bytes();
+        ASSERT_EQ(heard[ahead].size(), kWant);
+        AudioEngine::stopMusic();
+        EXPECT_FALSE(AudioEngine::isMusicPlaying());
+    }
+    EXPECT_TRUE(heard[0] == heard[1]) << "the decoded track differs from the streamed one";
+
+    // Once through without a loop: it ends by itself, as a streamed track does.
+    AudioEngine::playMusic("loop.ogg", false);
+    EXPECT_TRUE(AudioEngine::isMusicPlaying());
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (AudioEngine::isMusicPlaying() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(AudioEngine::isMusicPlaying());
+
+    // Paused and resumed like the streamed one; a WAV, which the decoded player does not take,
+    // streams; a cut-off file plays what it has.
+    AudioEngine::playMusic("loop.ogg", true);
+    AudioEngine::pauseMusic();
+    EXPECT_FALSE(AudioEngine::isMusicPlaying());
+    AudioEngine::resumeMusic();
+    EXPECT_TRUE(AudioEngine::isMusicPlaying());
+    AudioEngine::playMusic("tick.wav", true);
+    EXPECT_TRUE(AudioEngine::isMusicPlaying());
+    const std::string longer = dir_.file("longer.ogg");
+    ASSERT_EQ(
+        std::system(("sox -n -r 44100 -c 2 " + longer + " synth 3 sine 440 sine 660").c_str()), 0);
+    std::string whole = svc_test::readRaw(longer);
+    ASSERT_TRUE(svc_test::writeRaw(dir_.file("cut.ogg"), whole.substr(0, whole.size() * 3 / 5)));
+    AudioEngine::playMusic("cut.ogg", true);
+    EXPECT_TRUE(AudioEngine::isMusicPlaying());
 }
 
 TEST(AudioEngineNoDevice, EveryCallIsAQuietNoOp) {

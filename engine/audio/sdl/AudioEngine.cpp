@@ -16,6 +16,9 @@
 
 #include "core/SaidOnce.h"
 #include "engine/asset/FileUtils.h"
+#ifndef __EMSCRIPTEN__
+#include "engine/audio/sdl/DecodedMusic.h"
+#endif
 
 namespace eng {
 
@@ -45,11 +48,22 @@ struct State {
     std::map<std::string, std::map<int, std::unique_ptr<Sound>>> sounds;
     std::map<std::string, Mix_Music*> music;
     float musicVolume = 1.0f;
+    bool decodeMusicAhead = false;
+#ifndef __EMSCRIPTEN__
+    // The last track played decoded, and whether the mixer's music hook plays it now.
+    std::unique_ptr<DecodedMusic> decoded;
+    std::string decodedFile;
+    bool hooked = false;
+#endif
 };
 
 State& state() {
     static State s;
     return s;
+}
+
+int mixerVolume(float volume) {
+    return static_cast<int>(std::lround(volume * MIX_MAX_VOLUME));
 }
 
 void reportOnce(const std::string& what, const std::string& detail) {
@@ -119,7 +133,7 @@ bool ensureDevice() {
     while (SDL_GetTicks() == 0) SDL_Delay(1);
     s.mixChannels = Mix_AllocateChannels(kInitialMixChannels);
     s.channelIds.assign(static_cast<std::size_t>(s.mixChannels), 0);
-    Mix_VolumeMusic(static_cast<int>(std::lround(s.musicVolume * MIX_MAX_VOLUME)));
+    Mix_VolumeMusic(mixerVolume(s.musicVolume));
     s.device = State::Device::Open;
     return true;
 }
@@ -242,13 +256,68 @@ std::vector<std::int16_t> resamplePcm16(const std::int16_t* samples, std::size_t
     return out;
 }
 
+namespace {
+
+// Stops whichever player has the music: the streaming one or the hook.
+void haltMusic() {
+    Mix_HaltMusic();
+#ifndef __EMSCRIPTEN__
+    State& s = state();
+    if (s.hooked) {
+        // Once this returns the audio thread is out of the hook and never enters it again.
+        Mix_HookMusic(nullptr, nullptr);
+        s.hooked = false;
+    }
+#endif
+}
+
+#ifndef __EMSCRIPTEN__
+// Plays `file` through the decoded player; false when it is to stream instead.
+bool playDecoded(const std::string& file, bool loop) {
+    State& s = state();
+    if (s.decodedFile != file) {
+        // One track is kept decoded: the one that plays.
+        s.decoded.reset();
+        s.decodedFile.clear();
+        bool ok = false;
+        std::vector<std::uint8_t> bytes = FileUtils::getInstance()->getDataFromFile(file, &ok);
+        if (!ok) return false;
+        s.decoded = DecodedMusic::start(std::move(bytes), kFrequency);
+        if (!s.decoded) return false;
+        s.decodedFile = file;
+    }
+    s.decoded->rewind(loop);
+    s.decoded->setVolume(mixerVolume(s.musicVolume));
+    Mix_HookMusic(&DecodedMusic::mix, s.decoded.get());
+    s.hooked = true;
+    return true;
+}
+#endif
+
+}  // namespace
+
+void AudioEngine::setMusicDecodedAhead(bool on) {
+    State& s = state();
+    s.decodeMusicAhead = on;
+#ifndef __EMSCRIPTEN__
+    if (!on && !s.hooked) {
+        s.decoded.reset();
+        s.decodedFile.clear();
+    }
+#endif
+}
+
 void AudioEngine::playMusic(const std::string& file, bool loop) {
     if (!ensureDevice()) return;
     State& s = state();
-    if (file.empty()) {
-        Mix_HaltMusic();
-        return;
-    }
+    haltMusic();
+    if (file.empty()) return;
+#ifndef __EMSCRIPTEN__
+    if (s.decodeMusicAhead && playDecoded(file, loop)) return;
+    // A track that streams frees the decoded one.
+    s.decoded.reset();
+    s.decodedFile.clear();
+#endif
     Mix_Music* track = nullptr;
     auto it = s.music.find(file);
     if (it != s.music.end()) {
@@ -266,26 +335,39 @@ void AudioEngine::playMusic(const std::string& file, bool loop) {
         }
         s.music[file] = track;
     }
-    Mix_HaltMusic();
     if (Mix_PlayMusic(track, loop ? -1 : 1) != 0) {
         reportOnce("cannot play music " + file, Mix_GetError());
     }
 }
 
 void AudioEngine::stopMusic() {
-    if (state().device == State::Device::Open) Mix_HaltMusic();
+    if (state().device == State::Device::Open) haltMusic();
 }
 
 void AudioEngine::pauseMusic() {
-    if (state().device == State::Device::Open) Mix_PauseMusic();
+    State& s = state();
+    if (s.device != State::Device::Open) return;
+    Mix_PauseMusic();
+#ifndef __EMSCRIPTEN__
+    if (s.hooked) s.decoded->setPaused(true);
+#endif
 }
 
 void AudioEngine::resumeMusic() {
-    if (state().device == State::Device::Open) Mix_ResumeMusic();
+    State& s = state();
+    if (s.device != State::Device::Open) return;
+    Mix_ResumeMusic();
+#ifndef __EMSCRIPTEN__
+    if (s.hooked) s.decoded->setPaused(false);
+#endif
 }
 
 bool AudioEngine::isMusicPlaying() {
-    if (state().device != State::Device::Open) return false;
+    State& s = state();
+    if (s.device != State::Device::Open) return false;
+#ifndef __EMSCRIPTEN__
+    if (s.hooked) return s.decoded->isPlaying();
+#endif
     return Mix_PlayingMusic() != 0 && Mix_PausedMusic() == 0;
 }
 
@@ -293,9 +375,10 @@ void AudioEngine::setMusicVolume(float volume) {
     if (!std::isfinite(volume)) return;
     State& s = state();
     s.musicVolume = std::clamp(volume, 0.0f, 1.0f);
-    if (s.device == State::Device::Open) {
-        Mix_VolumeMusic(static_cast<int>(std::lround(s.musicVolume * MIX_MAX_VOLUME)));
-    }
+    if (s.device == State::Device::Open) Mix_VolumeMusic(mixerVolume(s.musicVolume));
+#ifndef __EMSCRIPTEN__
+    if (s.decoded) s.decoded->setVolume(mixerVolume(s.musicVolume));
+#endif
 }
 
 float AudioEngine::getMusicVolume() {
@@ -390,7 +473,7 @@ bool AudioEngine::isAvailable() {
 void AudioEngine::end() {
     State& s = state();
     if (s.device == State::Device::Open) {
-        Mix_HaltMusic();
+        haltMusic();
         Mix_HaltChannel(-1);
         for (auto& [file, byPitch] : s.sounds) freeSounds(byPitch);
         for (auto& [file, track] : s.music) Mix_FreeMusic(track);
@@ -399,6 +482,11 @@ void AudioEngine::end() {
     }
     s.sounds.clear();
     s.music.clear();
+#ifndef __EMSCRIPTEN__
+    s.decoded.reset();
+    s.decodedFile.clear();
+    s.hooked = false;
+#endif
     if (s.sdlAudioInit) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     s.sdlAudioInit = false;
     s.mixChannels = 0;
