@@ -31,7 +31,6 @@ struct Service::Match {
     std::string id;
     Referee referee;
     Ticket sides[2];
-    double created = 0;
     bool quick = true;
     bool ending = false;  // decided; waiting to hear which outcome holds (shared matches)
     std::string outcome;  // the referee's, as the directory is given it
@@ -393,7 +392,6 @@ void Service::pair(ClientId joinerId, const Ticket& waiter, bool quick) {
     match->id = matchId;
     match->sides[0] = waiter;
     match->sides[1] = {instance_, joinerId};
-    match->created = now();
     match->quick = quick;
     matches_.emplace(matchId, std::move(match));
     setups_.emplace_back(now(), matchId);
@@ -576,9 +574,11 @@ void Service::instanceDead(const std::string& instance) {
                 Client* me = find(who);
                 if (!me || me->match != matchId || me->state != Client::State::Playing) return;
                 me->claiming = false;
-                // Not known yet: asked again when the instance is next
-                // found gone.
-                if (!held) return;
+                // Not known yet: asked again when the instance is next found gone.
+                if (!held) {
+                    peers_.insert(me->owner);
+                    return;
+                }
                 me->state = Client::State::Done;
                 sendTo(*me, svc::encode(verdict(outcomeFor(*held, me->side))));
             });

@@ -394,9 +394,13 @@ int runGame(const ProgramOptions& options, bool headless) {
         std::unique_ptr<autoplay::Autoplayer> player;
         std::unique_ptr<MatchNotice> notice;
         if (match) notice = std::make_unique<MatchNotice>(*match);
-        if (service)
-            notice = std::make_unique<MatchNotice>(
-                [link = service.get()](int* serial) { return link->notice(serial); });
+        if (service) {
+            host::ServiceLink* link = service.get();
+            notice =
+                std::make_unique<MatchNotice>([link](int* serial) { return link->notice(serial); });
+            // C on a keyboard, the button on a touch screen.
+            notice->offerCancel([link] { return link->mayCancel(); }, [link] { link->cancel(); });
+        }
         if (options.autoplay) {
             // In a window the player paces itself to be followed and is ticked every frame.
             player = std::make_unique<autoplay::Autoplayer>(

@@ -39,6 +39,11 @@ bool Adapter::offers(int code) const {
     return !link || link->offers(code);
 }
 
+bool Adapter::hostDecidesMatches() const {
+    HostLink* link = HostLink::current();
+    return link && link->decidesMatches();
+}
+
 void Adapter::setHostWork(const HostWork& work) {
     hostWork() = work;
 }

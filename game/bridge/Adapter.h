@@ -27,6 +27,8 @@ public:
 
     // The installed host's answer (HostLink::offers); true while there is none.
     bool offers(int code) const;
+    // The installed host's answer (HostLink::decidesMatches); false while there is none.
+    bool hostDecidesMatches() const;
 
     void ump_consentRequest();
     void ump_showPrivacyOptions();

@@ -27,6 +27,12 @@ public:
     // every button is shown, as on the phone.
     virtual bool offers(int code) const { return true; }
 
+    // Whether the host's word decides a match (a referee between the two sides): the game's
+    // own last round then waits for the host's code 2 or 4 before the result popup reads the
+    // win flag, so that both sides show the one decision. Not a message; false unless a host
+    // says otherwise, as on the phone, where the first to clear three rounds shows a win.
+    virtual bool decidesMatches() const { return false; }
+
     virtual void ump_consentRequest() = 0;
     virtual void ump_showPrivacyOptions() = 0;
     virtual bool ump_getConsentOn() = 0;

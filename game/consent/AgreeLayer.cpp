@@ -57,7 +57,12 @@ bool AgreeLayer::init() {
     board_->setScale(std::min(visibleSize_.width / w, visibleSize_.height / h));
     addChild(board_);
 
-    if (eng::Sprite* inner = eng::Sprite::create("agree/InBoard.png")) {
+    // The message tells of the view buttons only where there are any.
+    AgreeManager* manager = AgreeManager::getInstance();
+    const bool viewShown = AgreeLink::opens(manager->servicePolicyUrl()) ||
+                           AgreeLink::opens(manager->personalPolicyUrl());
+    if (eng::Sprite* inner =
+            eng::Sprite::create(viewShown ? "agree/InBoard.png" : "agree/InBoard_NoView.png")) {
         inner->setAnchorPoint({0.5f, 1.0f});
         inner->setPosition(w / 2, h - 15);
         board_->addChild(inner);
@@ -83,7 +88,6 @@ bool AgreeLayer::init() {
         area->setTag(tag);
         items.push_back(area);
     }
-    AgreeManager* manager = AgreeManager::getInstance();
     for (auto [tag, y] : {std::pair{kServiceLink, serviceY}, std::pair{kPrivacyLink, privacyY}}) {
         // A page the host cannot open gets no button; the box and its tick stay as they are.
         if (!AgreeLink::opens(tag == kServiceLink ? manager->servicePolicyUrl()

@@ -77,8 +77,12 @@ void GameScene::matchClear() {
         return;
     }
     if (getChildByTag(kTagResult) || getChildByTag(kTagVersus)) return;
-    GameManager::getInstance()->setWin(true);
+    GameManager* game = GameManager::getInstance();
+    game->setWin(true);
     Adapter::getInstance()->send(msg::out::kAllRoundsCleared);
+    // A refereed match is decided by the host's word, which may say the other side was
+    // first: the clear check opens the popup once it has come.
+    if (Adapter::getInstance()->hostDecidesMatches() && !game->isGameFinish()) return;
     removeChildByTag(kTagQuitDialog);
     openResultPopup();
 }

@@ -48,6 +48,8 @@ public:
     void sendData(int code, const unsigned char (&bytes)[4]) override;
 
     bool offers(int code) const override;
+    // Through the match service its referee decides: the game waits for the verdict.
+    bool decidesMatches() const override { return serviceLink_ != nullptr; }
 
     // The line Share copies: the game's invitation text (its name when empty), then the
     // mode and the stage being played when they are a real stage, in the words and order of

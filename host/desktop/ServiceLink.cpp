@@ -65,14 +65,18 @@ std::string ServiceLink::roomCode() const {
     return room_;
 }
 
+bool ServiceLink::mayCancel() const {
+    Status s = status_.load();
+    return s == Status::Waiting || s == Status::RoomOpen || s == Status::Connecting ||
+           s == Status::Unreachable;
+}
+
 std::string ServiceLink::notice(int* serial) const {
     std::lock_guard<std::mutex> lock(mutex_);
     if (serial) *serial = serial_;
     Status s = status_.load();
     if (s == Status::Paired || s == Status::Over) return {};
-    if (s == Status::Waiting || s == Status::RoomOpen || s == Status::Connecting ||
-        s == Status::Unreachable)
-        return statusText_ + " (C: cancel)";
+    if (mayCancel()) return statusText_ + " (C: cancel)";
     return statusText_;
 }
 
@@ -110,12 +114,21 @@ void ServiceLink::gameCanAsk() {
 
 void ServiceLink::fromGame(int code) {
     post([code](MatchSession& s) { s.fromGame(code); });
-    if (code != tc::msg::out::kAllRoundsCleared) return;
-    // The game has just decided it won and is about to show it: it shows the referee's
-    // verdict instead, which has normally come by now (its third round went out just before).
-    std::optional<service::Outcome> outcome = awaitVerdict();
-    if (outcome == service::Outcome::Won) core_.receive(tc::msg::in::kMatchWon);
-    if (outcome == service::Outcome::Lost) core_.receive(tc::msg::in::kMatchLost);
+    // The game's third round has just gone out; the verdict follows within a network trip
+    // and is what the game then shows, even when the other side's third reached the service
+    // a moment earlier.
+    if (code == tc::msg::out::kAllRoundsCleared) gameWaits_ = true;
+}
+
+void ServiceLink::answerWaitingGame(double now) {
+    if (waitingSince_ < 0) waitingSince_ = now;
+    bool told = verdict().has_value();
+    if (!told && !gaveUp() && now - waitingSince_ <= kVerdictWait) return;
+    gameWaits_ = false;
+    waitingSince_ = -1;
+    // A service that is there but has not answered in time: the game's own word stands,
+    // as it would without a referee.
+    if (!told && !gaveUp()) core_.receive(tc::msg::in::kMatchWon);
 }
 
 void ServiceLink::fromGameRounds(int rounds) {
@@ -132,7 +145,6 @@ void ServiceLink::takeVerdict(service::Outcome outcome) {
         if (verdict_) return;
         verdict_ = outcome;
     }
-    verdictCame_.notify_all();
     if (outcome == service::Outcome::Won) core_.receive(tc::msg::in::kMatchWon);
     if (outcome == service::Outcome::Lost) core_.receive(tc::msg::in::kMatchLost);
     if (outcome == service::Outcome::NoResult)
@@ -152,7 +164,6 @@ void ServiceLink::serviceGone(Status status, const std::string& text) {
     } else if (!session_ && !finished_) {
         setStatus(status, text);
     }
-    verdictCame_.notify_all();
 }
 
 void ServiceLink::serviceOpened(double now) {
@@ -176,6 +187,9 @@ void ServiceLink::serviceReceived(const std::uint8_t* data, std::size_t size, do
         return;
     }
     const service::Message& m = std::get<service::Message>(*packet);
+    // Once paired, the queue and the room are behind: word of them then is out of order and
+    // no news for the player.
+    if (session_ && (m.type == service::Type::Waiting || m.type == service::Type::RoomCode)) return;
     switch (m.type) {
         case service::Type::Waiting:
             setStatus(Status::Waiting, "waiting for an opponent");
@@ -186,17 +200,25 @@ void ServiceLink::serviceReceived(const std::uint8_t* data, std::size_t size, do
         }
             setStatus(Status::RoomOpen, "room code " + m.room);
             break;
-        case service::Type::Paired:
+        case service::Type::Paired: {
             if (session_) break;
+            // The start of play is said as well: both versus screens close on this ready.
+            MatchSession::Core core = core_;
+            core.receive = [this](int code) {
+                core_.receive(code);
+                if (code == tc::msg::in::kReadyForStart)
+                    setStatus(Status::Paired, "the race is on");
+            };
             session_ = std::make_unique<MatchSession>(
                 m.role == service::Role::Inviter ? MatchSession::Role::Connecting
                                                  : MatchSession::Role::Listening,
-                core_, [this](const wire::Message& out) { transmit(wire::encode(out)); });
+                std::move(core), [this](const wire::Message& out) { transmit(wire::encode(out)); });
             session_->setRefereed(true);
             if (canAsk_) session_->gameCanAsk();
             session_->peerConnected(now);
             setStatus(Status::Paired, "opponent found");
             break;
+        }
         case service::Type::Verdict:
             takeVerdict(m.outcome);
             break;
@@ -204,7 +226,6 @@ void ServiceLink::serviceReceived(const std::uint8_t* data, std::size_t size, do
             finished_ = true;
             setStatus(Status::Refused,
                       std::string("refused by the match service: ") + refusalText(m.refusal));
-            verdictCame_.notify_all();
             break;
         case service::Type::Hello:
             break;
@@ -236,6 +257,7 @@ void ServiceLink::serviceTurn(double now) {
         serviceGone(Status::Lost, "match service lost");
     }
     if (session_) session_->tick(now);
+    if (gameWaits_) answerWaitingGame(now);
     if (connected_ && !session_ && now - lastSent_ >= kPingInterval) {
         lastSent_ = now;
         transmit(wire::encode({wire::Type::Ping, {}, {}, 0}));

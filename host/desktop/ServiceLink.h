@@ -1,7 +1,9 @@
 // The match through the match service: connects out to the service (no port to open at
 // home), asks for a quick match or a room, and once paired runs the same MatchSession as a
 // direct match, with the service between the two sides. The service's verdict is what the
-// game is told; a lost service ends the match with no result.
+// game is told, also after its own last round, which waits for it (the game asks, see
+// DesktopHost::decidesMatches) without holding up any frame; a lost service ends the match
+// with no result.
 //
 // What is said to the service and what its answers mean is one implementation
 // (ServiceLink.cpp); the connection itself is the transport's: ENet on a thread of its own on
@@ -12,7 +14,6 @@
 
 #include <array>
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -70,6 +71,8 @@ public:
     // The status line for the screen (empty once the match is on), with how many there
     // were so far.
     std::string notice(int* serial = nullptr) const;
+    // Whether there is a wait that cancel() gives up (connecting, in the queue, the room open).
+    bool mayCancel() const;
     // The link has ended before or without a verdict for the game (refused, cancelled,
     // service lost, no result): there is nothing left to wait for.
     bool gaveUp() const;
@@ -84,7 +87,8 @@ public:
     void fromGameRounds(int rounds);
     void fromGameSnapshot(const std::array<std::uint8_t, 4>& bytes);
 
-    // How long the game's last round waits for the verdict before the game's own word stands.
+    // How long the game's last round waits for the verdict before the game's own word stands
+    // (a service that is there but slow to answer).
     static constexpr double kVerdictWait = 2.0;
     // Silence after which the service counts as gone.
     static constexpr double kServiceSilence = 2.5;
@@ -106,17 +110,19 @@ private:
     void serviceClosed();
     void serviceTurn(double now);
     void serviceGone(Status status, const std::string& text);
+    // The game's last round waits for the verdict: once it has come (takeVerdict told the
+    // game), the game's own word stands after kVerdictWait, and nothing is handed over when
+    // the match ended without one.
+    void answerWaitingGame(double now);
     // Whether a new connection may be tried (none is open, nothing is under way or over).
     bool mayReconnect() const { return !finished_ && !session_; }
     std::string unreachableText() const;
     // What start() checks before any transport is set up.
     bool optionsValid(std::string& error) const;
-    // The transport's part: one packet out, a polite close, a close without a word, and
-    // the wait for the verdict after the game's last round.
+    // The transport's part: one packet out, a polite close and a close without a word.
     void transmit(const std::vector<std::uint8_t>& bytes);
     void hangUp();
     void drop();
-    std::optional<service::Outcome> awaitVerdict();
     static double secondsNow();
 
     Options options_;
@@ -126,16 +132,17 @@ private:
     std::atomic<bool> stopping_{false}, vanishing_{false}, cancelling_{false};
     std::atomic<Status> status_{Status::Connecting};
     mutable std::mutex mutex_;  // text, room code, verdict, queue
-    std::condition_variable verdictCame_;
     std::string statusText_, room_;
     int serial_ = 0;
     std::optional<service::Outcome> verdict_;
     std::vector<std::function<void(MatchSession&)>> queue_;
     std::atomic<bool> canAsk_{false};
+    std::atomic<bool> gameWaits_{false};  // the game's last round waits for the verdict
     // The link's thread only.
     std::unique_ptr<MatchSession> session_;
     bool connected_ = false, finished_ = false;
     double lastHeard_ = 0, lastSent_ = 0;
+    double waitingSince_ = -1;  // when the link first saw the game waiting
 };
 
 }  // namespace host

@@ -1,7 +1,6 @@
 // The match service's link over ENet, on a thread of its own.
 #include <enet/enet.h>
 
-#include <chrono>
 #include <utility>
 
 #include "host/desktop/MatchLink.h"
@@ -81,14 +80,6 @@ void ServiceLink::hangUp() {
 void ServiceLink::drop() {
     if (net_->peer) enet_peer_reset(net_->peer);
     net_->peer = nullptr;
-}
-
-std::optional<service::Outcome> ServiceLink::awaitVerdict() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    verdictCame_.wait_for(lock, std::chrono::duration<double>(kVerdictWait), [this] {
-        return verdict_.has_value() || status_ == Status::Lost || stopping_;
-    });
-    return verdict_;
 }
 
 void ServiceLink::run() {

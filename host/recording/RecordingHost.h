@@ -38,6 +38,8 @@ public:
         // The consent step ends this many consent-end queries after it was requested; -1:
         // never (a host still showing its dialog).
         int consentEndsAfterQueries = 0;
+        // A refereeing host: the game's own last round waits for its code 2 or 4.
+        bool decidesMatches = false;
     };
 
     RecordingHost() = default;
@@ -58,6 +60,7 @@ public:
     void ump_showPrivacyOptions() override;
     bool ump_getConsentOn() override;
     bool ump_getConsentProcessEnd() override;
+    bool decidesMatches() const override { return answers_.decidesMatches; }
 
     // Delivers the answers held back so far, in the order they were asked for.
     void answerPending();

@@ -90,11 +90,8 @@ struct ServiceLink::Net {
             attemptAt = now;
             open(url());
         }
-        // No answer within a few seconds: say so, and try again from scratch.
-        if (socket > 0 && !l.connected_ && now - attemptAt > kConnectWait) {
-            close();
-            l.setStatus(Status::Unreachable, l.unreachableText());
-        }
+        // What came is heard first: a page still loading may run its first turn seconds
+        // after the socket opened.
         while (!events.empty()) {
             Event event = std::move(events.front());
             events.pop_front();
@@ -112,6 +109,11 @@ struct ServiceLink::Net {
                     l.serviceClosed();
                     break;
             }
+        }
+        // No answer within a few seconds: say so, and try again from scratch.
+        if (socket > 0 && !l.connected_ && now - attemptAt > kConnectWait) {
+            close();
+            l.setStatus(Status::Unreachable, l.unreachableText());
         }
         l.serviceTurn(now);
         // Nothing more can come (refused, cancelled, the service gone after pairing): the
@@ -236,13 +238,6 @@ void ServiceLink::hangUp() {
 
 void ServiceLink::drop() {
     net_->close();
-}
-
-std::optional<service::Outcome> ServiceLink::awaitVerdict() {
-    // One thread: nothing can come while the game waits, so the verdict is what the frames
-    // before this one brought.
-    std::lock_guard<std::mutex> lock(mutex_);
-    return verdict_;
 }
 
 }  // namespace host

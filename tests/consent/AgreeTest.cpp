@@ -431,6 +431,9 @@ TEST_F(Agreement, PagesTheHostCannotOpenGetNoButtonAndTheRestStaysPut) {
         ASSERT_NE(item(tag), nullptr);
         EXPECT_EQ(item(tag)->getPosition(), shown[i++]);
     }
+    // Nor does the message speak of them.
+    harness_->step();
+    EXPECT_TRUE(eng::test::goldenMatch(*harness_, "agree_screen_no_view.png"));
     // The agreement itself still works without them.
     tapItem(AgreeLayer::kServiceBox);
     tapItem(AgreeLayer::kPrivacyBox);

@@ -2,11 +2,17 @@
 // Alt+Enter switch fullscreen on and off, and the window's size, place and fullscreen state
 // come back at the next start; a stored place that no longer fits, or a damaged file, gives
 // the default placement; under Xvfb's software GL the game draws without the GL driver in its
-// memory. Keys go in through the X test extension (xdotool), geometry is read
+// memory; a click on the match notice's Cancel gives up waiting for the match service. Keys
+// and clicks go in through the X test extension (xdotool), geometry is read
 // from the X server.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -85,11 +91,12 @@ protected:
         return out;
     }
 
-    // Starts the game and waits for its window.
-    void startGame() {
+    // Starts the game (with `extra` options) and waits for its window.
+    void startGame(std::vector<std::string> extra = {}) {
+        std::vector<std::string> args{"--data", data_, "--screenshots", dir_.file("shots")};
+        args.insert(args.end(), extra.begin(), extra.end());
         game_ = std::make_unique<Child>(
-            TC_TILECRAFTER_BIN,
-            std::vector<std::string>{"--data", data_, "--screenshots", dir_.file("shots")},
+            TC_TILECRAFTER_BIN, args,
             // The X, D-Bus and GL libraries keep some allocations to the end of a windowed
             // run; the sanitizers' other findings still end it with a failing status.
             std::vector<std::string>{"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11",
@@ -263,3 +270,45 @@ TEST_F(WindowProgram, APlaceThatNoLongerFitsOrADamagedFileGivesTheDefault) {
 }
 
 }  // namespace
+
+namespace {
+
+// A loopback UDP port where nothing listens: one the system handed out and took back.
+int deadUdpPort() {
+    int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof at;
+    int port = 0;
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&at), &size) == 0)
+        port = ntohs(at.sin_port);
+    if (fd >= 0) ::close(fd);
+    return port;
+}
+
+}  // namespace
+
+TEST_F(WindowProgram, AClickOnTheNoticesCancelGivesUpWaitingForTheMatchService) {
+    const int port = deadUdpPort();
+    ASSERT_GT(port, 0);
+    startGame({"--match-service", "127.0.0.1:" + std::to_string(port), "--quick"});
+    ASSERT_TRUE(game_->waitForLine(
+        "connecting to the match service at 127.0.0.1:" + std::to_string(port), 30))
+        << game_->output();
+    // The button sits at (240, 712) of the 480 x 800 picture, which keeps its shape in the
+    // window; clicked until the first screen is up under the notice and the wait ends.
+    auto cancelled = [&] {
+        ScreenRect r = geometry();
+        double scale = std::min(r.width / 480.0, r.height / 800.0);
+        int cx = int((r.width - 480 * scale) / 2 + 240 * scale);
+        int cy = int((r.height - 800 * scale) / 2 + (800 - 712) * scale);
+        x("xdotool mousemove --window " + window() + " " + std::to_string(cx) + " " +
+          std::to_string(cy) + " click 1");
+        return game_->waitForLine("cancelled", 0.5).has_value();
+    };
+    EXPECT_TRUE(waitFor(cancelled, 60)) << game_->output();
+    // The game goes on without the match, until it is asked to end.
+    stopGame();
+}

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "MatchNotice.h"
 #include "core/Utf8.h"
 #include "core/png/Png.h"
 #include "engine/asset/SpriteFrameCache.h"
@@ -505,7 +506,7 @@ TEST_F(Localization, PuzzleResultAndMatch) {
 
 namespace {
 
-TEST_F(Localization, TheDesktopsRecordsCardAndShareNotice) {
+TEST_F(Localization, TheDesktopsRecordsCardShareNoticeAndMatchCancel) {
     auto card = [this](bool progress) {
         PlayerInfo* player = PlayerInfo::getInstance();
         for (int mode = 0; mode < 6; ++mode) player->setClearLevel(mode, progress ? 40 * mode : 0);
@@ -523,11 +524,25 @@ TEST_F(Localization, TheDesktopsRecordsCardAndShareNotice) {
                                      copied ? "SHARE_COPIED" : "SHARE_NO_CLIPBOARD"));
         harness().advance(0.1);
     };
+    // The match notice's Cancel button while the player waits for an opponent.
+    std::unique_ptr<app::MatchNotice> waiting;
+    auto cancel = [&] {
+        bareScreen();
+        waiting = std::make_unique<app::MatchNotice>([](int* serial) {
+            *serial = 1;
+            return std::string("waiting for an opponent (C: cancel)");
+        });
+        waiting->offerCancel([] { return true; }, [] {});
+        waiting->refresh();
+        ASSERT_NE(waiting->cancelButton(), nullptr);
+        harness().advance(0.1);
+    };
     checkAll("desktop", {
                             {"records-fresh", [&] { card(false); }},
                             {"records-played", [&] { card(true); }},
                             {"share-copied", [&] { notice(true); }},
                             {"share-no-clipboard", [&] { notice(false); }},
+                            {"match-cancel", cancel},
                         });
 }
 

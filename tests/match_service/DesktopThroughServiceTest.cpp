@@ -3,7 +3,8 @@
 // on both sides; and a program frozen for 5 s mid-match loses while the other wins.
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <chrono>
+#include <thread>
 
 #include "Processes.h"
 #include "host/desktop/ServiceWire.h"
@@ -98,20 +99,7 @@ TEST_F(ThroughService, AProgramFrozenForFiveSecondsLosesAndTheOtherWins) {
     ASSERT_TRUE(ann->waitForLine("waiting for an opponent", 20)) << ann->output();
     auto bob = desktop(service.address(), {"--quick"}, "Bob");
     // Frozen once the versus screen has closed and the rounds are on.
-    ASSERT_TRUE(bob->waitForLine("opponent found", 20)) << bob->output();
-    std::string shots = dir.file("Bob-shots");
-    auto deadline = Clock::now() + std::chrono::seconds(30);
-    auto onMatchScreen = [&] {
-        std::error_code ec;
-        for (const auto& f : std::filesystem::directory_iterator(shots, ec))
-            if (f.path().filename().string().find("puzzle-classic") != std::string::npos)
-                return true;
-        return false;
-    };
-    while (!onMatchScreen() && Clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_TRUE(onMatchScreen()) << bob->output();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5000));
+    ASSERT_TRUE(bob->waitForLine("the race is on", 30)) << bob->output();
     ASSERT_FALSE(ann->saw("match won") || ann->saw("match lost")) << "too late to freeze";
     bob->signal(SIGSTOP);
     std::this_thread::sleep_for(std::chrono::seconds(5));

@@ -9,7 +9,8 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
-#include <filesystem>
+#include <chrono>
+#include <thread>
 
 #include "Processes.h"
 #include "RawClients.h"
@@ -102,23 +103,9 @@ protected:
         ASSERT_TRUE(second->waitForLine("opponent found", 20)) << second->output();
         ASSERT_TRUE(first->waitForLine("opponent found", 20)) << first->output();
     }
-    // The match screen is up (its versus screen closes 4.5 s later).
-    void onMatchScreen(const std::string& name) {
-        std::string shots = dir.file(name + "-shots");
-        auto shown = [&] {
-            std::error_code ec;
-            for (const auto& f : std::filesystem::directory_iterator(shots, ec))
-                if (f.path().filename().string().find("puzzle-classic") != std::string::npos)
-                    return true;
-            return false;
-        };
-        auto deadline = Clock::now() + std::chrono::seconds(30);
-        while (!shown() && Clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        ASSERT_TRUE(shown()) << name << " never reached the match";
-    }
-    static void pastTheVersusScreen() {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5000));
+    // Both versus screens have closed and the rounds are being played.
+    static void racing(Process& side) {
+        ASSERT_TRUE(side.waitForLine("the race is on", 30)) << side.output();
     }
     static void expectOneWinner(Process& a, Process& b) {
         EXPECT_EQ(a.wait(), 0) << a.output();
@@ -153,9 +140,8 @@ TEST_F(WithRedis, AKilledInstanceEndsItsMatchesWithoutAWinnerAndTheOtherGoesOn) 
     std::unique_ptr<Process> ann, bob, cid, dan;
     pairUp(ann, *a, "Ann", bob, *b, "Bob");  // across: refereed by b
     pairUp(cid, *a, "Cid", dan, *a, "Dan");  // both on a
-    onMatchScreen("Ann");
-    onMatchScreen("Dan");
-    pastTheVersusScreen();
+    racing(*ann);
+    racing(*dan);
     ASSERT_FALSE(ann->saw("match won") || ann->saw("match lost"));
     b->process->signal(SIGKILL);
     Clock::time_point killed = Clock::now(), annTold, bobTold;
@@ -188,8 +174,7 @@ TEST_F(WithRedis, ARunningMatchOutlivesARedisRestartAndPairingResumes) {
     ASSERT_TRUE(a->ready());
     std::unique_ptr<Process> cid, dan;
     pairUp(cid, *a, "Cid", dan, *a, "Dan");
-    onMatchScreen("Dan");
-    pastTheVersusScreen();
+    racing(*dan);
     redis->signal(SIGKILL);
     redis->wait(5);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));

@@ -86,6 +86,15 @@ class TwoInstances : public ::testing::Test {
 protected:
     struct Shared : matchd::EmbeddedDirectory {
         bool farLooksGone = false;
+        int endingsRefused = 0;  // the next endings asked for find the directory away
+        void endMatch(const std::string& match, const std::string& outcome,
+                      std::function<void(std::optional<std::string>)> held) override {
+            if (endingsRefused > 0) {
+                --endingsRefused;
+                return held(std::nullopt);
+            }
+            EmbeddedDirectory::endMatch(match, outcome, held);
+        }
         void alive(const std::string& instance, std::function<void(bool)> answer) override {
             answer(instance != "far" || !farLooksGone);
         }
@@ -205,6 +214,27 @@ TEST_F(TwoInstances, AVerdictStillOnItsWayWhenTheRefereeIsTakenForGoneIsTheOneTo
     nearFindsFarGone();
     wires.pump();
     EXPECT_EQ(directory.result("far.1"), "side1 third-round");
+    expectAgreement();
+}
+
+TEST_F(TwoInstances, AnEndingTheDirectoryCouldNotTakeIsAskedForAgain) {
+    // Near's first try to end the match finds the directory away; its player still hears.
+    directory.endingsRefused = 1;
+    nearFindsFarGone();
+    EXPECT_EQ(inviter.verdicts, std::vector<svc::Outcome>{svc::Outcome::NoResult});
+    EXPECT_EQ(directory.endingsRefused, 0);
+
+    // And the referee's own ending, refused once, is asked again on its next rounds.
+    directory.endingsRefused = 1;
+    for (int round = 1; round <= 3; ++round) invited.say(wire::Type::Rounds, round);
+    wires.pump();
+    EXPECT_TRUE(invited.verdicts.empty());
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (invited.verdicts.empty() && std::chrono::steady_clock::now() < deadline) {
+        far.tick();
+        wires.pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     expectAgreement();
 }
 

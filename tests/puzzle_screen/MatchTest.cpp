@@ -1,9 +1,11 @@
 // A match as far as the game state drives it: three generated rounds of 4, 5 and 6 pieces on
 // the match board, code 9 after each, code 4 and the result after the third, and a result
-// on the other side's word that closes the versus screen first.
+// on the other side's word that closes the versus screen first; under a referee, the result
+// on the host's word only.
 #include <algorithm>
 
 #include "PuzzleSupport.h"
+#include "game/bridge/HostEntryPoints.h"
 #include "game/bridge/MessageCodes.h"
 
 using namespace puzzle_test;
@@ -74,4 +76,40 @@ TEST_F(MatchRounds, AResultFromTheOtherSideClosesTheVersusScreenAndFollows) {
     harness().advance(1.1);
     EXPECT_TRUE(gs->getChildByTag(GameScene::kTagResult));
     EXPECT_FALSE(gs->getChildByTag(GameScene::kTagQuitDialog));  // taken away for the result
+}
+
+TEST_F(MatchRounds, UnderARefereeTheLastRoundWaitsForTheHostsWord) {
+    // Both sides may clear their third round within one network trip; only the referee
+    // knows which came first, so the screen shows and counts what the host then says.
+    struct Case {
+        int code;
+        bool win;
+    };
+    for (Case c : {Case{tc::msg::in::kMatchLost, false}, Case{tc::msg::in::kMatchWon, true}}) {
+        SCOPED_TRACE(c.win ? "won" : "lost");
+        host->answers().decidesMatches = true;
+        tc::PlayerInfo* player = tc::PlayerInfo::getInstance();
+        const int wins = player->getWinCount(), losses = player->getLoseCount();
+        GameScene* gs = openMatch();
+        ASSERT_TRUE(gs);
+        gs->removeChildByTag(GameScene::kTagVersus);
+        host->clear();
+
+        autoplay(1, 240, nullptr, [gs] { return gs->clearedRounds() == 3; });
+        ASSERT_EQ(gs->clearedRounds(), 3);
+        std::vector<int> codes = host->codes();
+        EXPECT_EQ(std::count(codes.begin(), codes.end(), tc::msg::out::kAllRoundsCleared), 1);
+        // The frames go on, clear checks and all, with nothing shown or counted yet.
+        harness().advance(2.5);
+        EXPECT_FALSE(gs->getChildByTag(GameScene::kTagResult));
+        EXPECT_EQ(player->getWinCount(), wins);
+        EXPECT_EQ(player->getLoseCount(), losses);
+
+        tc::host_entry::receive(c.code);
+        harness().advance(1.1);
+        EXPECT_TRUE(gs->getChildByTag(GameScene::kTagResult));
+        EXPECT_EQ(tc::GameManager::getInstance()->isWin(), c.win);
+        EXPECT_EQ(player->getWinCount(), wins + (c.win ? 1 : 0));
+        EXPECT_EQ(player->getLoseCount(), losses + (c.win ? 0 : 1));
+    }
 }

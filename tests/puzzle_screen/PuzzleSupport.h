@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -104,8 +105,10 @@ protected:
         harness().drag(grab, grab + (centre(column, row) - piece->getPosition()), steps);
     }
     // The built-in player on the running screen, stepped with the harness until it is done
-    // or `seconds` of game time have passed. Its status, or -1 when it did not finish.
-    int autoplay(int stages = 1, double seconds = 120, int* cleared = nullptr) {
+    // or `seconds` of game time have passed (or `until` holds). Its status, or -1 when it did
+    // not finish.
+    int autoplay(int stages = 1, double seconds = 120, int* cleared = nullptr,
+                 const std::function<bool()>& until = {}) {
         autoplay::Settings settings;
         settings.stages = stages;
         autoplay::Autoplayer player(settings, {});
@@ -115,7 +118,7 @@ protected:
         eng::Director* director = eng::Director::getInstance();
         eng::RenderDevice* device = director->getRenderDevice();
         director->setRenderDevice(nullptr);
-        for (int i = 0; i < frames && !player.isDone(); ++i) {
+        for (int i = 0; i < frames && !player.isDone() && !(until && until()); ++i) {
             harness().step(1);
             player.tick();
         }

@@ -90,3 +90,9 @@ export async function openPage(context, viewport) {
   };
   return page;
 }
+
+// The page's saves have reached IndexedDB (platform/web/pre.js counts its syncs).
+export async function storageSettled(page) {
+  await page.waitForFunction(() => Module.tcStorageKept && Module.tcSyncsDone > 0 &&
+                                   !Module.tcStoragePending(), { timeout: 30000 });
+}

@@ -8,7 +8,7 @@ import assert from "node:assert/strict";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { test, after, before } from "node:test";
-import { root, startServer, startBrowser, openPage } from "./browser.mjs";
+import { root, startServer, startBrowser, openPage, storageSettled } from "./browser.mjs";
 import { colours, compareWithGolden, isGreen, isYellow, toPage } from "./pixels.mjs";
 import { makeAuthority, startContentHost } from "./contenthost.mjs";
 
@@ -37,11 +37,6 @@ async function freshPage(viewport) {
 }
 
 // Until the copies of the data folder to IndexedDB have all landed.
-async function storageSettled(page) {
-  await page.waitForFunction(() => Module.tcStorageKept && Module.tcSyncsDone > 0 &&
-                                   !Module.tcStoragePending(), { timeout: 30000 });
-}
-
 async function runToEnd(page) {
   const end = await page.waitForLine(/^tilecrafter: finished \(-?\d+\)$/, 240000);
   assert.equal(end, "tilecrafter: finished (0)", page.lines.join("\n"));
@@ -241,9 +236,13 @@ test("a Korean first start: the terms from an HTTPS content host, agreed once", 
     await waitForPicture(page, [[240, 50], [60, 325]],
                          ([title, box]) => title[2] > 200 && title[0] < 150 && box[0] > 200,
                          "the terms screen");
-    await click(page, 60, 325);
+    // The page's build gives no policy site: no view buttons, and a message without them,
+    // as the desktop's screen of such a build before a box is ticked.
     await new Promise((r) => setTimeout(r, 500));
-    assertLike(await compareWithGolden(page, golden("agree_screen.png")), "the terms screen");
+    assertLike(await compareWithGolden(page, golden("agree_screen_no_view.png")),
+               "the terms screen");
+    await click(page, 60, 325);
+    await new Promise((r) => setTimeout(r, 300));
     await click(page, 60, 414);
     await new Promise((r) => setTimeout(r, 300));
     await click(page, 240, 750);

@@ -706,13 +706,22 @@ def make_agree():
             + text(240, 500, "두 항목에 모두 동의하시면", 18, "#cfe0ff", INK, 0, family=kr, weight=700)
             + text(240, 526, "게임을 시작할 수 있어요.", 18, "#cfe0ff", INK, 0, family=kr, weight=700))
     save("file", "agree/Board.png", document(480, 800, body, vgrad(g, "#1d2c5e", "#0f1733")))
-    body = (f'<rect x="2" y="2" width="436" height="256" rx="22" fill="#eef3fc" stroke="#86b4c9" stroke-width="3"/>'
-            + f'<path d="M2 24 A22 22 0 0 1 24 2 H416 A22 22 0 0 1 438 24 V66 H2 Z" fill="{SKY}"/>'
-            + text(220, 46, "약관 동의", 28, "#ffffff", shade(SKY, -0.55), 5, family=kr)
-            + "".join(text(220, 104 + i * 30, s, 17, INK, "#fff", 0, family=kr, weight=500) for i, s in enumerate(
-                ["Tilecrafter를 이용하시려면", "서비스 이용약관과 개인정보 처리방침에", "동의해 주세요. 각 항목의 '보기'를 누르면",
-                 "전체 내용을 확인할 수 있습니다.", "필수 항목에 동의해야 시작할 수 있습니다."])))
-    save("file", "agree/InBoard.png", document(440, 260, body))
+    # The message names the view buttons; a build whose pages cannot be opened shows none,
+    # so its picture says nothing of them (the lines stay centred in the same space).
+    for name, lines in (("agree/InBoard.png",
+                         ["Tilecrafter를 이용하시려면", "서비스 이용약관과 개인정보 처리방침에",
+                          "동의해 주세요. 각 항목의 '보기'를 누르면", "전체 내용을 확인할 수 있습니다.",
+                          "필수 항목에 동의해야 시작할 수 있습니다."]),
+                        ("agree/InBoard_NoView.png",
+                         ["Tilecrafter를 이용하시려면", "서비스 이용약관과 개인정보 처리방침에",
+                          "동의해 주세요.", "필수 항목에 동의해야 시작할 수 있습니다."])):
+        top = 104 + (5 - len(lines)) * 15
+        body = (f'<rect x="2" y="2" width="436" height="256" rx="22" fill="#eef3fc" stroke="#86b4c9" stroke-width="3"/>'
+                + f'<path d="M2 24 A22 22 0 0 1 24 2 H416 A22 22 0 0 1 438 24 V66 H2 Z" fill="{SKY}"/>'
+                + text(220, 46, "약관 동의", 28, "#ffffff", shade(SKY, -0.55), 5, family=kr)
+                + "".join(text(220, top + i * 30, s, 17, INK, "#fff", 0, family=kr, weight=500)
+                          for i, s in enumerate(lines)))
+        save("file", name, document(440, 260, body))
     for name, label in (("CheckButton_Service", "서비스 이용약관 동의 (필수)"),
                         ("CheckButton_Privacy", "개인정보 처리방침 동의 (필수)")):
         body = ('<rect x="2" y="2" width="416" height="66" rx="16" fill="#ffffff" stroke="#86b4c9" stroke-width="2"/>'
