@@ -7,14 +7,18 @@
 #
 # Everything lands in CACHE_DIR/prefix (headers, static libraries, pkg-config files). The
 # folder is reused as long as CACHE_DIR/versions.txt matches: the source versions, the
-# compiler's and this script's own digest; any change rebuilds it from scratch. Needs the
-# emscripten package (scripts/web.sh installs it) and deb-src entries, which it adds.
+# compiler's, this script's and its check records' digests (scripts/wasm-checks, see
+# cmake_lib); any change rebuilds it from scratch. Needs the emscripten package
+# (scripts/web.sh installs it) and deb-src entries, which it adds.
+#   TC_WEB_JOBS            parallel compiles (default: the number of cores, at most 4)
+#   TC_WEB_RECORD_CHECKS=1 run every configure check and write scripts/wasm-checks anew
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cache=${1:-$root/build/wasm-libs}
 mkdir -p "$cache"
 cache=$(cd "$cache" && pwd)
 prefix=$cache/prefix
+checks_dir=$root/scripts/wasm-checks  # what the libraries' configure checks found (cmake_lib)
 jobs=${TC_WEB_JOBS:-$(( $(nproc) < 4 ? $(nproc) : 4 ))}
 # Debian's Emscripten runs its JavaScript passes with the node on PATH; Debian's acorn lives
 # where a node from elsewhere does not look by itself.
@@ -76,6 +80,7 @@ want=$( {
   done
   emcc --version | head -1
   sha256sum "$0" | cut -d' ' -f1
+  for f in "$checks_dir"/*.cmake; do [ ! -f "$f" ] || sha256sum "$f" | cut -d' ' -f1; done
 } )
 if [ -f "$cache/versions.txt" ] && [ "$(cat "$cache/versions.txt")" = "$want" ] &&
    [ -f "$prefix/lib/libSDL2.a" ]; then
@@ -98,24 +103,67 @@ cflags="-O2"
 export CFLAGS="$cflags" CXXFLAGS="$cflags"
 export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig
 
-cmake_lib() {  # source folder, build name, extra cmake options...
-  local src=$1 name=$2
+# Each configure check (a header, a function, a compiler flag) costs a second or more under
+# Emscripten, as CMake sets up a scratch project for it: SDL2's 159 checks took five minutes,
+# on a single core. Their results, for one compiler and one source version, are recorded in
+# scripts/wasm-checks/NAME.cmake and given to CMake as its initial cache, so it skips the
+# checks; a record made for another compiler or source is left out and the checks run.
+# TC_WEB_RECORD_CHECKS=1 runs every check and writes the records anew.
+emcc_id=$(emcc --version | head -1)
+# Keyed by the upstream version: a Debian revision (a security fix) does not move what a
+# header or a compiler flag check finds, and a check it adds runs as it is not recorded.
+checks_key() {
+  local v
+  v=$(awk -v p="$1" '$1 == p {print $2}' "$cache/src/fetched.txt")
+  echo "$emcc_id; $1 ${v%-*}"
+}
+
+record_checks() {  # build name, key: the check results in its cache, as CMake set() lines
+  local name=$1 key=$2 lines
+  # CMake notes above each cache entry what set it; a check's note starts with one of these.
+  lines=$(awk '
+    /^\/\// { if (note == "") note = $0; next }
+    /^[A-Za-z][^:]*:INTERNAL=/ && note ~ /^\/\/(Have (include|includes|symbol|function|library) |Test |Result of TRY_COMPILE|CHECK_TYPE_SIZE)/ {
+      split($0, kv, ":INTERNAL=")
+      gsub(/[\\"$]/, "\\\\&", kv[2])
+      printf "set(%s \"%s\" CACHE INTERNAL \"\")\n", kv[1], kv[2]
+    }
+    { note = "" }' "$cache/work/$name/CMakeCache.txt")
+  [ -n "$lines" ] || return 0
+  mkdir -p "$checks_dir"
+  printf '# key: %s\n# What the configure checks of %s found for that compiler and source\n# (written by TC_WEB_RECORD_CHECKS=1 bash scripts/web-libs.sh).\n%s\n' \
+    "$key" "$name" "$lines" >"$checks_dir/$name.cmake"
+  echo "web-libs: $name: check results recorded in $checks_dir/$name.cmake" >&2
+}
+
+cmake_lib() {  # source package, build name, extra cmake options...
+  local pkg=$1 name=$2 started=$SECONDS
   shift 2
-  emcmake cmake -S "$src" -B "$cache/work/$name" -G Ninja -Wno-dev \
+  local key record=$checks_dir/$name.cmake seed=()
+  key=$(checks_key "$pkg")
+  if [ "${TC_WEB_RECORD_CHECKS:-}" != 1 ] && [ -f "$record" ]; then
+    if [ "$(sed -n '1s/^# key: //p' "$record")" = "$key" ]; then
+      seed=(-C "$record")
+    else
+      echo "web-libs: $name: $record was recorded for another compiler or source; running the checks" >&2
+    fi
+  fi
+  emcmake cmake "${seed[@]}" -S "$(source_dir "$pkg")" -B "$cache/work/$name" -G Ninja -Wno-dev \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
     -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix" \
     -DBUILD_SHARED_LIBS=OFF "$@" >"$cache/work/$name.log" 2>&1 ||
     { tail -30 "$cache/work/$name.log"; return 1; }
+  if [ "${TC_WEB_RECORD_CHECKS:-}" = 1 ]; then record_checks "$name" "$key"; fi
   cmake --build "$cache/work/$name" --parallel "$jobs" >>"$cache/work/$name.log" 2>&1 &&
     cmake --install "$cache/work/$name" >>"$cache/work/$name.log" 2>&1 ||
     { tail -30 "$cache/work/$name.log"; return 1; }
-  echo "web-libs: $name done" >&2
+  echo "web-libs: $name done ($((SECONDS - started)) s)" >&2
 }
 
 # Compiles a list of C or C++ files into one static library (for the libraries whose own
 # build would need a configure step for what is a handful of files here).
 plain_lib() {  # library name, then compiler flags and sources (sources end in .c/.cc/.cpp)
-  local lib=$1
+  local lib=$1 started=$SECONDS
   shift
   local out=$cache/work/$lib
   mkdir -p "$out"
@@ -123,17 +171,24 @@ plain_lib() {  # library name, then compiler flags and sources (sources end in .
   for a in "$@"; do
     case $a in *.c|*.cc|*.cpp) srcs+=("$a") ;; *) flags+=("$a") ;; esac
   done
-  local objs=()
+  # Its own compiles only are waited for, oldest first: another library may be building in
+  # the background meanwhile.
+  local objs=() pending=() failed=0 p
   for s in "${srcs[@]}"; do
     local o=$out/$(basename "$s").o
     case $s in *.c) emcc $cflags "${flags[@]}" -c "$s" -o "$o" ;; *) em++ $cflags "${flags[@]}" -c "$s" -o "$o" ;; esac &
     objs+=("$o")
-    while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n; done
+    pending+=($!)
+    if [ "${#pending[@]}" -ge "$jobs" ]; then
+      wait "${pending[0]}" || failed=1
+      pending=("${pending[@]:1}")
+    fi
   done
-  wait
+  for p in "${pending[@]}"; do wait "$p" || failed=1; done
+  [ "$failed" -eq 0 ] || { echo "web-libs: $lib: a compile failed" >&2; return 1; }
   rm -f "$prefix/lib/lib$lib.a"
   emar rcs "$prefix/lib/lib$lib.a" "${objs[@]}"
-  echo "web-libs: $lib done" >&2
+  echo "web-libs: $lib done ($((SECONDS - started)) s)" >&2
 }
 
 # Static libraries: each file names every library it needs itself (pkg-config's private
@@ -160,20 +215,23 @@ plain_lib z -DHAVE_UNISTD_H "$z/adler32.c" "$z/compress.c" "$z/crc32.c" "$z/defl
   "$z/gzclose.c" "$z/gzlib.c" "$z/gzread.c" "$z/gzwrite.c" "$z/infback.c" "$z/inffast.c" \
   "$z/inflate.c" "$z/inftrees.c" "$z/trees.c" "$z/uncompr.c" "$z/zutil.c"
 pc_file zlib 1.2.13 "-lz" ""
-cmake_lib "$(source_dir libpng1.6)" libpng -DPNG_SHARED=OFF -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
+cmake_lib libpng1.6 libpng -DPNG_SHARED=OFF -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
   -DZLIB_ROOT="$prefix" -DZLIB_LIBRARY="$prefix/lib/libz.a" -DZLIB_INCLUDE_DIR="$prefix/include"
 sed -i 's/^Libs: \(.*\)$/Libs: \1 -lz/' "$prefix/lib/pkgconfig/libpng16.pc"
-cmake_lib "$(source_dir libwebp)" libwebp -DWEBP_BUILD_ANIM_UTILS=OFF -DWEBP_BUILD_CWEBP=OFF \
+cmake_lib libwebp libwebp -DWEBP_BUILD_ANIM_UTILS=OFF -DWEBP_BUILD_CWEBP=OFF \
   -DWEBP_BUILD_DWEBP=OFF -DWEBP_BUILD_GIF2WEBP=OFF -DWEBP_BUILD_IMG2WEBP=OFF \
   -DWEBP_BUILD_VWEBP=OFF -DWEBP_BUILD_WEBPINFO=OFF -DWEBP_BUILD_WEBPMUX=OFF \
   -DWEBP_BUILD_EXTRAS=OFF -DWEBP_ENABLE_SIMD=OFF -DWEBP_USE_THREAD=OFF
-cmake_lib "$(source_dir freetype)" freetype -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BZIP2=ON \
+cmake_lib freetype freetype -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BZIP2=ON \
   -DFT_DISABLE_BROTLI=ON -DFT_DISABLE_PNG=ON -DFT_REQUIRE_ZLIB=ON \
   -DZLIB_LIBRARY="$prefix/lib/libz.a" -DZLIB_INCLUDE_DIR="$prefix/include"
 hb=$(source_dir harfbuzz)
 mkdir -p "$prefix/include/harfbuzz"
 cp "$hb"/src/hb*.h "$prefix/include/harfbuzz/"
-plain_lib harfbuzz -DHAVE_FREETYPE=1 -DHB_NO_MT -I"$prefix/include/freetype2" "$hb/src/harfbuzz.cc"
+# HarfBuzz is one large file, which keeps a single core busy for a long while: the libraries
+# after it build meanwhile, up to SDL2_ttf, which waits for it.
+plain_lib harfbuzz -DHAVE_FREETYPE=1 -DHB_NO_MT -I"$prefix/include/freetype2" "$hb/src/harfbuzz.cc" &
+harfbuzz_job=$!
 pc_file harfbuzz 6.0.0 "-lharfbuzz" "freetype2"
 sed -i 's|-I${includedir}/SDL2|-I${includedir}/harfbuzz|' "$prefix/lib/pkgconfig/harfbuzz.pc"
 # Ogg's and Vorbis's CMake checks for integer sizes fail under Emscripten; the types are
@@ -205,7 +263,7 @@ done
 plain_lib vorbis -I"$prefix/include" -I"$vb/lib" "${vsrc[@]}"
 plain_lib vorbisfile -I"$prefix/include" -I"$vb/lib" "$vb/lib/vorbisfile.c"
 # One thread only: the page runs without SharedArrayBuffer (no cross-origin isolation).
-cmake_lib "$(source_dir libsdl2)" sdl2 -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF \
+cmake_lib libsdl2 sdl2 -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF \
   -DSDL_THREADS=OFF -DSDL_PTHREADS=OFF
 sdl_inc=$prefix/include/SDL2
 img=$(source_dir libsdl2-image)
@@ -218,6 +276,7 @@ plain_lib SDL2_image -I"$sdl_inc" -I"$prefix/include" -DLOAD_PNG -DLOAD_WEBP -DL
 pc_file SDL2_image 2.6.3 "-lSDL2_image -lwebp -lpng16 -lz" "sdl2"
 ttf=$(source_dir libsdl2-ttf)
 cp "$ttf/SDL_ttf.h" "$sdl_inc/"
+wait "$harfbuzz_job"
 plain_lib SDL2_ttf -I"$sdl_inc" -I"$prefix/include/freetype2" -I"$prefix/include/harfbuzz" \
   -DTTF_USE_HARFBUZZ=1 "$ttf/SDL_ttf.c"
 pc_file SDL2_ttf 2.20.1 "-lSDL2_ttf -lharfbuzz -lfreetype -lz" "sdl2"
@@ -230,10 +289,10 @@ plain_lib SDL2_mixer -I"$sdl_inc" -I"$prefix/include" -I"$mix/include" -I"$mix/s
   "$mix/src/codecs/load_voc.c" "$mix/src/codecs/music_ogg.c" "$mix/src/codecs/music_wav.c" \
   "$mix/src/codecs/mp3utils.c"
 pc_file SDL2_mixer 2.6.2 "-lSDL2_mixer -lvorbisfile -lvorbis -logg" "sdl2"
-cmake_lib "$(source_dir libjsoncpp)" jsoncpp -DJSONCPP_WITH_TESTS=OFF \
+cmake_lib libjsoncpp jsoncpp -DJSONCPP_WITH_TESTS=OFF \
   -DJSONCPP_WITH_POST_BUILD_UNITTEST=OFF -DBUILD_STATIC_LIBS=ON -DBUILD_OBJECT_LIBS=OFF
-cmake_lib "$(source_dir pugixml)" pugixml -DPUGIXML_BUILD_TESTS=OFF
-cmake_lib "$(source_dir googletest)" googletest -Dgtest_disable_pthreads=ON -DBUILD_GMOCK=ON
+cmake_lib pugixml pugixml -DPUGIXML_BUILD_TESTS=OFF
+cmake_lib googletest googletest -Dgtest_disable_pthreads=ON -DBUILD_GMOCK=ON
 
 printf '%s\n' "$want" >"$cache/versions.txt"
 rm -rf "$cache/work"

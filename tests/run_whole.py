@@ -6,6 +6,8 @@ next. This runs each test binary as a person would (all its cases in one process
 random order, three times over) and fails when any run fails.
 
     python3 tests/run_whole.py build/ci [--repeat 3] [--jobs N]
+
+The executables start longest first, by their cases' times in the build's last CTest run.
 """
 import argparse
 import concurrent.futures
@@ -17,6 +19,7 @@ import time
 
 
 def gtest_binaries(build_dir):
+    """Each GoogleTest executable: its working folder and the CTest names of its cases."""
     listing = subprocess.run(["ctest", "--show-only=json-v1"], cwd=build_dir, check=True,
                              capture_output=True, text=True).stdout
     binaries = {}
@@ -26,8 +29,34 @@ def gtest_binaries(build_dir):
             continue
         folder = next((p["value"] for p in test.get("properties", [])
                        if p["name"] == "WORKING_DIRECTORY"), os.path.dirname(command[0]))
-        binaries[command[0]] = folder
+        binaries.setdefault(command[0], (folder, []))[1].append(test["name"])
     return binaries
+
+
+def expected_seconds(build_dir, binaries):
+    """Each executable's time in the build's last CTest run (its cases' costs added up), 0
+    where CTest has not timed it."""
+    costs = {}
+    try:
+        with open(os.path.join(build_dir, "Testing", "Temporary", "CTestCostData.txt")) as f:
+            for line in f:
+                fields = line.split()
+                if fields == ["---"]:
+                    break
+                if len(fields) == 3:
+                    costs[fields[0]] = float(fields[2])
+    except (OSError, ValueError):
+        pass
+    return {b: sum(costs.get(n, 0.0) for n in names) for b, (_, names) in binaries.items()}
+
+
+def usable_cores():
+    """The cores this process may run on (taskset, a container's CPU set), not all the
+    machine has."""
+    try:
+        return max(1, len(os.sched_getaffinity(0)))
+    except (AttributeError, OSError):
+        return os.cpu_count() or 2
 
 
 def run(binary, folder, repeat, seed):
@@ -42,7 +71,10 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("build_dir")
     parser.add_argument("--repeat", type=int, default=3)
-    parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
+    # Three executables per core: the longest ones spend most of their time waiting on child
+    # processes and timers, so one per core would leave the cores idle, while one per core of
+    # a large machine on two cores ran 15 at once and starved the tests that keep time.
+    parser.add_argument("--jobs", type=int, default=3 * usable_cores())
     args = parser.parse_args()
     binaries = gtest_binaries(args.build_dir)
     if not binaries:
@@ -52,8 +84,11 @@ def main():
     os.environ.setdefault("SDL_VIDEODRIVER", "offscreen")
     os.environ.setdefault("SDL_AUDIODRIVER", "dummy")
     failed = []
+    # The longest first, so that the run is not left waiting on one that started last.
+    expected = expected_seconds(args.build_dir, binaries)
+    order = sorted(binaries, key=lambda b: (-expected[b], b))
     with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
-        runs = [pool.submit(run, b, f, args.repeat, env_seed) for b, f in sorted(binaries.items())]
+        runs = [pool.submit(run, b, binaries[b][0], args.repeat, env_seed) for b in order]
         for future in concurrent.futures.as_completed(runs):
             binary, code, output, seconds = future.result()
             name = os.path.basename(binary)

@@ -73,6 +73,7 @@ void Director::mainLoop(float dt) {
     if (!animating_) return;
     if (!std::isfinite(dt) || dt < 0) dt = 0;
     ++frames_;
+    stepped_ += dt;
     frameWanted_ = false;
 
     scheduler_->runFunctionsQueuedForMainThread();
@@ -157,6 +158,7 @@ void Director::reset() {
     lastDevice_ = nullptr;
     drawn_ = 0;
     frames_ = 0;
+    stepped_ = 0;
     clear_ = Color4B{0, 0, 0, 255};
     AutoreleasePool::instance().drain();
 }

@@ -99,6 +99,9 @@ public:
 
     // Total frames stepped, for tests and statistics.
     unsigned long long getTotalFrames() const { return frames_; }
+    // The game's own clock: every frame step added up (a stall counts only as far as a
+    // frame may step), which is what timers and actions have seen.
+    double getSteppedSeconds() const { return stepped_; }
 
     // Drops the scene, timers, actions, listeners and view: a clean engine for the next test.
     void reset();
@@ -127,6 +130,7 @@ private:
     RenderDevice* lastDevice_ = nullptr;
     unsigned long long drawn_ = 0;
     unsigned long long frames_ = 0;
+    double stepped_ = 0;
     Color4B clear_{0, 0, 0, 255};
 };
 

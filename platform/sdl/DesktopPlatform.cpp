@@ -312,8 +312,7 @@ bool DesktopPlatform::Impl::openWindow(const std::string& title) {
     // waited for before the window opens: a window shown while the loop is not yet taking
     // its events may be unmapped and mapped again by the window manager.
     const GlKind gl = probe.started() ? probe.answer(kProbeSeconds) : GlKind::Unknown;
-    const bool softwareOnly =
-        options.softwareRenderer || gl == GlKind::Software || gl == GlKind::None;
+    const bool softwareOnly = options.softwareRenderer || gl == GlKind::Software;
     if (softwareOnly) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     Uint32 flags = SDL_WINDOW_RESIZABLE | (options.highDpi ? SDL_WINDOW_ALLOW_HIGHDPI : 0) |
                    (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
@@ -509,6 +508,15 @@ bool DesktopPlatform::start() {
     // Asked for software drawing, SDL would still present the window through a GL texture,
     // loading the GL driver after all; plain blits are what was asked for.
     if (p.options.softwareRenderer) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // The child answers while SDL and the game start; the window waits for it only when it
+    // opens. It sees the same environment, so SDL picks it the same video driver; none is
+    // started for a driver without a screen, or when the renderer is decided already.
+    const char* namedRenderer = SDL_getenv("SDL_RENDER_DRIVER");
+    const char* namedVideo = SDL_getenv("SDL_VIDEODRIVER");
+    const bool noScreen =
+        namedVideo && (!std::strcmp(namedVideo, "offscreen") || !std::strcmp(namedVideo, "dummy"));
+    if (!p.options.softwareRenderer && !(namedRenderer && *namedRenderer) && !noScreen)
+        p.probe.start(nullptr);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         p.error = std::string("SDL video: ") + SDL_GetError();
         return false;
@@ -541,10 +549,8 @@ bool DesktopPlatform::start() {
                   ", WAYLAND_DISPLAY=" + (wayland ? wayland : "") + ")";
         return false;
     }
-    // The child answers while the game loads; the window waits for it only when it opens.
-    const char* namedDriver = SDL_getenv("SDL_RENDER_DRIVER");
-    if (!p.options.softwareRenderer && !(namedDriver && *namedDriver) && onRealDisplay())
-        p.probe.start(SDL_GetCurrentVideoDriver());
+    // Started before anything else, it may come on a display SDL then fails to reach.
+    if (!onRealDisplay()) p.probe.cancel();
     Director::getInstance()->reset();
     installFolders({desktopAssetDir(p.options)}, desktopWritableDir(p.options));
 

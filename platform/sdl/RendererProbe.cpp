@@ -21,14 +21,27 @@ namespace plat {
 
 namespace {
 
+// The name of the GL of the context current on this thread; null without one.
+const char* currentGlName() {
+    using GetString = const unsigned char* (*)(unsigned);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    constexpr unsigned kGlRenderer = 0x1F01;
+    return getString ? reinterpret_cast<const char*>(getString(kGlRenderer)) : nullptr;
+}
+
+// Mesa's CPU rasterisers.
+bool isSoftwareGl(const char* name) {
+    for (const char* software : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"})
+        if (std::strstr(name, software)) return true;
+    return false;
+}
+
 const char* answerText(GlKind kind) {
     switch (kind) {
         case GlKind::Hardware:
             return "hardware\n";
         case GlKind::Software:
             return "software\n";
-        case GlKind::None:
-            return "none\n";
         case GlKind::Unknown:
             break;
     }
@@ -42,13 +55,17 @@ constexpr char kProbeVariable[] = "TILECRAFTER_RENDERER_PROBE";
 // The child: whatever program linked this platform, started again with the probe's variable.
 // It answers before main and leaves with _exit, so none of the program's own start-up runs
 // and nothing it would save at exit is touched.
+// A bare context is enough to read the GL's name; a whole renderer would also compile its
+// shaders, which on a CPU rasteriser is most of the probe's time.
 GlKind probeHere() {
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return GlKind::Unknown;
-    SDL_Window* window = SDL_CreateWindow("", 0, 0, 16, 16, SDL_WINDOW_HIDDEN);
+    SDL_Window* window = SDL_CreateWindow("", 0, 0, 16, 16, SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
     if (!window) return GlKind::Unknown;
-    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
-    if (!renderer) return GlKind::None;
-    return glDrawsInSoftware(renderer) ? GlKind::Software : GlKind::Hardware;
+    SDL_GLContext context = SDL_GL_CreateContext(window);
+    if (!context) return GlKind::Unknown;
+    const char* name = currentGlName();
+    if (!name) return GlKind::Unknown;
+    return isSoftwareGl(name) ? GlKind::Software : GlKind::Hardware;
 }
 
 struct ProbeChild {
@@ -76,7 +93,7 @@ double monotonicSeconds() {
 GlKind glKindFromAnswer(const char* text, int length) {
     if (!text || length <= 0) return GlKind::Unknown;
     std::string answer(text, std::size_t(length));
-    for (GlKind kind : {GlKind::Hardware, GlKind::Software, GlKind::None})
+    for (GlKind kind : {GlKind::Hardware, GlKind::Software})
         if (answer == answerText(kind)) return kind;
     return GlKind::Unknown;
 }
@@ -86,14 +103,8 @@ bool glDrawsInSoftware(SDL_Renderer* renderer) {
     if (!renderer || SDL_GetRendererInfo(renderer, &info) != 0 || !info.name ||
         std::strncmp(info.name, "opengl", 6) != 0)
         return false;
-    using GetString = const unsigned char* (*)(unsigned);
-    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-    constexpr unsigned kGlRenderer = 0x1F01;
-    const char* name = getString ? reinterpret_cast<const char*>(getString(kGlRenderer)) : nullptr;
-    if (!name) return false;
-    for (const char* software : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"})
-        if (std::strstr(name, software)) return true;
-    return false;
+    const char* name = currentGlName();
+    return name && isSoftwareGl(name);
 }
 
 RendererProbe::~RendererProbe() {

@@ -14,10 +14,9 @@ struct SDL_Renderer;
 namespace plat {
 
 enum class GlKind {
-    Hardware,  // the accelerated renderer draws on a GPU: use it
-    Software,  // it would rasterise on the CPU: SDL's software renderer is cheaper
-    None,      // no accelerated renderer can be made here
-    Unknown,   // the child did not say; ask in this process
+    Hardware,  // the GL draws on a GPU: use the accelerated renderer
+    Software,  // it rasterises on the CPU: SDL's software renderer is cheaper
+    Unknown,   // the child did not say (or made no GL context); ask in this process
 };
 
 // The answer as the child writes it and the parent reads it ("hardware\n" and so on);
@@ -41,6 +40,8 @@ public:
     bool started() const { return pid_ > 0; }
     // The child's answer, waiting at most `seconds` for it; Unknown when it could not be had.
     GlKind answer(double seconds);
+    // Ends a child whose answer is not wanted any more.
+    void cancel() { reap(true); }
 
 private:
     void reap(bool stop);

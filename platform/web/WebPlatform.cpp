@@ -37,12 +37,27 @@ EM_JS(void, tc_web_frame_time, (double ms), {
     if (Module.tcFrameTimes) Module.tcFrameTimes.push(ms);
 });
 
+// The page's counts of how the loop ran (Module.tcLoop): steps run from the browser's
+// animation frames and from timers, and frames drawn, which show what an idle page still
+// does; and the game's clock, by which a picture of a moment of an animation is taken.
+EM_JS(void, tc_web_count_step, (int fromTimer, int drew, double gameSeconds), {
+    var c = Module.tcLoop || (Module.tcLoop = {animationFrames : 0, timerSteps : 0, drawn : 0});
+    c.gameSeconds = gameSeconds;
+    if (fromTimer)
+        c.timerSteps++;
+    else
+        c.animationFrames++;
+    if (drew) c.drawn++;
+});
+
 struct WebLoop {
     std::unique_ptr<DesktopPlatform> platform;
     std::function<void()> ended;
     bool running = false;
     bool paused = false;  // the browser's frame callback is off while nothing is due
-    long wakeTimer = 0;   // the timeout that ends the pause when a frame falls due
+    long wakeTimer = 0;   // the timeout that runs the next due step while paused
+    int shortWaits = 0;   // timer steps in a row that left only a frame or two to wait
+    bool held = false;    // the page holds the game still (Module.tcHold)
     bool drawnOnce = false;
 };
 
@@ -52,51 +67,96 @@ WebLoop* gLoop = nullptr;
 // the callback's own pace covers.
 constexpr double kPauseAfterSeconds = 0.05;
 
+void armTimer(double seconds);
+
+// Back to the browser's frame callback: something moves (the player's input, an action,
+// queued work), so frames come at the display's rate.
 void wake() {
     WebLoop& loop = *gLoop;
     if (loop.wakeTimer) {
         emscripten_clear_timeout(loop.wakeTimer);
         loop.wakeTimer = 0;
     }
-    if (loop.paused && loop.running) {
+    if (loop.paused && loop.running && !loop.held) {
         loop.paused = false;
         emscripten_resume_main_loop();
     }
 }
 
-void frame(void*) {
+// One step of the desktop loop; false once the app has ended. `ranFrame`: whether the step
+// ran a frame (a timer may fire a little before the frame is due, and then nothing runs).
+bool runStep(bool fromTimer, double& waitSeconds, bool& ranFrame) {
     WebLoop& loop = *gLoop;
     Director* director = Director::getInstance();
     unsigned long long drawnBefore = director->getDrawnFrames();
+    unsigned long long framesBefore = director->getTotalFrames();
     double started = emscripten_get_now();
-    double waitSeconds = 0;
+    waitSeconds = 0;
     if (!loop.platform->step(waitSeconds)) {
         emscripten_cancel_main_loop();
         loop.running = false;
+        if (loop.wakeTimer) emscripten_clear_timeout(loop.wakeTimer);
+        loop.wakeTimer = 0;
         if (loop.ended) loop.ended();
         tc_web_ended();
-        return;
+        return false;
     }
-    if (director->getDrawnFrames() != drawnBefore) {
+    ranFrame = director->getTotalFrames() != framesBefore;
+    const bool drew = director->getDrawnFrames() != drawnBefore;
+    tc_web_count_step(fromTimer, drew, director->getSteppedSeconds());
+    if (drew) {
         tc_web_frame_time(emscripten_get_now() - started);
         if (!loop.drawnOnce) {
             loop.drawnOnce = true;
             tc_web_frame_drawn();
         }
     }
-    // Nothing moves for a while: no frame callbacks (and no CPU) until an event from the
-    // page (pre.js wakes us), queued work or the next due frame.
+    return true;
+}
+
+void frame(void*) {
+    double waitSeconds = 0;
+    bool ranFrame = false;
+    if (!runStep(false, waitSeconds, ranFrame)) return;
+    // Nothing moves for a while: no frame callbacks until an event from the page (pre.js
+    // wakes us), queued work or the next due step.
     if (waitSeconds > kPauseAfterSeconds) {
-        loop.paused = true;
+        gLoop->paused = true;
+        gLoop->shortWaits = 0;
         emscripten_pause_main_loop();
-        if (std::isfinite(waitSeconds))
-            loop.wakeTimer = emscripten_set_timeout(
-                [](void*) {
-                    gLoop->wakeTimer = 0;
-                    wake();
-                },
-                waitSeconds * 1000.0, nullptr);
+        armTimer(waitSeconds);
     }
+}
+
+// A due step while paused (a timer of the game, a per-frame poll, the next picture of the
+// title's shine) runs from the timeout itself. Asking for an animation frame would keep the
+// browser's whole compositing pipeline ticking for a while after each one, for frames that
+// mostly draw nothing.
+void timerStep(void*) {
+    WebLoop& loop = *gLoop;
+    loop.wakeTimer = 0;
+    if (!loop.running || !loop.paused || loop.held) return;
+    double waitSeconds = 0;
+    bool ranFrame = false;
+    if (!runStep(true, waitSeconds, ranFrame)) return;
+    if (waitSeconds > kPauseAfterSeconds) {
+        loop.shortWaits = 0;
+        armTimer(waitSeconds);
+    } else if (!ranFrame || ++loop.shortWaits < 2) {
+        // A picture that changed once is followed by one more frame; a timer does for it.
+        armTimer(waitSeconds);
+    } else {
+        // Frame after frame: something moves (an action runs), so the display's rate again.
+        loop.shortWaits = 0;
+        wake();
+    }
+}
+
+void armTimer(double seconds) {
+    // Whole milliseconds, rounded up: a timeout that fires before the step is due runs it
+    // for nothing and has to be armed again.
+    if (std::isfinite(seconds))
+        gLoop->wakeTimer = emscripten_set_timeout(&timerStep, std::ceil(seconds * 1000.0), nullptr);
 }
 
 void pushAppEvent(Uint32 type) {
@@ -115,6 +175,23 @@ extern "C" {
 // Any input on the page: the paused frame loop runs again to handle it.
 EMSCRIPTEN_KEEPALIVE void tc_web_wake() {
     if (plat::gLoop) plat::wake();
+}
+
+// The page holds the game still, its picture as it is, and lets it go on (Module.tcHold in
+// pre.js). Neither the frame callback nor the timers step it meanwhile; the time held is
+// not stepped afterwards beyond what one frame may step.
+EMSCRIPTEN_KEEPALIVE void tc_web_hold(int on) {
+    plat::WebLoop* loop = plat::gLoop;
+    if (!loop || !loop->running || loop->held == (on != 0)) return;
+    if (on) {
+        plat::wake();  // no timer left armed
+        loop->held = true;
+        loop->paused = true;
+        emscripten_pause_main_loop();
+    } else {
+        loop->held = false;
+        plat::wake();
+    }
 }
 
 // The browser's back button or gesture: the phone's back key, pressed and released.

@@ -171,6 +171,13 @@ Module.tcWatchPage = function () {
   });
 };
 
+// Holds the game still, its picture as it is (true), or lets it go on (false): the frame
+// loop runs both from the browser's animation frames and from timers, so the runtime's own
+// pauseMainLoop would stop only half of it.
+Module.tcHold = function (on) {
+  Module._tc_web_hold(on ? 1 : 0);
+};
+
 Module.tcFrameDrawn = function () {
   if (!Module.tcFirstFrameAt) Module.tcFirstFrameAt = performance.now();
 };

@@ -52,10 +52,8 @@ TEST_F(RendererProbeChild, AnswersAsARendererMadeHereWould) {
     SDL_Window* window = SDL_CreateWindow("", 0, 0, 16, 16, SDL_WINDOW_HIDDEN);
     ASSERT_NE(window, nullptr) << SDL_GetError();
     SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
-    const GlKind here = !renderer                     ? GlKind::None
-                        : glDrawsInSoftware(renderer) ? GlKind::Software
-                                                      : GlKind::Hardware;
-    EXPECT_EQ(answer, here);
+    EXPECT_NE(renderer, nullptr) << "the child made a GL context, so a GL renderer can be made";
+    EXPECT_EQ(answer, glDrawsInSoftware(renderer) ? GlKind::Software : GlKind::Hardware);
     if (renderer) SDL_DestroyRenderer(renderer);
     SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -83,7 +81,7 @@ TEST(RendererProbe, OnlyAWholeAnswerCounts) {
     } cases[] = {
         {"software\n", GlKind::Software},
         {"hardware\n", GlKind::Hardware},
-        {"none\n", GlKind::None},
+        {"none\n", GlKind::Unknown},
         {"software", GlKind::Unknown},
         {"soft", GlKind::Unknown},
         {"hardware\nsoftware\n", GlKind::Unknown},

@@ -1,7 +1,9 @@
 // Figures of the page in headless Chromium, printed, never asserted: the bytes sent for the
 // first stage (as served, compressed), the time from navigation to the first drawn frame and
 // to the menu, the work per frame while a piece is dragged, and the browser's CPU while the
-// menu stands idle.
+// menu stands idle (with how the page's loop ran meanwhile), beside two pages for reference
+// measured in the same browser: one canvas drawn once, and one canvas redrawn as often as
+// the menu's title shines while a tone plays through WebAudio as the music does.
 //
 //   node tests/web/measure.mjs [SITE_DIR]      (after bash scripts/web.sh build)
 import { readFileSync, readdirSync } from "node:fs";
@@ -48,6 +50,14 @@ function treeCpuSeconds(pid) {
     }
   }
   return total;
+}
+
+// The whole browser's CPU over `seconds`, in per cent of one core.
+async function idleCpuPercent(seconds) {
+  const pid = chromium.browser.process().pid;
+  const before = treeCpuSeconds(pid);
+  await sleep(seconds * 1000);
+  return (100 * (treeCpuSeconds(pid) - before)) / seconds;
 }
 
 const figures = {};
@@ -104,14 +114,38 @@ const figures = {};
   await page.mouse.click(get.x, get.y);
   await sleep(3000);
   await page.evaluate(() => { Module.tcFrameTimes = []; });
-  const pid = chromium.browser.process().pid;
-  const before = treeCpuSeconds(pid);
-  const seconds = 10;
-  await sleep(seconds * 1000);
-  figures.idleMenuCpuPercentOfOneCore = (100 * (treeCpuSeconds(pid) - before)) / seconds;
+  const loopBefore = await page.evaluate(() => ({ ...Module.tcLoop }));
+  figures.idleMenuCpuPercentOfOneCore = await idleCpuPercent(10);
   figures.idleMenuFramesDrawn = await page.evaluate(() => Module.tcFrameTimes.length);
+  const loopAfter = await page.evaluate(() => ({ ...Module.tcLoop }));
+  figures.idleMenuAnimationFrames = loopAfter.animationFrames - loopBefore.animationFrames;
+  figures.idleMenuTimerSteps = loopAfter.timerSteps - loopBefore.timerSteps;
   await page.close();
 }
+
+// The reference pages, each alone in the browser.
+async function peerCpuPercent(html) {
+  const page = await freshPage();
+  await page.setContent(html);
+  await sleep(2000);
+  const percent = await idleCpuPercent(10);
+  await page.close();
+  return percent;
+}
+const canvas = `<canvas width="480" height="800"></canvas><script>
+  const gl = document.querySelector("canvas").getContext("webgl");
+  let n = 0;
+  function draw() { gl.clearColor((++n % 7) / 7, 0.3, 0.5, 1); gl.clear(gl.COLOR_BUFFER_BIT); }
+  draw();`;
+figures.peerStaticCanvasCpuPercent = await peerCpuPercent(`${canvas}</script>`);
+figures.peerCanvasAndToneCpuPercent = await peerCpuPercent(`${canvas}
+  setInterval(() => requestAnimationFrame(draw), 1000 / 2.4);
+  const audio = new AudioContext();
+  const tone = audio.createOscillator();
+  const quiet = audio.createGain();
+  quiet.gain.value = 0.05;
+  tone.connect(quiet).connect(audio.destination);
+  tone.start();</script>`);
 
 await chromium.close();
 server.stop();

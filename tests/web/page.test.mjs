@@ -36,7 +36,6 @@ async function freshPage(viewport) {
   return page;
 }
 
-// Until the copies of the data folder to IndexedDB have all landed.
 async function runToEnd(page) {
   const end = await page.waitForLine(/^tilecrafter: finished \(-?\d+\)$/, 240000);
   assert.equal(end, "tilecrafter: finished (0)", page.lines.join("\n"));
@@ -97,11 +96,16 @@ async function drag(page, from, to) {
   await page.mouse.up();
 }
 
-function assertLike(result, what) {
+// Compares the page's picture with a golden (`options` as compareWithGolden's); a picture
+// that differs is kept for a look. `meanLimit`: the mean difference allowed per channel.
+async function assertLike(page, name, options, what, meanLimit = 4) {
+  const result = await compareWithGolden(page, golden(name), options);
   // The floating squares behind every screen drift with time: a few per cent of pixels may
   // differ, the rest must match.
-  assert.ok(result.offShare < 0.03 && result.meanDiff < 4,
-            `${what} differs from the desktop's golden: ${JSON.stringify(result)}`);
+  if (result.offShare < 0.03 && result.meanDiff < meanLimit) return;
+  const shot = path.join(tmpdir(), `tilecrafter-web-${what.replace(/\W+/g, "-")}.png`);
+  await page.screenshot({ path: shot });
+  assert.fail(`${what} differs from the desktop's golden: ${JSON.stringify(result)} (picture: ${shot})`);
 }
 
 const golden = (name) => path.join(root, "tests/golden", name);
@@ -123,9 +127,8 @@ test("the mouse opens classic stage 1 from the menu and plays it to the result",
   // The links along the bottom (the other games, the page) and the banner for the other
   // games follow the host's deployment settings, which the golden's test host has and this
   // build is not given; the games-service button keeps its end of the bar.
-  assertLike(await compareWithGolden(page, golden("menus_main_menu.png"),
-                                     { areas: [[0, 0, 480, 620], [398, 738, 480, 800]] }),
-             "the menu");
+  await assertLike(page, "menus_main_menu.png",
+                   { areas: [[0, 0, 480, 620], [398, 738, 480, 800]] }, "the menu");
 
   await click(page, 135, 190);
   await waitForPicture(page, [[105, 760]], ([one]) => isYellow(one), "the stage list's stage 1");
@@ -143,11 +146,75 @@ test("the mouse opens classic stage 1 from the menu and plays it to the result",
   assert.ok(isGreen(cellA) && isGreen(cellB) && !isGreen(left));
 
   await drag(page, tray[0], [201, 363]);
+  // The last piece covers the board and the result popup opens in the frame that takes the
+  // mouse's release. Its letters have all landed at 1.1 s of the game's clock and its banner
+  // fades from 1.6 s: the picture is held at 1.3 s by that clock, as the golden is. (The
+  // page's own timers run late while frames are long, so a wall-clock moment lands anywhere
+  // in the fade.)
+  await page.evaluate(() => {
+    window.tcHeldAt = 0;
+    window.addEventListener("mouseup", () => {
+      const opened = Module.tcLoop.gameSeconds;
+      const watch = setInterval(() => {
+        const age = Module.tcLoop.gameSeconds - opened;
+        if (age < 1.3) return;
+        clearInterval(watch);
+        Module.tcHold(true);
+        window.tcHeldAt = age;
+      }, 2);
+    }, { once: true, capture: true });
+  });
   await drag(page, tray[2], [278, 363]);
-  // The board is covered: the result popup with its menu and next buttons.
+  await page.waitForFunction(() => window.tcHeldAt > 0, { timeout: 30000 });
+  const heldAt = await page.evaluate(() => window.tcHeldAt);
+  assert.ok(heldAt < 1.6, `the picture was held at ${heldAt} s, in the banner's fade`);
+  // The golden is a trick stage's popup over a plain screen: what lies under the veil and
+  // the hint ribbon of a stage ending in 8 are its own; the banner with its letters, the
+  // buttons and Share are the same.
+  const popupParts = [[0, 352, 480, 448], [52, 622, 230, 688], [250, 622, 430, 688],
+                      [404, 106, 456, 160]];
+  // Those parts are mostly the edges of letters and buttons, which the page's GL filters
+  // where the desktop's picture lies on whole pixels: each edge differs a little, none much.
+  await assertLike(page, "extras_result_clear.png", { areas: popupParts }, "the result popup", 6);
+  await page.evaluate(() => Module.tcHold(false));
+  // The banner goes; the popup's menu and next buttons stay.
   await waitForPicture(page, [[320, 676], [150, 676]],
                        ([next, menu]) => isGreen(next) && menu[2] > 180 && menu[0] < 120,
-                       "the result popup");
+                       "the result popup after its banner");
+});
+
+test("an idle menu asks for no animation frames and draws only the title's shine", async () => {
+  const page = await freshPage();
+  await page.goto(server.url);
+  await waitForPicture(page, [[318, 640]], ([get]) => isGreen(get), "the daily card");
+  await click(page, 240, 622);
+  await waitForPicture(page, [[318, 640]], ([get]) => !isGreen(get), "the menu without the card");
+  // The card's closing animation runs at the display's rate; then the menu rests.
+  await page.waitForFunction(() => {
+    const c = Module.tcLoop;
+    const seen = window.tcSeen || (window.tcSeen = { frames: -1, since: performance.now() });
+    if (c.animationFrames !== seen.frames) {
+      seen.frames = c.animationFrames;
+      seen.since = performance.now();
+    }
+    return performance.now() - seen.since > 1000;
+  }, { timeout: 30000, polling: 100 });
+  const before = await page.evaluate(() => ({ ...Module.tcLoop }));
+  await new Promise((r) => setTimeout(r, 3000));
+  const after = await page.evaluate(() => ({ ...Module.tcLoop }));
+  const ran = Object.fromEntries(Object.keys(after).map((k) => [k, after[k] - before[k]]));
+  // The title shines six pictures every 2.7 s: a few drawn frames, each from a timer.
+  assert.equal(ran.animationFrames, 0, JSON.stringify(ran));
+  assert.ok(ran.drawn >= 2 && ran.drawn <= 14, `frames drawn in 3 s: ${JSON.stringify(ran)}`);
+  // The steps that still run are the game's own polls and timers, far from the display's
+  // rate (180 in 3 s).
+  assert.ok(ran.timerSteps <= 90, `steps in 3 s: ${JSON.stringify(ran)}`);
+
+  // A touch brings the display's rate back at once: the stage list opens and draws.
+  await click(page, 135, 190);
+  await waitForPicture(page, [[105, 760]], ([one]) => isYellow(one), "the stage list");
+  const woken = await page.evaluate(() => ({ ...Module.tcLoop }));
+  assert.ok(woken.animationFrames > after.animationFrames, JSON.stringify(woken));
 });
 
 test("Escape and the browser's back button are the phone's back key", async () => {
@@ -165,7 +232,7 @@ test("Escape and the browser's back button are the phone's back key", async () =
   await page.evaluate(() => history.back());
   await waitForPicture(page, [[330, 735]], ([yes]) => isGreen(yes), "the quit dialog");
   await new Promise((r) => setTimeout(r, 800));
-  assertLike(await compareWithGolden(page, golden("menus_quit_dialog.png")), "the quit dialog");
+  await assertLike(page, "menus_quit_dialog.png", {}, "the quit dialog");
   // The back entry is put back each time: the page is still the game's.
   assert.equal(new URL(page.url()).pathname, "/");
 });
@@ -206,7 +273,7 @@ test("a stage opened from the address looks as on the desktop", async () => {
   await page.goto(`${server.url}?mode=classic&stage=25`);
   await waitForPicture(page, [[68, 630]], ([piece]) => piece[1] > 150, "classic stage 25");
   await new Promise((r) => setTimeout(r, 1000));
-  assertLike(await compareWithGolden(page, golden("puzzle_classic_25.png")), "classic stage 25");
+  await assertLike(page, "puzzle_classic_25.png", {}, "classic stage 25");
 });
 
 // A file of the data folder as stored in IndexedDB (not as the page holds it in memory).
@@ -239,8 +306,7 @@ test("a Korean first start: the terms from an HTTPS content host, agreed once", 
     // The page's build gives no policy site: no view buttons, and a message without them,
     // as the desktop's screen of such a build before a box is ticked.
     await new Promise((r) => setTimeout(r, 500));
-    assertLike(await compareWithGolden(page, golden("agree_screen_no_view.png")),
-               "the terms screen");
+    await assertLike(page, "agree_screen_no_view.png", {}, "the terms screen");
     await click(page, 60, 325);
     await new Promise((r) => setTimeout(r, 300));
     await click(page, 60, 414);
