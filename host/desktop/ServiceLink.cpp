@@ -117,7 +117,14 @@ void ServiceLink::fromGame(int code) {
     // The game's third round has just gone out; the verdict follows within a network trip
     // and is what the game then shows, even when the other side's third reached the service
     // a moment earlier.
-    if (code == tc::msg::out::kAllRoundsCleared) gameWaits_ = true;
+    if (code != tc::msg::out::kAllRoundsCleared) return;
+    gameWaits_ = true;
+    // A verdict that came while the game cleared its last round is said again, now that the
+    // game has marked its own win: on the desktop it may have come from the link's thread
+    // between the game's look at the finished flag and its third round.
+    std::optional<service::Outcome> outcome = verdict();
+    if (outcome == service::Outcome::Won) core_.receive(tc::msg::in::kMatchWon);
+    if (outcome == service::Outcome::Lost) core_.receive(tc::msg::in::kMatchLost);
 }
 
 void ServiceLink::answerWaitingGame(double now) {
