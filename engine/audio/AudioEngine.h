@@ -10,6 +10,24 @@
 
 namespace eng {
 
+// Another player beside the mixer, set by a platform: the browser page, whose own decoder
+// and player keep the music off the page's thread, and which lets the mixer's device sleep
+// while it has nothing to play (its callbacks run on the page's thread many times a second).
+class AudioHost {
+public:
+    virtual ~AudioHost() = default;
+    // Plays the track at `path` (a full path); false leaves it to the mixer.
+    virtual bool playMusic(const std::string& path, bool loop, float volume) = 0;
+    virtual void stopMusic() = 0;
+    virtual void pauseMusic() = 0;
+    virtual void resumeMusic() = 0;
+    virtual bool isMusicPlaying() = 0;
+    virtual void setMusicVolume(float volume) = 0;
+    // The mixer has something to play for at least `seconds`: its device has to run now.
+    // The host asks isMixerBusy() later to learn when it may sleep again.
+    virtual void mixerBusy(double seconds) = 0;
+};
+
 class AudioEngine {
 public:
     static constexpr int kInvalidEffect = -1;
@@ -52,6 +70,13 @@ public:
     // Sample frames of the sound as played at `pitch` (decoding it if needed); 0 when it
     // cannot be loaded or there is no device.
     static std::size_t getEffectFrameCount(const std::string& file, float pitch = 1.0f);
+
+    // Music goes to the host first, and the host hears when the mixer has work (null: the
+    // mixer does everything). The host outlives its use here.
+    static void setHost(AudioHost* host);
+    // Whether the mixer has anything to play: an effect that is not paused, or music of its
+    // own.
+    static bool isMixerBusy();
 
     // False when no audio device could be opened (everything above is then a no-op).
     static bool isAvailable();

@@ -26,9 +26,10 @@ target_link_options(tilecrafter PRIVATE
   "-sFETCH=1" "-sFORCE_FILESYSTEM=1" "-lidbfs.js"
   "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=[tc_web_runtime_deps]" "--js-library=${web_dir}/library.js"
   "-sEXPORTED_RUNTIME_METHODS=[callMain]"
-  "--pre-js=${web_dir}/pre.js")
+  "--pre-js=${web_dir}/pre.js" "--pre-js=${web_dir}/sound.js")
 set_target_properties(tilecrafter PROPERTIES
-  RUNTIME_OUTPUT_DIRECTORY "${site}" LINK_DEPENDS "${web_dir}/pre.js;${web_dir}/library.js")
+  RUNTIME_OUTPUT_DIRECTORY "${site}"
+  LINK_DEPENDS "${web_dir}/pre.js;${web_dir}/sound.js;${web_dir}/library.js")
 
 # The content: the native build's assets without the desktop-only extras, plus the cut fonts.
 file(GLOB web_tables "${PROJECT_SOURCE_DIR}/assets/txt/*.txt")

@@ -17,6 +17,7 @@
 #include "engine/asset/FileUtils.h"
 #include "engine/scene/Director.h"
 #include "engine/time/Scheduler.h"
+#include "platform/web/WebSound.h"
 
 namespace plat {
 
@@ -234,6 +235,7 @@ int runWeb(eng::ApplicationDelegate& delegate, const DesktopOptions& options,
     // page has copied the folder to IndexedDB, which the page does at once (one copy at a
     // time, the newest state last).
     FileUtils::setDurableWriteHook([](const std::string&) { tc_web_sync_storage(); });
+    useWebSound();
     if (!loop.platform->start()) {
         std::fprintf(stderr, "tilecrafter: %s\n", loop.platform->error().c_str());
         return 1;

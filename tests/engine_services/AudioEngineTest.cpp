@@ -335,6 +335,108 @@ TEST_F(AudioEngineTest, MusicDecodedAheadSoundsAsStreamedAndEndsAsStreamed) {
     EXPECT_TRUE(AudioEngine::isMusicPlaying());
 }
 
+// A host that records what reaches it; `takes` says whether it plays the music itself.
+class RecordingHost : public eng::AudioHost {
+public:
+    bool takes = true;
+    std::vector<std::string> calls;
+    std::vector<double> busy;  // the seconds of every mixerBusy
+    bool playing = false;
+    float volume = -1.0f;
+
+    bool playMusic(const std::string& path, bool loop, float v) override {
+        calls.push_back("play " + path.substr(path.rfind('/') + 1) + (loop ? " loop" : " once"));
+        volume = v;
+        playing = takes;
+        return takes;
+    }
+    void stopMusic() override { record("stop", false); }
+    void pauseMusic() override { record("pause", false); }
+    void resumeMusic() override { record("resume", true); }
+    bool isMusicPlaying() override { return playing; }
+    void setMusicVolume(float v) override { volume = v; }
+    void mixerBusy(double seconds) override { busy.push_back(seconds); }
+
+private:
+    void record(const char* what, bool nowPlaying) {
+        calls.emplace_back(what);
+        playing = nowPlaying;
+    }
+};
+
+// The host is set for one scope and gone from the engine before it is destroyed.
+struct HostFor {
+    explicit HostFor(eng::AudioHost* host) { AudioEngine::setHost(host); }
+    ~HostFor() { AudioEngine::setHost(nullptr); }
+    HostFor(const HostFor&) = delete;
+    HostFor& operator=(const HostFor&) = delete;
+};
+
+TEST_F(AudioEngineTest, AHostThatTakesTheMusicGetsEveryMusicCallAndTheMixerStaysIdle) {
+    RecordingHost host;
+    HostFor set(&host);
+    AudioEngine::setMusicVolume(0.5f);
+    AudioEngine::playMusic("tick.wav", true);
+    EXPECT_TRUE(AudioEngine::isMusicPlaying());
+    EXPECT_FLOAT_EQ(host.volume, 0.5f);
+    EXPECT_FALSE(Mix_PlayingMusic());
+    EXPECT_FALSE(AudioEngine::isMixerBusy());
+    AudioEngine::pauseMusic();
+    EXPECT_FALSE(AudioEngine::isMusicPlaying());
+    AudioEngine::resumeMusic();
+    AudioEngine::setMusicVolume(0.25f);
+    EXPECT_FLOAT_EQ(host.volume, 0.25f);
+    // Another track stops the first one; the last track is dropped with the host.
+    AudioEngine::playMusic("odd.wav", false);
+    AudioEngine::setHost(nullptr);
+    EXPECT_FALSE(AudioEngine::isMusicPlaying());
+    const std::vector<std::string> expected = {"play tick.wav loop", "pause", "resume", "stop",
+                                               "play odd.wav once",  "stop"};
+    EXPECT_EQ(host.calls, expected);
+    // Without a host the mixer plays music again.
+    AudioEngine::playMusic("tick.wav", true);
+    EXPECT_TRUE(Mix_PlayingMusic());
+    EXPECT_EQ(host.calls.size(), expected.size());
+}
+
+TEST_F(AudioEngineTest, TheHostHearsWheneverTheMixerHasWorkAndTheMixerSaysWhenItIsDone) {
+    RecordingHost host;
+    host.takes = false;
+    HostFor set(&host);
+    // A track the host leaves to the mixer keeps the mixer's device awake.
+    AudioEngine::playMusic("tick.wav", true);
+    ASSERT_EQ(host.busy.size(), 1u);
+    EXPECT_TRUE(AudioEngine::isMusicPlaying());
+    EXPECT_TRUE(AudioEngine::isMixerBusy());
+    AudioEngine::pauseMusic();
+    EXPECT_FALSE(AudioEngine::isMixerBusy());
+    AudioEngine::resumeMusic();
+    EXPECT_EQ(host.busy.size(), 2u);
+    AudioEngine::stopMusic();
+    EXPECT_FALSE(AudioEngine::isMixerBusy());
+
+    // An effect says how long it plays (a looping one only that it starts).
+    AudioEngine::playEffect("tick.wav");
+    AudioEngine::playEffect("tick.wav", false, 2.0f);
+    int looping = AudioEngine::playEffect("tick.wav", true);
+    ASSERT_EQ(host.busy.size(), 5u);
+    EXPECT_DOUBLE_EQ(host.busy[2], 1.0);
+    EXPECT_DOUBLE_EQ(host.busy[3], 0.5);
+    EXPECT_DOUBLE_EQ(host.busy[4], 0.0);
+    EXPECT_TRUE(AudioEngine::isMixerBusy());
+    // Paused effects keep nothing to play; effects resumed wake the device again.
+    AudioEngine::pauseAllEffects();
+    EXPECT_FALSE(AudioEngine::isMixerBusy());
+    AudioEngine::resumeAllEffects();
+    EXPECT_EQ(host.busy.size(), 6u);
+    EXPECT_TRUE(AudioEngine::isMixerBusy());
+    AudioEngine::stopAllEffects();
+    EXPECT_FALSE(AudioEngine::isMixerBusy());
+    AudioEngine::playEffect("tick.wav", true);
+    AudioEngine::pauseEffect(looping);  // ended already: nothing changes
+    EXPECT_TRUE(AudioEngine::isMixerBusy());
+}
+
 TEST(AudioEngineNoDevice, EveryCallIsAQuietNoOp) {
     AudioEngine::end();
     std::optional<std::string> saved;
@@ -342,6 +444,7 @@ TEST(AudioEngineNoDevice, EveryCallIsAQuietNoOp) {
     ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
 
     EXPECT_FALSE(AudioEngine::isAvailable());
+    EXPECT_FALSE(AudioEngine::isMixerBusy());
     EXPECT_EQ(AudioEngine::playEffect("tick.wav"), AudioEngine::kInvalidEffect);
     EXPECT_FALSE(AudioEngine::preloadEffect("tick.wav"));
     AudioEngine::playMusic("tick.wav");

@@ -209,12 +209,29 @@ test("an idle menu asks for no animation frames and draws only the title's shine
   // The steps that still run are the game's own polls and timers, far from the display's
   // rate (180 in 3 s).
   assert.ok(ran.timerSteps <= 90, `steps in 3 s: ${JSON.stringify(ran)}`);
+  // The menu's music goes on in the browser's own player while the mixer of the sound
+  // effects sleeps.
+  const sound = await page.evaluate(() => Module.tcSound.state());
+  assert.equal(sound.musicPath, "/assets/sound/ogg/bgm_title.ogg", JSON.stringify(sound));
+  assert.equal(sound.music, "running", JSON.stringify(sound));
+  assert.equal(sound.mixer, "suspended", JSON.stringify(sound));
+  await page.waitForFunction((t) => Module.tcSound.state().musicTime > t + 0.5,
+                             { timeout: 10000 }, sound.musicTime);
 
-  // A touch brings the display's rate back at once: the stage list opens and draws.
+  // A touch brings the display's rate back at once: the stage list opens and draws, and
+  // the mixer wakes for the button's sound.
   await click(page, 135, 190);
   await waitForPicture(page, [[105, 760]], ([one]) => isYellow(one), "the stage list");
   const woken = await page.evaluate(() => ({ ...Module.tcLoop }));
   assert.ok(woken.animationFrames > after.animationFrames, JSON.stringify(woken));
+  await page.waitForFunction((wakes) => Module.tcSound.state().mixerWakes > wakes &&
+                                        Module.tcSound.state().mixer === "running",
+                             { timeout: 10000 }, sound.mixerWakes);
+  // The sound ended, the mixer sleeps again; the music never stopped.
+  await page.waitForFunction((sleeps) => Module.tcSound.state().mixerSleeps > sleeps &&
+                                         Module.tcSound.state().mixer === "suspended",
+                             { timeout: 10000 }, sound.mixerSleeps);
+  assert.equal((await page.evaluate(() => Module.tcSound.state())).music, "running");
 });
 
 test("Escape and the browser's back button are the phone's back key", async () => {

@@ -49,6 +49,8 @@ struct State {
     std::map<std::string, Mix_Music*> music;
     float musicVolume = 1.0f;
     bool decodeMusicAhead = false;
+    AudioHost* host = nullptr;
+    bool hostMusic = false;  // the track that plays is the host's
 #ifndef __EMSCRIPTEN__
     // The last track played decoded, and whether the mixer's music hook plays it now.
     std::unique_ptr<DecodedMusic> decoded;
@@ -135,6 +137,8 @@ bool ensureDevice() {
     s.channelIds.assign(static_cast<std::size_t>(s.mixChannels), 0);
     Mix_VolumeMusic(mixerVolume(s.musicVolume));
     s.device = State::Device::Open;
+    // A device opened for the host's music alone may go to sleep at once.
+    if (s.host) s.host->mixerBusy(0);
     return true;
 }
 
@@ -258,8 +262,13 @@ std::vector<std::int16_t> resamplePcm16(const std::int16_t* samples, std::size_t
 
 namespace {
 
-// Stops whichever player has the music: the streaming one or the hook.
+// Stops whichever player has the music: the host, the streaming one or the hook.
 void haltMusic() {
+    State& st = state();
+    if (st.hostMusic) {
+        st.host->stopMusic();
+        st.hostMusic = false;
+    }
     Mix_HaltMusic();
 #ifndef __EMSCRIPTEN__
     State& s = state();
@@ -312,6 +321,13 @@ void AudioEngine::playMusic(const std::string& file, bool loop) {
     State& s = state();
     haltMusic();
     if (file.empty()) return;
+    if (s.host) {
+        std::string path = FileUtils::getInstance()->fullPathForFilename(file);
+        if (!path.empty() && s.host->playMusic(path, loop, s.musicVolume)) {
+            s.hostMusic = true;
+            return;
+        }
+    }
 #ifndef __EMSCRIPTEN__
     if (s.decodeMusicAhead && playDecoded(file, loop)) return;
     // A track that streams frees the decoded one.
@@ -337,6 +353,8 @@ void AudioEngine::playMusic(const std::string& file, bool loop) {
     }
     if (Mix_PlayMusic(track, loop ? -1 : 1) != 0) {
         reportOnce("cannot play music " + file, Mix_GetError());
+    } else if (s.host) {
+        s.host->mixerBusy(0);
     }
 }
 
@@ -347,6 +365,10 @@ void AudioEngine::stopMusic() {
 void AudioEngine::pauseMusic() {
     State& s = state();
     if (s.device != State::Device::Open) return;
+    if (s.hostMusic) {
+        s.host->pauseMusic();
+        return;
+    }
     Mix_PauseMusic();
 #ifndef __EMSCRIPTEN__
     if (s.hooked) s.decoded->setPaused(true);
@@ -356,7 +378,12 @@ void AudioEngine::pauseMusic() {
 void AudioEngine::resumeMusic() {
     State& s = state();
     if (s.device != State::Device::Open) return;
+    if (s.hostMusic) {
+        s.host->resumeMusic();
+        return;
+    }
     Mix_ResumeMusic();
+    if (s.host && Mix_PlayingMusic()) s.host->mixerBusy(0);
 #ifndef __EMSCRIPTEN__
     if (s.hooked) s.decoded->setPaused(false);
 #endif
@@ -365,6 +392,7 @@ void AudioEngine::resumeMusic() {
 bool AudioEngine::isMusicPlaying() {
     State& s = state();
     if (s.device != State::Device::Open) return false;
+    if (s.hostMusic) return s.host->isMusicPlaying();
 #ifndef __EMSCRIPTEN__
     if (s.hooked) return s.decoded->isPlaying();
 #endif
@@ -376,6 +404,7 @@ void AudioEngine::setMusicVolume(float volume) {
     State& s = state();
     s.musicVolume = std::clamp(volume, 0.0f, 1.0f);
     if (s.device == State::Device::Open) Mix_VolumeMusic(mixerVolume(s.musicVolume));
+    if (s.hostMusic) s.host->setMusicVolume(s.musicVolume);
 #ifndef __EMSCRIPTEN__
     if (s.decoded) s.decoded->setVolume(mixerVolume(s.musicVolume));
 #endif
@@ -405,6 +434,11 @@ int AudioEngine::playEffect(const std::string& file, bool loop, float pitch, flo
 
     if (Mix_PlayChannel(channel, sound->chunk, loop ? -1 : 0) < 0) return kInvalidEffect;
     State& s = state();
+    if (s.host) {
+        const double seconds = static_cast<double>(sound->chunk->alen) /
+                               (sizeof(std::int16_t) * kChannels * kFrequency);
+        s.host->mixerBusy(loop ? 0.0 : seconds);
+    }
     int id = s.nextId++;
     if (s.nextId <= 0) s.nextId = 1;
     s.channelIds[static_cast<std::size_t>(channel)] = id;
@@ -423,7 +457,9 @@ void AudioEngine::pauseEffect(int id) {
 
 void AudioEngine::resumeEffect(int id) {
     int channel = channelOf(id);
-    if (channel >= 0) Mix_Resume(channel);
+    if (channel < 0) return;
+    Mix_Resume(channel);
+    if (state().host) state().host->mixerBusy(0);
 }
 
 void AudioEngine::pauseAllEffects() {
@@ -431,7 +467,10 @@ void AudioEngine::pauseAllEffects() {
 }
 
 void AudioEngine::resumeAllEffects() {
-    if (state().device == State::Device::Open) Mix_Resume(-1);
+    State& s = state();
+    if (s.device != State::Device::Open) return;
+    Mix_Resume(-1);
+    if (s.host) s.host->mixerBusy(0);
 }
 
 void AudioEngine::stopAllEffects() {
@@ -464,6 +503,29 @@ std::size_t AudioEngine::getEffectFrameCount(const std::string& file, float pitc
     Sound* sound = loadSound(file, sanePitch(pitch));
     if (!sound) return 0;
     return sound->chunk->alen / (sizeof(std::int16_t) * kChannels);
+}
+
+void AudioEngine::setHost(AudioHost* host) {
+    State& s = state();
+    if (s.host == host) return;
+    if (s.hostMusic) {
+        s.host->stopMusic();
+        s.hostMusic = false;
+    }
+    s.host = host;
+}
+
+bool AudioEngine::isMixerBusy() {
+    State& s = state();
+    if (s.device != State::Device::Open) return false;
+    if (Mix_PlayingMusic() && !Mix_PausedMusic()) return true;
+#ifndef __EMSCRIPTEN__
+    if (s.hooked && s.decoded->isPlaying()) return true;
+#endif
+    for (int c = 0; c < s.mixChannels; ++c) {
+        if (Mix_Playing(c) && !Mix_Paused(c)) return true;
+    }
+    return false;
 }
 
 bool AudioEngine::isAvailable() {
