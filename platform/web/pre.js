@@ -35,6 +35,10 @@ Module.tcNote = function (text) {
 
 Module.preRun = Module.preRun || [];
 Module.preRun.push(function () {
+  // The canvas keeps its picture between frames, so a frame that changes a little redraws
+  // only that part straight into it (engine/render/sdl/SdlRenderDevice.cpp) instead of
+  // copying a whole kept picture to it every frame.
+  if (typeof EGL !== "undefined") EGL.contextAttributes.preserveDrawingBuffer = true;
   FS.mkdir("/data");
   var idb = null;
   try {

@@ -1,6 +1,9 @@
 #include "engine/render/sdl/SdlRenderDevice.h"
 
 #include <SDL.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten/html5_webgl.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +19,17 @@ SdlRenderDevice::SdlRenderDevice(SDL_Renderer* renderer, View* view)
     SDL_RendererInfo info;
     if (renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0)
         software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    keepsOwnPixels_ = software_;
+#ifdef __EMSCRIPTEN__
+    // A page's canvas asked to preserve its drawing buffer keeps its picture between frames,
+    // so a part is redrawn straight into it: the copy of a whole kept picture per frame is
+    // what a shine of a few pixels cost most on a page drawn in software.
+    EmscriptenWebGLContextAttributes attributes;
+    const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = emscripten_webgl_get_current_context();
+    if (renderer_ && !software_ && context &&
+        emscripten_webgl_get_context_attributes(context, &attributes) == EMSCRIPTEN_RESULT_SUCCESS)
+        keepsOwnPixels_ = attributes.preserveDrawingBuffer;
+#endif
 }
 
 SdlRenderDevice::~SdlRenderDevice() {
@@ -27,7 +41,7 @@ SdlRenderDevice::~SdlRenderDevice() {
 }
 
 void SdlRenderDevice::setKeepPicture(bool on) {
-    keep_ = on && renderer_ && (software_ || SDL_RenderTargetSupported(renderer_));
+    keep_ = on && renderer_ && (keepsOwnPixels_ || SDL_RenderTargetSupported(renderer_));
     if (!keep_ && picture_) {
         SDL_DestroyTexture(picture_);
         picture_ = nullptr;
@@ -39,8 +53,8 @@ bool SdlRenderDevice::preparePicture() {
     int w = 0, h = 0;
     outputSize(w, h);
     if (w <= 0 || h <= 0) return false;
-    if (software_) {
-        // The software renderer's surface is the picture: it keeps its pixels until resized.
+    if (keepsOwnPixels_) {
+        // The output is the picture: it keeps its pixels until resized.
         if (w != pictureW_ || h != pictureH_) pictureValid_ = false;
         pictureW_ = w;
         pictureH_ = h;
@@ -250,7 +264,8 @@ void SdlRenderDevice::beginFrame(const Color4B& clearColor) {
     spoilt_ = false;
     intoPicture_ = false;
     if (!renderer_) return;
-    if (keep_ && preparePicture() && (software_ || SDL_SetRenderTarget(renderer_, picture_) == 0))
+    if (keep_ && preparePicture() &&
+        (keepsOwnPixels_ || SDL_SetRenderTarget(renderer_, picture_) == 0))
         intoPicture_ = true;
     int outW = 0, outH = 0;
     outputSize(outW, outH);
@@ -286,11 +301,11 @@ void SdlRenderDevice::barsAndArea() {
 }
 
 bool SdlRenderDevice::beginFrameIn(const Color4B& clearColor, const Rect& designArea) {
-    if (!renderer_ || !keep_ || (!software_ && !picture_) || !pictureValid_) return false;
+    if (!renderer_ || !keep_ || (!keepsOwnPixels_ && !picture_) || !pictureValid_) return false;
     int outW = 0, outH = 0;
     outputSize(outW, outH);
     if (outW != pictureW_ || outH != pictureH_) return false;  // resized: all of it is new
-    if (!software_ && SDL_SetRenderTarget(renderer_, picture_) != 0) return false;
+    if (!keepsOwnPixels_ && SDL_SetRenderTarget(renderer_, picture_) != 0) return false;
     drawCalls_ = 0;
     clippedAway_ = false;
     clipping_ = false;

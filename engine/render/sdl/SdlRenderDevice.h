@@ -99,6 +99,9 @@ private:
     SDL_Renderer* renderer_;
     View* view_;
     bool software_ = false;
+    // The output keeps its pixels after a present (the software renderer's surface, a
+    // page's canvas that preserves its drawing buffer): the kept picture is the output.
+    bool keepsOwnPixels_ = false;
     bool keep_ = false;
     SDL_Texture* picture_ = nullptr;
     int pictureW_ = 0, pictureH_ = 0;
