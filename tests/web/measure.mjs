@@ -1,9 +1,9 @@
 // Figures of the page in headless Chromium, printed, never asserted: the bytes sent for the
 // first stage (as served, compressed), the time from navigation to the first drawn frame and
-// to the menu, the work per frame while a piece is dragged, and the browser's CPU while the
-// menu stands idle (with how the page's loop ran meanwhile), beside two pages for reference
-// measured in the same browser: one canvas drawn once, and one canvas redrawn as often as
-// the menu's title shines while a tone plays through WebAudio as the music does.
+// to the menu, the work per frame while a piece is dragged, the browser's CPU while the menu
+// stands idle (with how the page's loop ran meanwhile and where its sound was), the time a
+// sleeping mixer takes to sound a tap, beside pages for reference measured in the same
+// browser (below).
 //
 //   node tests/web/measure.mjs [SITE_DIR]      (after bash scripts/web.sh build)
 import { readFileSync, readdirSync } from "node:fs";
@@ -21,43 +21,64 @@ async function freshPage() {
   return openPage(context);
 }
 
-// CPU seconds of a process and all its descendants (utime + stime of /proc/PID/stat).
+// CPU seconds of a process and all its descendants (utime + stime of /proc/PID/stat), by
+// the kind of Chromium process: its --type, or for a utility process the service it runs
+// (audio, network, storage), "browser" for the main process.
 function treeCpuSeconds(pid) {
   const tick = 100;  // USER_HZ on Linux
   const children = new Map();
+  const read = (name) => {
+    const stat = readFileSync(`/proc/${name}/stat`, "utf8");
+    const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+    const command = readFileSync(`/proc/${name}/cmdline`, "utf8");
+    const service = command.match(/--utility-sub-type=(?:[a-z_]+\.mojom\.)?([A-Za-z]+)/);
+    const type = command.match(/--type=([a-z-]+)/);
+    return {
+      pid: Number(name), parent: Number(fields[1]),
+      cpu: (Number(fields[11]) + Number(fields[12])) / tick,
+      kind: service ? service[1].replace(/Service$/, "").toLowerCase()
+                    : type ? type[1] : "browser",
+    };
+  };
   for (const name of readdirSync("/proc")) {
     if (!/^\d+$/.test(name)) continue;
     try {
-      const stat = readFileSync(`/proc/${name}/stat`, "utf8");
-      const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
-      const parent = Number(fields[1]);
-      const cpu = (Number(fields[11]) + Number(fields[12])) / tick;
-      if (!children.has(parent)) children.set(parent, []);
-      children.get(parent).push({ pid: Number(name), cpu });
+      const p = read(name);
+      if (!children.has(p.parent)) children.set(p.parent, []);
+      children.get(p.parent).push(p);
     } catch {
       // the process ended meanwhile
     }
   }
-  let total = 0;
-  const own = readFileSync(`/proc/${pid}/stat`, "utf8");
-  const f = own.slice(own.lastIndexOf(")") + 2).split(" ");
-  total += (Number(f[11]) + Number(f[12])) / tick;
+  const byKind = {};
+  const add = (p) => { byKind[p.kind] = (byKind[p.kind] || 0) + p.cpu; };
+  add(read(String(pid)));
   const stack = [pid];
   while (stack.length) {
     for (const c of children.get(stack.pop()) || []) {
-      total += c.cpu;
+      add(c);
       stack.push(c.pid);
     }
   }
-  return total;
+  return byKind;
 }
 
-// The whole browser's CPU over `seconds`, in per cent of one core.
-async function idleCpuPercent(seconds) {
+// The whole browser's CPU over `seconds`, in per cent of one core, and its parts by process
+// kind (those of at least 0.05 %).
+async function idleCpu(seconds) {
   const pid = chromium.browser.process().pid;
   const before = treeCpuSeconds(pid);
   await sleep(seconds * 1000);
-  return (100 * (treeCpuSeconds(pid) - before)) / seconds;
+  const after = treeCpuSeconds(pid);
+  let total = 0;
+  const parts = [];
+  for (const [kind, cpu] of Object.entries(after)) {
+    const percent = (100 * (cpu - (before[kind] || 0))) / seconds;
+    total += percent;
+    if (percent >= 0.05) parts.push([kind, percent]);
+  }
+  parts.sort((a, b) => b[1] - a[1]);
+  return { total, parts: parts.map(([k, v]) => `${k} ${v.toFixed(1)}`).join(", ") };
 }
 
 const figures = {};
@@ -115,37 +136,91 @@ const figures = {};
   await sleep(3000);
   await page.evaluate(() => { Module.tcFrameTimes = []; });
   const loopBefore = await page.evaluate(() => ({ ...Module.tcLoop }));
-  figures.idleMenuCpuPercentOfOneCore = await idleCpuPercent(10);
+  const cpu = await idleCpu(10);
+  figures.idleMenuCpuPercentOfOneCore = cpu.total;
+  figures.idleMenuCpuByProcess = cpu.parts;
   figures.idleMenuFramesDrawn = await page.evaluate(() => Module.tcFrameTimes.length);
   const loopAfter = await page.evaluate(() => ({ ...Module.tcLoop }));
   figures.idleMenuAnimationFrames = loopAfter.animationFrames - loopBefore.animationFrames;
   figures.idleMenuTimerSteps = loopAfter.timerSteps - loopBefore.timerSteps;
+  const sound = await page.evaluate(() => Module.tcSound.state());
+  figures.idleMenuSound = `music ${sound.music}, mixer ${sound.mixer}`;
+  // A tap's sound from the sleeping mixer: the time its audio context takes to run again.
+  const classic = await toPage(page, 135, 190);
+  await page.mouse.click(classic.x, classic.y);
+  await page.waitForFunction((wakes) => Module.tcSound.state().mixerWakes > wakes &&
+                                        Module.tcSound.state().lastWakeMs >= 0,
+                             { timeout: 10000 }, sound.mixerWakes);
+  figures.mixerWakeMs = await page.evaluate(() => Module.tcSound.state().lastWakeMs);
   await page.close();
 }
 
-// The reference pages, each alone in the browser.
-async function peerCpuPercent(html) {
+// The reference pages, each alone in the browser: a canvas drawn once (what a page that
+// does nothing costs in this browser), that canvas with the menu's music played by an audio
+// element and as the game plays it (decoded by the browser, looped at a long latency: the
+// floor with music), the title's shine timing (seven pictures 0.1 s apart, then 2 s) drawn
+// whole through WebGL and only in its area on a 2D canvas, and last session's reference: a
+// canvas redrawn 2.4 times a second with a tone playing.
+const music = readFileSync(path.join(site, "../web-content/sound/ogg/bgm_title.ogg"))
+  .toString("base64");
+async function peerCpu(html) {
   const page = await freshPage();
   await page.setContent(html);
+  await page.evaluate((bytes) => window.start && window.start(bytes), music);
   await sleep(2000);
-  const percent = await idleCpuPercent(10);
+  const cpu = await idleCpu(10);
   await page.close();
-  return percent;
+  return cpu;
 }
 const canvas = `<canvas width="480" height="800"></canvas><script>
   const gl = document.querySelector("canvas").getContext("webgl");
   let n = 0;
   function draw() { gl.clearColor((++n % 7) / 7, 0.3, 0.5, 1); gl.clear(gl.COLOR_BUFFER_BIT); }
-  draw();`;
-figures.peerStaticCanvasCpuPercent = await peerCpuPercent(`${canvas}</script>`);
-figures.peerCanvasAndToneCpuPercent = await peerCpuPercent(`${canvas}
-  setInterval(() => requestAnimationFrame(draw), 1000 / 2.4);
-  const audio = new AudioContext();
-  const tone = audio.createOscillator();
-  const quiet = audio.createGain();
-  quiet.gain.value = 0.05;
-  tone.connect(quiet).connect(audio.destination);
-  tone.start();</script>`);
+  draw();
+  const track = (b64) => Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));`;
+const shine = `let shone = 0;
+  (function next() { draw(); setTimeout(next, ++shone % 7 ? 100 : 2000); })();`;
+const peers = {
+  StaticCanvas: `${canvas}</script>`,
+  StaticCanvasAndMusicElement: `${canvas}
+    window.start = (b64) => {
+      const audio = new Audio(URL.createObjectURL(new Blob([track(b64)], { type: "audio/ogg" })));
+      audio.loop = true;
+      return audio.play();
+    };</script>`,
+  StaticCanvasAndMusicAsTheGame: `${canvas}
+    window.start = async (b64) => {
+      const audio = new AudioContext({ latencyHint: 0.3 });
+      const source = audio.createBufferSource();
+      source.buffer = await audio.decodeAudioData(track(b64).buffer);
+      source.loop = true;
+      source.connect(audio.destination);
+      source.start();
+    };</script>`,
+  ShineWebgl: `${canvas}
+    ${shine}</script>`,
+  Shine2dCanvasItsAreaOnly: `<canvas width="480" height="800"></canvas><script>
+    const c = document.querySelector("canvas").getContext("2d");
+    c.fillStyle = "#345";
+    c.fillRect(0, 0, 480, 800);
+    const area = c.createImageData(348, 66);
+    let n = 0;
+    function draw() { area.data.fill((++n * 37) % 255); c.putImageData(area, 66, 134); }
+    ${shine}</script>`,
+  CanvasAndTone: `${canvas}
+    setInterval(() => requestAnimationFrame(draw), 1000 / 2.4);
+    const audio = new AudioContext();
+    const tone = audio.createOscillator();
+    const quiet = audio.createGain();
+    quiet.gain.value = 0.05;
+    tone.connect(quiet).connect(audio.destination);
+    tone.start();</script>`,
+};
+for (const [name, html] of Object.entries(peers)) {
+  const cpu = await peerCpu(html);
+  figures[`peer${name}CpuPercent`] = cpu.total;
+  figures[`peer${name}CpuByProcess`] = cpu.parts;
+}
 
 await chromium.close();
 server.stop();
