@@ -77,12 +77,6 @@ Module.tcSound = (function () {
     source.disconnect();
   }
 
-  // A browser starts audio only after the player's first tap or key: a context made before
-  // it waits suspended, and goes on with the first one.
-  ["pointerdown", "mousedown", "touchend", "keydown"].forEach(function (type) {
-    window.addEventListener(type, settle, { passive: true, capture: true });
-  });
-
   function mixerContext() {
     var sdl = Module.SDL2;
     var context = sdl && sdl.audioContext;
@@ -99,12 +93,22 @@ Module.tcSound = (function () {
     } else if (Module._tc_web_mixer_busy()) {
       mixer.until = now + kMixerGraceMs;
       mixer.timer = setTimeout(mixerCheck, kMixerGraceMs);
-    } else if (!mixer.asleep) {
+    } else if (!mixer.asleep || context.state === "running") {
       mixer.asleep = true;
       context.suspend().catch(function () {});
       counts.mixerSleeps++;
     }
   }
+
+  // A browser starts audio only after the player's first tap or key: a context made before
+  // it waits suspended, and the music's goes on with the first one. The runtime resumes
+  // the mixer's at that tap too (whether it sleeps or not), so its sleep is looked at again.
+  ["pointerdown", "mousedown", "touchstart", "touchend", "keydown"].forEach(function (type) {
+    window.addEventListener(type, function () {
+      settle();
+      if (mixer.asleep && !mixer.timer) mixer.timer = setTimeout(mixerCheck, kMixerGraceMs);
+    }, { passive: true, capture: true });
+  });
 
   return {
     // Starts the track at `path` in the page's file system; false when this browser has no
