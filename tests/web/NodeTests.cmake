@@ -1,7 +1,7 @@
-# The unit tests as wasm under node (CTest's cross-compiling emulator), so the browser's
-# compiler, C++ library and SDL pass the same checks as the desktop's. The tests read the
-# source tree, the content and their temporary folders through node's own file system
-# (NODERAWFS); scene tests draw on the headless platform's plain surface, as on the desktop.
+# The unit tests as wasm under node, so the browser's compiler, C++ library and SDL pass the
+# same checks as the desktop's. The tests read the source tree, the content and their
+# temporary folders through node's own file system (NODERAWFS); scene tests draw on the
+# headless platform's plain surface, as on the desktop.
 #
 # Which tests run here follows two rules, so a new test needs no entry:
 # - a test folder is built when every library its CMakeLists.txt links the tests with is
@@ -10,8 +10,7 @@
 #   match service, ENet or a JVM stays on the desktop;
 # - a case that starts a second thread, another process or a socket ends there, skipped
 #   (node/WithoutProcesses.h): a page has none of them.
-# Configuring prints the folders left out; CTest lists the skipped cases and says why.
-include(GoogleTest)
+# Configuring prints the folders left out; each test's log names the skipped cases and why.
 pkg_check_modules(WASM_GTEST REQUIRED IMPORTED_TARGET gtest gmock gtest_main)
 find_program(TC_NODE node REQUIRED)
 
@@ -39,6 +38,9 @@ target_link_libraries(tc_node_without_processes PRIVATE PkgConfig::WASM_GTEST)
 # accelerated renderer, which node has not.
 set(node_filters "engine_services_tests=-AudioEngineNoDevice.EveryCallIsAQuietNoOp"
                  "engine_render_tests=-KeptPicture.*")
+# The programs that run longest start first, so that on two cores the others fill the time
+# beside them instead of after them (CTest has no times of its own on a fresh clone).
+set(node_long_programs localization_tests stage_list_tests main_menu_tests)
 set(node_skip_status 77)  # TC_NODE_SKIP_STATUS in node/WithoutProcesses.h
 set(node_left_out "")
 file(GLOB test_folders LIST_DIRECTORIES true "${PROJECT_SOURCE_DIR}/tests/*")
@@ -108,17 +110,24 @@ foreach(folder IN LISTS test_folders)
   target_link_options(${name} PRIVATE "-sNODERAWFS=1" "-sENVIRONMENT=node"
     "-sWASM_ASYNC_COMPILATION=0" "-O1" "-fexceptions" "-sFETCH=1" "-sALLOW_MEMORY_GROWTH=1" "-sEXIT_RUNTIME=1"
     "--pre-js=${node_dir}/environment.pre.js")
-  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${TC_NODE}"
-    LINK_DEPENDS "${node_dir}/environment.pre.js")
+  set_target_properties(${name} PROPERTIES LINK_DEPENDS "${node_dir}/environment.pre.js")
   set(filter "")
   foreach(entry IN LISTS node_filters)
-    if(entry MATCHES "^${name}=(.*)$")
+    if(entry MATCHES "^${name}=-(.*)$")
       set(filter "${CMAKE_MATCH_1}")
     endif()
   endforeach()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 TEST_FILTER "${filter}"
-    PROPERTIES SKIP_RETURN_CODE ${node_skip_status}
-               ENVIRONMENT "TILECRAFTER_ASSETS=${TC_WEB_CONTENT_DIR}")
+  # The whole program in one test, started again only past a case that ended skipped
+  # (node/run_program.mjs): a node start and a wasm compile for every case cost more than a
+  # third of the node tests' time.
+  add_test(NAME node.${name}
+    COMMAND "${TC_NODE}" "${node_dir}/run_program.mjs" ${node_skip_status}
+            "$<TARGET_FILE:${name}>" "${filter}")
+  set_tests_properties(node.${name} PROPERTIES
+    ENVIRONMENT "TILECRAFTER_ASSETS=${TC_WEB_CONTENT_DIR}" TIMEOUT 1200)
+  if(name IN_LIST node_long_programs)
+    set_tests_properties(node.${name} PROPERTIES COST 1000)
+  endif()
 endforeach()
 list(JOIN node_left_out "; " node_left_out)
 message(STATUS "node tests: left on the desktop: ${node_left_out}")
