@@ -33,6 +33,50 @@ set(node_dir "${CMAKE_CURRENT_LIST_DIR}/node")
 add_library(tc_node_without_processes STATIC "${node_dir}/WithoutProcesses.cpp")
 target_link_libraries(tc_node_without_processes PRIVATE PkgConfig::WASM_GTEST)
 
+# What every test source is compiled with. The stand-ins come first of all, as a precompiled
+# header together with the GoogleTest, GoogleMock and standard headers every test file reads:
+# parsing those was a third of a test file's compile, in every one of them. The header is
+# compiled once (tc_node_test_pch) and fits the others because they all share these
+# definitions and options; like the programs' own code it is compiled position-independent
+# for an executable, not for a library.
+function(tc_node_test_settings target)
+  # The programs the process tests start: the page's own stands for them, since those cases
+  # end where they would start it.
+  target_compile_definitions(${target} PRIVATE
+    TC_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}" TC_TEST_ASSET_DIR="${TC_WEB_CONTENT_DIR}"
+    TC_TEST_BINARY_DIR="${CMAKE_BINARY_DIR}" TC_TILECRAFTER_BIN="$<TARGET_FILE:tilecrafter>"
+    TC_TILECRAFTER="$<TARGET_FILE:tilecrafter>" TC_STORE_CHILD="$<TARGET_FILE:tilecrafter>"
+    TC_ACHIEVEMENT_IDS="${TC_ACHIEVEMENT_IDS}" TC_SANITIZED_BUILD=0)
+  # The tests need no optimiser, and the web step must stay quick on a small machine.
+  target_compile_options(${target} PRIVATE -O1 -fexceptions)
+  get_target_property(kind ${target} TYPE)
+  if(NOT kind STREQUAL "EXECUTABLE")
+    set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+    target_compile_options(${target} PRIVATE
+      $<$<BOOL:${CMAKE_POSITION_INDEPENDENT_CODE}>:${CMAKE_CXX_COMPILE_OPTIONS_PIE}>)
+  endif()
+  target_link_libraries(${target} PRIVATE PkgConfig::WASM_GTEST)
+  if(target STREQUAL "tc_node_test_pch")
+    target_precompile_headers(${target} PRIVATE "${node_dir}/WithoutProcesses.h" <gtest/gtest.h>
+      <gmock/gmock.h> <algorithm> <chrono> <cstdint> <filesystem> <functional> <map> <memory>
+      <set> <string> <vector>)
+  else()
+    target_precompile_headers(${target} REUSE_FROM tc_node_test_pch)
+  endif()
+endfunction()
+file(WRITE "${CMAKE_BINARY_DIR}/node_test_pch.cpp" "")
+add_library(tc_node_test_pch OBJECT "${CMAKE_BINARY_DIR}/node_test_pch.cpp")
+tc_node_test_settings(tc_node_test_pch)
+# The set-up every program shares, and the app's links for those of the whole game, compiled
+# once for all of them.
+add_library(tc_node_test_environment OBJECT
+  "${PROJECT_SOURCE_DIR}/tests/support/HeadlessEnvironment.cpp")
+target_link_libraries(tc_node_test_environment PRIVATE tc_core)
+tc_node_test_settings(tc_node_test_environment)
+add_library(tc_node_test_app_links OBJECT "${PROJECT_SOURCE_DIR}/tests/support/AppLinks.cpp")
+target_link_libraries(tc_node_test_app_links PRIVATE tc_game)
+tc_node_test_settings(tc_node_test_app_links)
+
 # What the rules above cannot see: SDL starts the dummy sound device's thread inside itself,
 # and that case needs the device to open; the kept-picture cases draw in a window's
 # accelerated renderer, which node has not.
@@ -89,23 +133,13 @@ foreach(folder IN LISTS test_folders)
   endif()
 
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${folder}/*.cpp")
-  if("tc_game" IN_LIST call)
-    list(APPEND sources "${PROJECT_SOURCE_DIR}/tests/support/AppLinks.cpp")
-  endif()
-  add_executable(${name} ${sources} "${PROJECT_SOURCE_DIR}/tests/support/HeadlessEnvironment.cpp")
+  add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${call} tc_core tc_node_without_processes
-                        PkgConfig::WASM_GTEST)
-  target_compile_options(${name} PRIVATE -include "${node_dir}/WithoutProcesses.h")
-  # The programs the process tests start: the page's own stands for them, since those cases
-  # end where they would start it.
-  target_compile_definitions(${name} PRIVATE
-    TC_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}" TC_TEST_ASSET_DIR="${TC_WEB_CONTENT_DIR}"
-    TC_TEST_BINARY_DIR="${CMAKE_BINARY_DIR}" TC_TILECRAFTER_BIN="$<TARGET_FILE:tilecrafter>"
-    TC_TILECRAFTER="$<TARGET_FILE:tilecrafter>" TC_STORE_CHILD="$<TARGET_FILE:tilecrafter>"
-    TC_ACHIEVEMENT_IDS="${TC_ACHIEVEMENT_IDS}" TC_SANITIZED_BUILD=0)
-  # The tests need no optimiser, and the web step must stay quick on a small machine.
-  target_compile_options(${name} PRIVATE -O1 -fexceptions)
-  add_dependencies(${name} tilecrafter)
+                        tc_node_test_environment)
+  if("tc_game" IN_LIST call)
+    target_link_libraries(${name} PRIVATE tc_node_test_app_links)
+  endif()
+  tc_node_test_settings(${name})
   # Node 20 has a fetch that cannot read files: the wasm is compiled from disk at once.
   target_link_options(${name} PRIVATE "-sNODERAWFS=1" "-sENVIRONMENT=node"
     "-sWASM_ASYNC_COMPILATION=0" "-O1" "-fexceptions" "-sFETCH=1" "-sALLOW_MEMORY_GROWTH=1" "-sEXIT_RUNTIME=1"
