@@ -45,7 +45,7 @@ public:
     // Off by default: music streams, decoded a buffer at a time. On, a track is decoded whole
     // into memory ahead of playback (some 6 MB for a half-minute track) and the audio thread
     // only mixes it in, which is what a window that idles on the menu wants; the samples are
-    // the same. Only one track is kept so. (The browser always streams.)
+    // the same. Only one track is kept so. (A page hands music to the browser instead.)
     static void setMusicDecodedAhead(bool on);
 
     // Effects overlap freely. pitch > 1 plays higher and shorter (the sound is resampled,

@@ -234,6 +234,25 @@ test("an idle menu asks for no animation frames and draws only the title's shine
   assert.equal((await page.evaluate(() => Module.tcSound.state())).music, "running");
 });
 
+test("the settings' sound switch stops the browser's music and starts it again", async () => {
+  const page = await freshPage();
+  await page.goto(server.url);
+  await waitForPicture(page, [[318, 640]], ([get]) => isGreen(get), "the daily card");
+  await click(page, 240, 622);
+  await waitForPicture(page, [[318, 640]], ([get]) => !isGreen(get), "the menu without the card");
+  const music = (path, state) => page.waitForFunction((p, s) => {
+    const now = Module.tcSound.state();
+    return now.musicPath === p && now.music === s;
+  }, { timeout: 10000 }, path, state);
+  await music("/assets/sound/ogg/bgm_title.ogg", "running");
+  await click(page, 450, 107);
+  await waitForPicture(page, [[200, 325]], ([on]) => isGreen(on), "the settings' sound switch");
+  await click(page, 200, 325);
+  await music("", "suspended");
+  await click(page, 200, 325);
+  await music("/assets/sound/ogg/bgm_title.ogg", "running");
+});
+
 test("Escape and the browser's back button are the phone's back key", async () => {
   const page = await freshPage();
   await page.goto(server.url);
