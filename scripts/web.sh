@@ -43,8 +43,10 @@ echo "web: the page is in $site" >&2
 case $what in
   build) ;;
   test)
-    # The unit tests as wasm under node, then the page in headless Chromium. The cases that
-    # need what a page lacks (a thread, a process, a socket ...) end skipped and say why.
+    # The unit tests as wasm under node, each program whole (after a check of what runs it),
+    # then the page in headless Chromium. The cases that need what a page lacks (a thread, a
+    # process, a socket ...) end skipped and say why.
+    node tests/web/node/run_program.test.mjs
     ctest --test-dir build/web --output-on-failure --parallel "$jobs"
     echo "web: cases skipped under node, by what they need:" >&2
     sed -n 's/^node: \(.*\) needs \(.*\), which a page does not have: skipped$/  \2: \1/p' \
