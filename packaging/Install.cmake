@@ -103,5 +103,6 @@ include(CPack)
 if(TC_BUILD_TESTS AND NOT TC_SANITIZE)
   add_test(NAME package.unpacked_install
     COMMAND bash "${pkg_src}/check_package.sh" "${CMAKE_BINARY_DIR}")
-  set_tests_properties(package.unpacked_install PROPERTIES TIMEOUT 600)
+  # COST: its seconds in earlier runs, so that CTest starts it early on a fresh clone.
+  set_tests_properties(package.unpacked_install PROPERTIES TIMEOUT 600 COST 49)
 endif()

@@ -136,8 +136,11 @@ record_checks() {  # build name, key: the check results in its cache, as CMake s
   echo "web-libs: $name: check results recorded in $checks_dir/$name.cmake" >&2
 }
 
+# cmake_lib builds and installs the whole project; with lib_target=TARGET set for the call it
+# builds that target alone and installs nothing (the caller copies what it needs).
 cmake_lib() {  # source package, build name, extra cmake options...
-  local pkg=$1 name=$2 started=$SECONDS
+  local pkg=$1 name=$2 started=$SECONDS only=()
+  [ -z "${lib_target:-}" ] || only=(--target "$lib_target")
   shift 2
   local key record=$checks_dir/$name.cmake seed=()
   key=$(checks_key "$pkg")
@@ -154,8 +157,8 @@ cmake_lib() {  # source package, build name, extra cmake options...
     -DBUILD_SHARED_LIBS=OFF "$@" >"$cache/work/$name.log" 2>&1 ||
     { tail -30 "$cache/work/$name.log"; return 1; }
   if [ "${TC_WEB_RECORD_CHECKS:-}" = 1 ]; then record_checks "$name" "$key"; fi
-  cmake --build "$cache/work/$name" --parallel "$jobs" >>"$cache/work/$name.log" 2>&1 &&
-    cmake --install "$cache/work/$name" >>"$cache/work/$name.log" 2>&1 ||
+  cmake --build "$cache/work/$name" --parallel "$jobs" "${only[@]}" >>"$cache/work/$name.log" 2>&1 &&
+    { [ -n "${lib_target:-}" ] || cmake --install "$cache/work/$name" >>"$cache/work/$name.log" 2>&1; } ||
     { tail -30 "$cache/work/$name.log"; return 1; }
   echo "web-libs: $name done ($((SECONDS - started)) s)" >&2
 }
@@ -218,10 +221,16 @@ pc_file zlib 1.2.13 "-lz" ""
 cmake_lib libpng1.6 libpng -DPNG_SHARED=OFF -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
   -DZLIB_ROOT="$prefix" -DZLIB_LIBRARY="$prefix/lib/libz.a" -DZLIB_INCLUDE_DIR="$prefix/include"
 sed -i 's/^Libs: \(.*\)$/Libs: \1 -lz/' "$prefix/lib/pkgconfig/libpng16.pc"
-cmake_lib libwebp libwebp -DWEBP_BUILD_ANIM_UTILS=OFF -DWEBP_BUILD_CWEBP=OFF \
+# SDL2_image only decodes WebP: the decoder alone is a third of libwebp's files (no encoder,
+# no mux or demux), and it goes in under libwebp's name, which SDL2_image links.
+lib_target=webpdecoder cmake_lib libwebp libwebp -DWEBP_BUILD_ANIM_UTILS=OFF -DWEBP_BUILD_CWEBP=OFF \
   -DWEBP_BUILD_DWEBP=OFF -DWEBP_BUILD_GIF2WEBP=OFF -DWEBP_BUILD_IMG2WEBP=OFF \
   -DWEBP_BUILD_VWEBP=OFF -DWEBP_BUILD_WEBPINFO=OFF -DWEBP_BUILD_WEBPMUX=OFF \
   -DWEBP_BUILD_EXTRAS=OFF -DWEBP_ENABLE_SIMD=OFF -DWEBP_USE_THREAD=OFF
+mkdir -p "$prefix/include/webp"
+cp "$(source_dir libwebp)"/src/webp/decode.h "$(source_dir libwebp)"/src/webp/types.h \
+  "$prefix/include/webp/"
+cp "$cache/work/libwebp/libwebpdecoder.a" "$prefix/lib/libwebp.a"
 cmake_lib freetype freetype -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BZIP2=ON \
   -DFT_DISABLE_BROTLI=ON -DFT_DISABLE_PNG=ON -DFT_REQUIRE_ZLIB=ON \
   -DZLIB_LIBRARY="$prefix/lib/libz.a" -DZLIB_INCLUDE_DIR="$prefix/include"

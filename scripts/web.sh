@@ -52,13 +52,23 @@ case $what in
     sed -n 's/^node: \(.*\) needs \(.*\), which a page does not have: skipped$/  \2: \1/p' \
       build/web/Testing/Temporary/LastTest.log | sort >&2
     (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
-    node tests/web/page.test.mjs "$site"
     # The race through a match service: the native service and desktop program of the
     # content's build (made here when that build has not made them yet).
     cmake --build --preset "$content_preset" --target tilecrafter-matchd tilecrafter \
       --parallel "$jobs"
-    node tests/web/match.test.mjs "$site" "build/$content_preset/server/tilecrafter-matchd" \
-      "build/$content_preset/apps/tilecrafter/tilecrafter"
+    # The page tests and the race's run side by side, each with a browser of its own: most of
+    # their time is the built-in player's play and the service's waits, which keep no core
+    # busy. Each line says whose it is.
+    (node tests/web/page.test.mjs "$site" 2>&1 | sed -u 's/^/page: /') &
+    page_job=$!
+    (node tests/web/match.test.mjs "$site" "build/$content_preset/server/tilecrafter-matchd" \
+      "build/$content_preset/apps/tilecrafter/tilecrafter" 2>&1 | sed -u 's/^/match: /') &
+    match_job=$!
+    page_status=0 match_status=0
+    wait "$page_job" || page_status=$?
+    wait "$match_job" || match_status=$?
+    echo "web: page tests ended with $page_status, match page tests with $match_status" >&2
+    [ "$page_status" -eq 0 ] && [ "$match_status" -eq 0 ] || exit 1
     ;;
   serve)
     exec python3 platform/web/serve.py --port "$port" "$site"
