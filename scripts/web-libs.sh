@@ -78,7 +78,9 @@ want=$( {
   for p in "${packages[@]}"; do
     echo "$p $(apt-cache showsrc "$p" | awk '/^Version:/{print $2}' | sort -rV -u | tr '\n' ' ')"
   done
-  emcc --version | head -1
+  # sed reads to the end: emcc, written in Python, fails on a pipe closed under it, which
+  # head leaves it at times (and pipefail ends the script there).
+  emcc --version | sed -n 1p
   sha256sum "$0" | cut -d' ' -f1
   for f in "$checks_dir"/*.cmake; do [ ! -f "$f" ] || sha256sum "$f" | cut -d' ' -f1; done
 } )
@@ -109,7 +111,7 @@ export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig
 # scripts/wasm-checks/NAME.cmake and given to CMake as its initial cache, so it skips the
 # checks; a record made for another compiler or source is left out and the checks run.
 # TC_WEB_RECORD_CHECKS=1 runs every check and writes the records anew.
-emcc_id=$(emcc --version | head -1)
+emcc_id=$(emcc --version | sed -n 1p)
 # Keyed by the upstream version: a Debian revision (a security fix) does not move what a
 # header or a compiler flag check finds, and a check it adds runs as it is not recorded.
 checks_key() {
