@@ -16,6 +16,8 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const server = await startServer(site);
 const chromium = await startBrowser();
 
+// Each page in a browser context of its own, closed with it: a closed page's renderer and
+// its clean-up would otherwise be counted in the next page's CPU.
 async function freshPage() {
   const context = await chromium.browser.createBrowserContext();
   return openPage(context);
@@ -114,8 +116,11 @@ const figures = {};
   figures.dragFrameMedianMs = at(0.5);
   figures.dragFrameP95Ms = at(0.95);
   figures.dragFrameMaxMs = frames[frames.length - 1];
-  await page.close();
+  await page.browserContext().close();
 }
+
+// The browser's clean-up after a page (see below) lands on none of the idle figures.
+await sleep(10000);
 
 {
   // To the menu (the daily card of a first visit is its first picture), then idle.
@@ -152,7 +157,7 @@ const figures = {};
                                         Module.tcSound.state().lastWakeMs >= 0,
                              { timeout: 10000 }, sound.mixerWakes);
   figures.mixerWakeMs = await page.evaluate(() => Module.tcSound.state().lastWakeMs);
-  await page.close();
+  await page.browserContext().close();
 }
 
 // The reference pages, each alone in the browser: a canvas drawn once (what a page that
@@ -169,7 +174,7 @@ async function peerCpu(html) {
   await page.evaluate((bytes) => window.start && window.start(bytes), music);
   await sleep(2000);
   const cpu = await idleCpu(10);
-  await page.close();
+  await page.browserContext().close();
   return cpu;
 }
 const canvas = `<canvas width="480" height="800"></canvas><script>
@@ -216,6 +221,9 @@ const peers = {
     tone.connect(quiet).connect(audio.destination);
     tone.start();</script>`,
 };
+// A page leaves the browser some clean-up after it closes (its storage, its processes): a
+// few per cent of a core for seconds, which would land on the next page measured.
+await sleep(10000);
 for (const [name, html] of Object.entries(peers)) {
   const cpu = await peerCpu(html);
   figures[`peer${name}CpuPercent`] = cpu.total;
