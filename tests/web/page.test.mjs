@@ -234,7 +234,7 @@ test("an idle menu asks for no animation frames and draws only the title's shine
   assert.equal((await page.evaluate(() => Module.tcSound.state())).music, "running");
 });
 
-test("the settings' sound switch stops the browser's music and starts it again", async () => {
+test("the settings' sound switch stops the browser's music and starts it again; a hidden tab pauses it", async () => {
   const page = await freshPage();
   await page.goto(server.url);
   await waitForPicture(page, [[318, 640]], ([get]) => isGreen(get), "the daily card");
@@ -250,6 +250,15 @@ test("the settings' sound switch stops the browser's music and starts it again",
   await click(page, 200, 325);
   await music("", "suspended");
   await click(page, 200, 325);
+  await music("/assets/sound/ogg/bgm_title.ogg", "running");
+  // The tab hidden and shown again, as the browser says it.
+  const visibility = (state) => page.evaluate((v) => {
+    Object.defineProperty(document, "visibilityState", { configurable: true, get: () => v });
+    document.dispatchEvent(new Event("visibilitychange"));
+  }, state);
+  await visibility("hidden");
+  await music("/assets/sound/ogg/bgm_title.ogg", "suspended");
+  await visibility("visible");
   await music("/assets/sound/ogg/bgm_title.ogg", "running");
 });
 
