@@ -119,9 +119,6 @@ const figures = {};
   await page.browserContext().close();
 }
 
-// The browser's clean-up after a page (see below) lands on none of the idle figures.
-await sleep(10000);
-
 {
   // To the menu (the daily card of a first visit is its first picture), then idle.
   const page = await freshPage();
