@@ -100,6 +100,19 @@ void RedisLink::start() {
     heartbeat();
 }
 
+bool RedisLink::waitSubscribed(std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> lock(subscribedMutex_);
+    return subscribedChanged_.wait_for(lock, limit, [this] { return subscribed_; });
+}
+
+void RedisLink::setSubscribed(bool on) {
+    {
+        std::lock_guard<std::mutex> lock(subscribedMutex_);
+        subscribed_ = on;
+    }
+    subscribedChanged_.notify_all();
+}
+
 void RedisLink::stop() {
     if (stopping_.exchange(true)) return;
     heartbeat_.cancel();
@@ -210,7 +223,9 @@ void RedisLink::runSubscription() {
         if (stopping_) ::shutdown(c->fd, SHUT_RDWR);
         redisReply* r = static_cast<redisReply*>(
             redisCommand(c, "SUBSCRIBE %b", channel.data(), channel.size()));
+        bool subscribed = r && r->type == REDIS_REPLY_ARRAY;
         if (r) freeReplyObject(r);
+        setSubscribed(subscribed);
         while (!stopping_ && r) {
             redisReply* m = nullptr;
             if (redisGetReply(c, reinterpret_cast<void**>(&m)) != REDIS_OK || !m) break;
@@ -221,6 +236,7 @@ void RedisLink::runSubscription() {
             }
             freeReplyObject(m);
         }
+        setSubscribed(false);
         subscriberFd_ = -1;
         redisFree(c);
     }

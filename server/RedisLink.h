@@ -13,6 +13,7 @@
 #include <atomic>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -35,6 +36,10 @@ public:
     // Before start().
     void attach(Service& service) { service_ = &service; }
     void start();
+    // Until the instance's own channel is subscribed, what other instances send it (a match
+    // message for a match it referees, a packet for its player) is lost: Redis keeps no
+    // published message. Start-up waits for it, at most `limit` (Redis may be away).
+    bool waitSubscribed(std::chrono::milliseconds limit);
     void stop();
 
     void quick(int networkVersion, const Ticket& self, Found found) override;
@@ -64,6 +69,7 @@ private:
     void command(std::vector<std::string> args, std::function<void(const Reply&)> done = {});
     void runCommands();
     void runSubscription();
+    void setSubscribed(bool on);
     void onLoop(std::function<void()> work);
     void heartbeat();
     void storeUnstored();
@@ -80,6 +86,9 @@ private:
     std::thread commands_, subscription_;
     std::atomic<bool> stopping_{false};
     std::atomic<int> subscriberFd_{-1};
+    std::mutex subscribedMutex_;
+    std::condition_variable subscribedChanged_;
+    bool subscribed_ = false;  // under subscribedMutex_
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<Command> queue_;

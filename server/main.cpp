@@ -101,7 +101,12 @@ int main(int argc, char** argv) {
         }
     }
 
-    if (redis) redis->start();
+    if (redis) {
+        redis->start();
+        // Players are taken once other instances can reach this one.
+        if (!redis->waitSubscribed(std::chrono::seconds(3)))
+            std::fprintf(stderr, "tilecrafter-matchd: redis has not answered yet; going on\n");
+    }
     std::printf("matchd %s: enet port %u\n", instance.c_str(), unsigned(enet.port()));
     if (ws) std::printf("matchd %s: websocket port %u\n", instance.c_str(), unsigned(ws->port()));
     if (redis)
