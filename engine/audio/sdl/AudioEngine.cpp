@@ -264,14 +264,13 @@ namespace {
 
 // Stops whichever player has the music: the host, the streaming one or the hook.
 void haltMusic() {
-    State& st = state();
-    if (st.hostMusic) {
-        st.host->stopMusic();
-        st.hostMusic = false;
+    State& s = state();
+    if (s.hostMusic) {
+        s.host->stopMusic();
+        s.hostMusic = false;
     }
     Mix_HaltMusic();
 #ifndef __EMSCRIPTEN__
-    State& s = state();
     if (s.hooked) {
         // Once this returns the audio thread is out of the hook and never enters it again.
         Mix_HookMusic(nullptr, nullptr);
